@@ -1,0 +1,94 @@
+// The host's records of router status (code 1) and button events (code 2),
+// and the views the dispatcher hands to a panel's handlers.
+//
+// The records are the host's and cross the module boundary, so their layout is
+// fixed (32-bit offsets below). A view holds one pointer it does not own and
+// lives for one dispatcher call; each text accessor returns a new mivo_string
+// the caller owns, read anew at every call. Views check nothing: the host
+// sends only complete records (every text pointer set, the status text's NUL
+// inside the record).
+#ifndef MIVO_EVENTS_H
+#define MIVO_EVENTS_H
+
+#include <cstdint>
+
+#include "command_parts.h"
+#include "mivo_string.h"
+
+// Code 2: the operator worked a control.
+struct button_event {
+    std::uint32_t hostWord0;   // offset 0: the host's; never read by the module
+    std::uint32_t hostWord1;   // offset 4: the host's; never read by the module
+    const char* panel;         // offset 8: id of the button's panel, such as "1"
+    const char* control;       // offset 12: id of the control, such as "Sources"
+    const command_parts* parts;  // offset 16: the button's command, split by the host
+};
+
+// Code 1: the router reports the status of one index.
+struct router_status_event {
+    std::int32_t device;       // offset 0: device number of the reporting router
+    std::uint32_t hostWord1;   // offset 4: the host's; never read by the module
+    std::int32_t index;        // offset 8: the router index (destination) reported
+    std::uint32_t hostWord3;   // offset 12: the host's; never read by the module
+    char text[1];              // offset 16: the status text, stored here up to its NUL;
+                               // the host gives it as much room as it needs
+};
+
+#if defined(_WIN32) || UINTPTR_MAX == 0xFFFFFFFFu
+#include <cstddef>
+static_assert(offsetof(button_event, panel) == 8, "button_event layout");
+static_assert(offsetof(button_event, control) == 12, "button_event layout");
+static_assert(offsetof(button_event, parts) == 16, "button_event layout");
+static_assert(sizeof(button_event) == 20, "button_event layout");
+static_assert(offsetof(router_status_event, device) == 0, "router_status_event layout");
+static_assert(offsetof(router_status_event, index) == 8, "router_status_event layout");
+static_assert(offsetof(router_status_event, text) == 16, "router_status_event layout");
+#endif
+
+// View of a button event.
+class button_event_ref {
+public:
+    explicit button_event_ref(const button_event* event) noexcept : event_(event) {}
+    mivo_string panel() const;    // the panel id
+    mivo_string control() const;  // the control id
+    mivo_string command() const;  // `name` of the button's command
+    mivo_string value() const;    // `value` of the button's command
+
+private:
+    const button_event* event_;   // the host's record; not owned
+};
+
+// View of a router status event.
+class router_status_ref {
+public:
+    explicit router_status_ref(const router_status_event* event) noexcept : event_(event) {}
+    std::int32_t device() const noexcept;
+    std::int32_t index() const noexcept;
+    mivo_string text() const;     // the status text stored at offset 16
+
+private:
+    const router_status_event* event_;  // the host's record; not owned
+};
+
+// View of a command request, split by the dispatcher.
+class command_ref {
+public:
+    explicit command_ref(const command_parts* parts) noexcept : parts_(parts) {}
+    mivo_string name() const;
+    mivo_string value() const;
+
+private:
+    const command_parts* parts_;  // the dispatcher's record; not owned
+};
+
+// View of a record notice (code 6); the module never reads the record.
+class record_ref {
+public:
+    explicit record_ref(void* record) noexcept : record_(record) {}
+    void* record() const noexcept { return record_; }
+
+private:
+    void* record_;  // the host's record; not owned
+};
+
+#endif

@@ -1,0 +1,223 @@
+// The text and list types of the string library.
+//
+// The library is a shared library of its own (libmivo_string.so, mivo_string.dll);
+// panel modules link to it and never contain it. Objects are values: they are
+// passed and returned by value, copies are independent, and every class that
+// owns memory has a virtual destructor.
+//
+// Behaviour, exactly:
+//   - Texts are byte strings. Comparisons are bytewise and case-sensitive.
+//   - A text holds no NUL of its own: building from a `const char*` stops at
+//     its first NUL, and a null `const char*` is the empty text.
+//   - Texts of up to 47 bytes live inside the object; longer ones take one
+//     heap block. Copying a short text never allocates.
+//   - `toInt`: white space at the start (space, \t, \n, \v, \f, \r) is skipped,
+//     then an optional '+' or '-', then decimal digits up to the first
+//     non-digit. No digits gives 0. A value beyond the signed 32-bit range
+//     saturates: "99999999999" gives 2147483647, "-99999999999" gives
+//     -2147483648.
+//   - `operator==(int)` is true only when the text is exactly the integer's
+//     plain decimal form: "1" == 1 and "-7" == -7, but not "01", " 1", "+1".
+//   - `split(sep, before, after)` cuts at the first `sep`:
+//       "a=b=c" gives "a" and "b=c"; "abc" (no sep) gives "abc" and "".
+//     It returns the position of the separator, or -1 when there is none.
+//   - `arg(v)` replaces every occurrence of the lowest-numbered placeholder of
+//     %1 to %9 present in the text by v; a placeholder is '%' and one digit 1
+//     to 9. Text inserted by an earlier `arg` is searched like the rest:
+//       mivo_string("%2-%1").arg("a")           gives "%2-a"
+//       mivo_string("%2-%1").arg("a").arg("b")  gives "b-a"
+//       mivo_string("%1 %1").arg("x")           gives "x x"
+//       mivo_string("%1").arg("%2").arg("y")    gives "y"
+//       mivo_string("none").arg("x")            gives "none"
+//   - The integer forms (the constructor and `arg`) take (value, fill, width,
+//     base); panels always pass (value, 0, 0, 10), the plain decimal form with
+//     "-" first when negative. `base` 2 to 36 is used as given (digits then
+//     lower-case letters), any other base means 10. When `width` is more than
+//     the length of the number, the number is right-aligned in `width`
+//     characters padded on the left with `fill`, or with spaces when `fill`
+//     is 0.
+//   - The list from a text and a separator: the empty text gives an empty
+//     list; otherwise the pieces between separators, kept as they are (no
+//     trimming): "a,,b" gives a, "", b; "a," gives a, ""; "," gives "", "".
+//   - `toString(sep)` joins the elements with sep between them: the empty list
+//     gives "", the list of one empty element gives "" as well.
+//   - No input has undefined behaviour. A failed allocation throws
+//     std::bad_alloc in the caller's module and leaves every object it was
+//     working on as it was before the call.
+//
+// The allocating operations are thin inline wrappers over exported primitives
+// that never throw: an exception must not leave the library's own module
+// (with a statically linked runtime a module cannot unwind another's frames),
+// so the primitive reports failure and the wrapper throws on the caller's side.
+#ifndef MIVO_STRING_H
+#define MIVO_STRING_H
+
+#include <cstddef>
+#include <new>
+
+#if defined(_WIN32)
+#  if defined(MIVO_STRING_BUILD)
+#    define MIVO_STRING_API __declspec(dllexport)
+#  else
+#    define MIVO_STRING_API __declspec(dllimport)
+#  endif
+#else
+#  define MIVO_STRING_API __attribute__((visibility("default")))
+#endif
+
+// Thrown on the caller's side when a primitive reports a failed allocation.
+[[noreturn]] inline void mivo_string_raise_bad_alloc() { throw std::bad_alloc(); }
+
+class mivo_string {
+public:
+    // The empty text. Never allocates.
+    MIVO_STRING_API mivo_string() noexcept;
+    // A copy of `text` up to its NUL; null gives the empty text. `text` may be
+    // released as soon as the constructor returns.
+    mivo_string(const char* text) : mivo_string(raw{}, text) { checkBuilt(); }
+    // The integer `value` as text (see the header comment for fill, width, base).
+    mivo_string(int value, char fill, unsigned width, int base)
+        : mivo_string(raw{}, value, fill, width, base) { checkBuilt(); }
+    mivo_string(const mivo_string& other) : mivo_string(raw{}, other) { checkBuilt(); }
+    // Takes `other`'s text; `other` is left empty.
+    MIVO_STRING_API mivo_string(mivo_string&& other) noexcept;
+    MIVO_STRING_API virtual ~mivo_string();
+
+    mivo_string& operator=(const mivo_string& other) { check(assignBytes(other.data_, other.size_)); return *this; }
+    // `text` may point into this object's own text.
+    mivo_string& operator=(const char* text) { check(assignText(text)); return *this; }
+    MIVO_STRING_API mivo_string& operator=(mivo_string&& other) noexcept;
+
+    mivo_string& operator+=(const mivo_string& other) { check(appendBytes(other.data_, other.size_)); return *this; }
+    mivo_string& operator+=(const char* text) { check(appendText(text)); return *this; }
+    friend mivo_string operator+(const mivo_string& a, const mivo_string& b) { return concat(a, b.data_, b.size_); }
+    friend mivo_string operator+(const mivo_string& a, const char* b) { return concat(a, b, measure(b)); }
+    friend mivo_string operator+(const char* a, const mivo_string& b) {
+        mivo_string out;
+        check(out.joinBytes(a, measure(a), b.data_, b.size_));
+        return out;
+    }
+
+    // The text with its terminating NUL; valid while this object lives unchanged.
+    operator const char*() const noexcept { return data_; }
+    // The number of bytes before the NUL.
+    unsigned length() const noexcept { return size_; }
+
+    MIVO_STRING_API int toInt() const noexcept;
+    // True when both texts hold the same bytes; null equals only the empty text.
+    MIVO_STRING_API bool operator==(const char* text) const noexcept;
+    // True when the text is exactly `value`'s plain decimal form.
+    MIVO_STRING_API bool operator==(int value) const noexcept;
+
+    // A new text with the lowest-numbered placeholder replaced by `value`.
+    mivo_string arg(const mivo_string& value) const {
+        mivo_string out;
+        check(out.argBytes(*this, value.data_, value.size_));
+        return out;
+    }
+    // The same with the integer `value` written as the integer constructor does.
+    mivo_string arg(int value, char fill, unsigned width, int base) const {
+        mivo_string out;
+        check(out.argInt(*this, value, fill, width, base));
+        return out;
+    }
+    // Cuts at the first `separator` into `before` and `after`; either may be
+    // this object itself. Returns the separator's position or -1.
+    int split(char separator, mivo_string& before, mivo_string& after) const {
+        int position = -1;
+        check(splitInto(separator, before, after, position));
+        return position;
+    }
+
+private:
+    friend class mivo_stringlist;
+    struct raw {};
+    static constexpr unsigned localCapacity = 47;
+
+    // Primitives: never throw; a constructor that failed leaves data_ null
+    // (an object the destructor still releases), a member that failed returns
+    // false and changes nothing.
+    MIVO_STRING_API mivo_string(raw, const char* text) noexcept;
+    MIVO_STRING_API mivo_string(raw, int value, char fill, unsigned width, int base) noexcept;
+    MIVO_STRING_API mivo_string(raw, const mivo_string& other) noexcept;
+    MIVO_STRING_API bool assignBytes(const char* bytes, unsigned count) noexcept;
+    MIVO_STRING_API bool assignText(const char* text) noexcept;
+    MIVO_STRING_API bool appendBytes(const char* bytes, unsigned count) noexcept;
+    MIVO_STRING_API bool appendText(const char* text) noexcept;
+    MIVO_STRING_API bool joinBytes(const char* a, unsigned aCount, const char* b, unsigned bCount) noexcept;
+    MIVO_STRING_API bool argBytes(const mivo_string& format, const char* bytes, unsigned count) noexcept;
+    MIVO_STRING_API bool argInt(const mivo_string& format, int value, char fill, unsigned width, int base) noexcept;
+    MIVO_STRING_API bool splitInto(char separator, mivo_string& before, mivo_string& after, int& position) const noexcept;
+    MIVO_STRING_API static unsigned measure(const char* text) noexcept;
+
+    static mivo_string concat(const mivo_string& a, const char* b, unsigned bCount) {
+        mivo_string out;
+        check(out.joinBytes(a.data_, a.size_, b, bCount));
+        return out;
+    }
+    static void check(bool ok) { if (!ok) mivo_string_raise_bad_alloc(); }
+    void checkBuilt() const { if (data_ == nullptr) mivo_string_raise_bad_alloc(); }
+
+    char* data_;          // local_ or a heap block of capacity_ + 1 bytes; null only after a failed build
+    unsigned size_;       // bytes before the NUL
+    unsigned capacity_;   // bytes the current block holds before its NUL
+    char local_[localCapacity + 1];  // short texts live here
+};
+
+class mivo_stringlistIterator {
+public:
+    explicit mivo_stringlistIterator(const mivo_string* at) noexcept : at_(at) {}
+    const mivo_string& operator*() const noexcept { return *at_; }
+    bool operator!=(const mivo_stringlistIterator& other) const noexcept { return at_ != other.at_; }
+    mivo_stringlistIterator& operator++() noexcept { ++at_; return *this; }
+
+private:
+    const mivo_string* at_;  // an element of the list, or one past its last; not owned
+};
+
+class mivo_stringlist {
+public:
+    // The empty list. Never allocates.
+    MIVO_STRING_API mivo_stringlist() noexcept;
+    mivo_stringlist(const mivo_stringlist& other) : mivo_stringlist(raw{}, other) { checkBuilt(); }
+    // The pieces of `text` between `separator`s, in order (see the header comment).
+    mivo_stringlist(const mivo_string& text, char separator) : mivo_stringlist(raw{}, text, separator) { checkBuilt(); }
+    MIVO_STRING_API mivo_stringlist(mivo_stringlist&& other) noexcept;
+    MIVO_STRING_API virtual ~mivo_stringlist();
+
+    mivo_stringlist& operator=(const mivo_stringlist& other) {
+        mivo_string::check(assignFrom(other));
+        return *this;
+    }
+    MIVO_STRING_API mivo_stringlist& operator=(mivo_stringlist&& other) noexcept;
+
+    // The elements joined with `separator` between them.
+    mivo_string toString(char separator) const {
+        mivo_string out;
+        mivo_string::check(joinInto(out, separator));
+        return out;
+    }
+    // Iteration visits every element once, in order; iterators stay valid
+    // while the list lives unchanged.
+    mivo_stringlistIterator begin() const noexcept { return mivo_stringlistIterator(items_); }
+    mivo_stringlistIterator end() const noexcept { return mivo_stringlistIterator(items_ + count_); }
+    unsigned count() const noexcept { return count_; }
+
+private:
+    struct raw {};
+    static constexpr unsigned failedMark = ~0u;
+
+    // Primitives: never throw; a failed constructor leaves capacity_ at
+    // failedMark, a failed member returns false and changes nothing.
+    MIVO_STRING_API mivo_stringlist(raw, const mivo_stringlist& other) noexcept;
+    MIVO_STRING_API mivo_stringlist(raw, const mivo_string& text, char separator) noexcept;
+    MIVO_STRING_API bool assignFrom(const mivo_stringlist& other) noexcept;
+    MIVO_STRING_API bool joinInto(mivo_string& out, char separator) const noexcept;
+    void checkBuilt() const { if (capacity_ == failedMark) mivo_string_raise_bad_alloc(); }
+
+    mivo_string* items_;  // count_ built elements in a block for capacity_; null when empty
+    unsigned count_;      // elements
+    unsigned capacity_;   // elements the block has room for
+};
+
+#endif
