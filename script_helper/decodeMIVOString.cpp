@@ -1,0 +1,58 @@
+// The quoted token decoder: one copy of the text, cut in place, with up to 32
+// tokens pointing into it.
+#include "decodeMIVOString.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "mivo_allocator.h"
+
+decodeMIVOString::decodeMIVOString(const char* text, char quote)
+    : tokens{}, count(0), buffer(nullptr), quote(quote) {
+    parse(text);
+}
+
+decodeMIVOString::~decodeMIVOString() { mivo_release(buffer); }
+
+void decodeMIVOString::parse(const char* text) {
+    mivo_release(buffer);
+    buffer = nullptr;
+    count = 0;
+    for (char*& token : tokens) token = const_cast<char*>(mivo_empty_text);
+    if (text == nullptr) return;
+    const std::size_t length = std::strlen(text);
+    if (length == 0) return;
+    char* copy = static_cast<char*>(mivo_allocate(length + 1));
+    if (copy == nullptr) return;  // as a null text
+    std::memcpy(copy, text, length);
+    copy[length] = '\0';
+    buffer = copy;
+    tokens[count++] = copy;
+
+    bool insideQuotes = false;
+    for (std::size_t i = 0; i < length; ++i) {
+        const char c = copy[i];
+        const bool afterSeparator = i > 0 && copy[i - 1] == '\0';
+        bool begins = false;
+        if (!insideQuotes) {
+            if (c == quote) {
+                copy[i] = '\0';
+                insideQuotes = true;
+            } else if (c == ' ') {
+                copy[i] = '\0';
+            } else {
+                begins = afterSeparator;
+            }
+        } else {
+            if (c == quote) {
+                copy[i] = '\0';
+                insideQuotes = false;
+            }
+            begins = afterSeparator;  // an empty token when the quotes enclosed nothing
+        }
+        if (begins) {
+            if (count == maxTokens) return;  // a 33rd token: the rest is ignored
+            tokens[count++] = copy + i;
+        }
+    }
+}

@@ -81,12 +81,16 @@ protected:
     bool alarmRouting;           // offer button events to the alarm routing first
 
 private:
+    class held_reply;                      // a query's reply, handed back once whatever happens
+
     void closeNotify();
     void send(const char* text);           // one command, reply dropped
     void* ask(const char* text);           // one command, reply returned to the caller
     void handBack(void* reply);            // code 5 for a non-null reply
+    void* dispatch(void* data, int code);  // `exchange` without its guard; may throw
     void dispatchButton(button_event_ref& event);
     void* answerCommand(const char* text);
+    void alarmControl(const mivo_string& state, std::int32_t level, const mivo_string& control);
 };
 
 // The one rule for a value inside a quoted field of a command text: each '

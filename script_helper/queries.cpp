@@ -1,0 +1,129 @@
+// The three queries and the diagnostic output. Each query sends one text,
+// copies what it needs out of the host's reply and hands every non-null reply
+// back exactly once before it returns, also when the string library fails
+// half-way; a null reply is never handed back.
+#include "mivo_script_helper.h"
+
+#include <cstdint>
+
+#include "decodeMIVOString.h"
+#include "mivo_debug_output.h"
+
+namespace {
+
+// The report of a "TG" reply that names another command than the one asked.
+const char mismatchFormat[] =
+    "textGet: value returned \"%1\" was not the value requested \"%2\" "
+    "(value returned was \"%3\" from control \"%4\", on panel \"%5\")";
+
+const char allCommand[] = "all";
+
+bool isWhiteSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The integer at the start of a token: white space skipped, an optional sign,
+// then decimal digits up to the first non-digit; no digits gives 0. Values
+// beyond the signed 32-bit range stop at its limits.
+std::int32_t tokenInteger(const char* token) {
+    while (isWhiteSpace(*token)) ++token;
+    const bool negative = *token == '-';
+    if (*token == '-' || *token == '+') ++token;
+    const std::int64_t limit = negative ? std::int64_t{INT32_MAX} + 1 : std::int64_t{INT32_MAX};
+    std::int64_t magnitude = 0;
+    for (; *token >= '0' && *token <= '9'; ++token) {
+        magnitude = magnitude * 10 + (*token - '0');
+        if (magnitude > limit) magnitude = limit;
+    }
+    return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+}
+
+}  // namespace
+
+// Owns the duty to hand one reply back: `handBack` does it early, the
+// destructor does it otherwise (when a copy of the reply throws, say).
+class mivo_script_helper::held_reply {
+public:
+    held_reply(mivo_script_helper& owner, void* reply) noexcept : owner_(owner), reply_(reply) {}
+    ~held_reply() { handBack(); }
+    held_reply(const held_reply&) = delete;
+    held_reply& operator=(const held_reply&) = delete;
+
+    // The reply's text; null when there was no reply or it went back already.
+    const char* text() const noexcept { return static_cast<const char*>(reply_); }
+
+    void handBack() {
+        void* reply = reply_;
+        reply_ = nullptr;
+        owner_.handBack(reply);
+    }
+
+private:
+    mivo_script_helper& owner_;
+    void* reply_;  // the host's; null once handed back
+};
+
+bool mivo_script_helper::deviceLookup(mivo_string instance, std::int32_t* device, std::int32_t* offset) {
+    if (device != nullptr) *device = 0;
+    if (offset != nullptr) *offset = 0;
+    if (host == nullptr) return false;
+    const mivo_string text = mivo_string("SD '%1'").arg(mivo_quoted_field_value(instance));
+    held_reply reply(*this, ask(text));
+    if (reply.text() == nullptr) return false;
+    const decodeMIVOString tokens(reply.text(), '\'');
+    reply.handBack();
+    if (device != nullptr) *device = tokenInteger(tokens.tokens[0]);
+    if (offset != nullptr) *offset = tokenInteger(tokens.tokens[1]);
+    return true;
+}
+
+mivo_stringlist mivo_script_helper::controlIdList(const mivo_string& panel, const mivo_string& prefix) {
+    if (host == nullptr) return mivo_stringlist();
+    const mivo_string text =
+        mivo_string("XI '%1' '%2'").arg(mivo_quoted_field_value(panel)).arg(mivo_quoted_field_value(prefix));
+    held_reply reply(*this, ask(text));
+    if (reply.text() == nullptr) return mivo_stringlist();
+    const mivo_string copy(reply.text());
+    mivo_stringlist ids(copy, ',');
+    reply.handBack();
+    return ids;
+}
+
+void mivo_script_helper::textGet(const mivo_string& command, const mivo_string& panel, const mivo_string& control,
+                                 mivo_string& result) {
+    if (host == nullptr) {
+        result = "";
+        return;
+    }
+    const mivo_string text = "TG '" + mivo_quoted_field_value(panel) + "' '" + mivo_quoted_field_value(control) +
+                             "' '" + mivo_quoted_field_value(command) + "'";
+    held_reply reply(*this, ask(text));
+    if (reply.text() == nullptr) {
+        result = "";
+        return;
+    }
+    const mivo_string whole(reply.text());
+    reply.handBack();
+    if (command == allCommand) {
+        result = whole;
+        return;
+    }
+    mivo_string name;
+    mivo_string value;
+    whole.split('=', name, value);
+    if (name == static_cast<const char*>(command)) {
+        result = value;
+        return;
+    }
+    debugOut(mismatchFormat, name, command, whole, control, panel, mivo_string(), mivo_string(), mivo_string(),
+             mivo_string());
+    result = "";
+}
+
+void mivo_script_helper::debugOut(const mivo_string& format, const mivo_string& v1, const mivo_string& v2,
+                                  const mivo_string& v3, const mivo_string& v4, const mivo_string& v5,
+                                  const mivo_string& v6, const mivo_string& v7, const mivo_string& v8,
+                                  const mivo_string& v9) {
+    const mivo_string text = format.arg(v1).arg(v2).arg(v3).arg(v4).arg(v5).arg(v6).arg(v7).arg(v8).arg(v9);
+    mivo_debug_output(text);
+}
