@@ -1,0 +1,75 @@
+// The command text parser: one owned copy per record, cut in place, with every
+// piece a pointer into it. Fields without a piece point at mivo_empty_text and
+// are told apart from empty pieces by pointer identity, never by content.
+#include "command_parts.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "mivo_allocator.h"
+
+const char mivo_empty_text[1] = {'\0'};
+
+namespace {
+
+// The shared empty text in the record's field type. Nothing ever writes
+// through a field that holds it: the parser writes only into its own copy.
+char* unsetText() noexcept { return const_cast<char*>(mivo_empty_text); }
+
+bool isUnset(const char* field) noexcept { return field == mivo_empty_text; }
+
+// Every field as for a null text, except `buffer`, which the caller owns.
+void clearFields(command_parts& parts) noexcept {
+    parts.name = unsetText();
+    for (char*& sub : parts.subs) sub = unsetText();
+    parts.value = unsetText();
+    parts.count = 0;
+    parts.hasValue = false;
+}
+
+// A NUL-terminated copy of the `length` characters of `text` from the
+// module's allocator, or null when there is no memory.
+char* copyOf(const char* text, std::size_t length) noexcept {
+    char* copy = static_cast<char*>(mivo_allocate(length + 1));
+    if (copy == nullptr) return nullptr;
+    std::memcpy(copy, text, length);
+    copy[length] = '\0';
+    return copy;
+}
+
+// Cuts the copy in `parts.buffer` (of `length` characters) at its separators.
+void scan(command_parts& parts, std::size_t length) noexcept {
+    char* copy = parts.buffer;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (parts.count == command_parts::maxSubs) break;
+        const char c = copy[i];
+        if (c != '.' && c != '=') continue;
+        if (isUnset(parts.name)) parts.name = copy;
+        copy[i] = '\0';
+        if (c == '=') {
+            parts.hasValue = true;
+            parts.value = copy + i + 1;
+            break;
+        }
+        parts.subs[parts.count] = copy + i + 1;
+        ++parts.count;
+    }
+    if (isUnset(parts.name)) parts.name = copy;
+}
+
+}  // namespace
+
+command_parts::command_parts(const char* text) : buffer(nullptr) { parse(text); }
+
+command_parts::~command_parts() { mivo_release(buffer); }
+
+void command_parts::parse(const char* text) {
+    // The new copy is made before the old one goes, so `text` may point into
+    // the earlier copy.
+    const std::size_t length = text == nullptr ? 0 : std::strlen(text);
+    char* copy = length == 0 ? nullptr : copyOf(text, length);
+    mivo_release(buffer);
+    buffer = copy;
+    clearFields(*this);
+    if (buffer != nullptr) scan(*this, length);
+}
