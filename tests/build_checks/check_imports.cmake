@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # Fails unless every DLL and EXE in BIN_DIR imports only Windows system DLLs
 # and our own string library. Run with -DBIN_DIR=... -DOBJDUMP=...
 set(allowed
