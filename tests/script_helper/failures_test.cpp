@@ -1,0 +1,140 @@
+// Running out of memory: each allocation of the module's own allocator fails
+// in turn over a lifecycle with its defined outcome, and a failure of the
+// string library inside a handler is dropped at `exchange`, with every reply
+// still handed back and nothing leaked.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "debug_capture.h"
+#include "host_records.h"
+#include "mivo_allocator.h"
+#include "mivo_string_testing.h"
+#include "recording_host.h"
+#include "test_panel.h"
+
+namespace {
+
+// What a host sees of one lifecycle: create, look the router up, one command
+// request with its answer handed back, destroy.
+struct lifecycle_outcome {
+    bool created = false;
+    bool found = false;
+    std::int32_t device = -1;
+    std::int32_t offset = -1;
+    std::vector<std::string> calls;
+    std::optional<std::string> answer;
+    std::vector<std::string> sent;
+
+    bool operator==(const lifecycle_outcome& other) const {
+        return created == other.created && found == other.found && device == other.device &&
+               offset == other.offset && calls == other.calls && answer == other.answer && sent == other.sent;
+    }
+};
+
+void PrintTo(const lifecycle_outcome& o, std::ostream* out) {
+    *out << "created " << o.created << " found " << o.found << " " << o.device << "/" << o.offset << " answer "
+         << o.answer.value_or("null") << " calls " << o.calls.size() << " sent " << o.sent.size();
+}
+
+lifecycle_outcome runLifecycle(long failAt) {
+    lifecycle_outcome outcome;
+    recording_host host;
+    host.answer("SD", std::string("12 7"));
+    mivo_allocator_fail_at(failAt);
+    test_panel_ptr panel = make_test_panel(&host, "layouts");
+    if (panel != nullptr) {
+        outcome.created = true;
+        panel->answer = "abc";
+        outcome.found = panel->deviceLookup("Router", &outcome.device, &outcome.offset);
+        outcome.answer = host_request(*panel, "return=all");
+        outcome.calls = panel->calls;
+        panel.reset();
+    }
+    mivo_allocator_fail_at(0);
+    outcome.sent = host.commands();
+    EXPECT_EQ(host.repliesOut(), 0);
+    return outcome;
+}
+
+TEST(allocationFailure, EachOwnAllocationFailsInTurn) {
+    const std::vector<std::string> sent = {"SD 'Router'", "AS"};
+    lifecycle_outcome clean{true, true, 12, 7, {"onCommand return all"}, std::string("abc"), sent};
+    lifecycle_outcome noPanel;
+    lifecycle_outcome noDecoderCopy = clean;  // the reply decodes as a null text
+    noDecoderCopy.device = noDecoderCopy.offset = 0;
+    lifecycle_outcome noRequestCopy = clean;  // the request reads as a null text
+    noRequestCopy.calls = {"onCommand  "};
+    lifecycle_outcome noAnswerBlock = clean;  // the host gets null
+    noAnswerBlock.answer = std::nullopt;
+    // In the order the lifecycle allocates: the panel, the decoder's copy,
+    // the request's copy, the answer block.
+    const std::vector<lifecycle_outcome> expected = {noPanel, noDecoderCopy, noRequestCopy, noAnswerBlock};
+
+    const long blocks = mivo_allocator_live_blocks();
+    const long before = mivo_allocator_count();
+    EXPECT_EQ(runLifecycle(0), clean);
+    ASSERT_EQ(mivo_allocator_count() - before, static_cast<long>(expected.size()));
+    for (std::size_t n = 1; n <= expected.size(); ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
+        EXPECT_EQ(runLifecycle(static_cast<long>(n)), expected[n - 1]);
+        EXPECT_EQ(mivo_allocator_live_blocks(), blocks);
+    }
+}
+
+TEST(stringFailure, AHandlerThatThrowsIsDroppedWithANullResult) {
+    recording_host host;
+    test_panel_ptr panel = make_test_panel(&host);
+    panel->answer = std::string(60, 'a');  // long enough to need the string library's heap
+    const long blocks = mivo_allocator_live_blocks();
+    const long strings = mivo_strings_live_blocks();
+    mivo_strings_fail_allocation(1);
+    EXPECT_EQ(panel->exchange(const_cast<char*>("return=all"), 3), nullptr);
+    mivo_strings_fail_allocation(0);
+    EXPECT_EQ(panel->calls, std::vector<std::string>{"onCommand return all"});
+    EXPECT_EQ(mivo_allocator_live_blocks(), blocks);  // the parsed request went too
+    EXPECT_EQ(mivo_strings_live_blocks(), strings);
+    EXPECT_EQ(host_request(*panel, "return=all"), panel->answer);  // the panel goes on working
+}
+
+// A handler doing queries with replies too long to copy without the heap: each
+// allocation of the string library fails in turn, and whichever it is, the
+// event is dropped, every reply goes back and nothing stays allocated.
+TEST(stringFailure, RepliesGoBackWhateverAllocationFails) {
+    const std::string id(50, 'i');
+    recording_host host;
+    host.answer("XI", "alm_" + id + ",alm_" + id);
+    host.answer("TG", "value=" + std::string(50, '1'));
+    test_panel_ptr panel = make_test_panel(&host);
+    panel->alarmRouting = true;
+    host_button ackAll("1", "AckAll", "x=1");
+    debug_capture quiet;
+
+    const long blocks = mivo_allocator_live_blocks();
+    const long strings = mivo_strings_live_blocks();
+    const long before = mivo_strings_allocation_count();
+    panel->exchange(ackAll.record(), 2);
+    const long made = mivo_strings_allocation_count() - before;
+    const std::size_t fullTrace = host.commands().size();
+    ASSERT_GT(made, 0);
+    for (long n = 1; n <= made; ++n) {
+        SCOPED_TRACE("string allocation " + std::to_string(n) + " fails");
+        host.clearCommands();
+        const int handBacks = host.handBacks();
+        mivo_strings_fail_allocation(n);
+        EXPECT_EQ(panel->exchange(ackAll.record(), 2), nullptr);
+        mivo_strings_fail_allocation(0);
+        EXPECT_LT(host.commands().size(), fullTrace);  // the event stopped part-way
+        EXPECT_EQ(host.repliesOut(), 0);
+        int queries = 0;
+        for (const std::string& text : host.commands()) queries += text.compare(0, 2, "TP") != 0;
+        EXPECT_EQ(host.handBacks() - handBacks, queries);
+        EXPECT_EQ(mivo_allocator_live_blocks(), blocks);
+        EXPECT_EQ(mivo_strings_live_blocks(), strings);
+    }
+}
+
+}  // namespace
