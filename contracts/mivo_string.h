@@ -61,14 +61,19 @@
 #  else
 #    define MIVO_STRING_API __declspec(dllimport)
 #  endif
+#  define MIVO_STRING_CLASS
 #else
 #  define MIVO_STRING_API __attribute__((visibility("default")))
+// Natively the classes' type information and tables are shown too, so that
+// checks of dynamic types work across modules; inline members stay private
+// to each module.
+#  define MIVO_STRING_CLASS __attribute__((visibility("default")))
 #endif
 
 // Thrown on the caller's side when a primitive reports a failed allocation.
 [[noreturn]] inline void mivo_string_raise_bad_alloc() { throw std::bad_alloc(); }
 
-class mivo_string {
+class MIVO_STRING_CLASS mivo_string {
 public:
     // The empty text. Never allocates.
     MIVO_STRING_API mivo_string() noexcept;
@@ -175,7 +180,7 @@ private:
     const mivo_string* at_;  // an element of the list, or one past its last; not owned
 };
 
-class mivo_stringlist {
+class MIVO_STRING_CLASS mivo_stringlist {
 public:
     // The empty list. Never allocates.
     MIVO_STRING_API mivo_stringlist() noexcept;
