@@ -22,7 +22,9 @@ public:
 
 private:
     std::vector<std::string> texts_;
-    void* handler_ = nullptr;  // Windows: the vectored handler's handle
+#if defined(_WIN32)
+    void* handler_ = nullptr;  // the vectored handler's handle
+#endif
 };
 
 #endif
