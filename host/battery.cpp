@@ -1,0 +1,261 @@
+// The check battery's cases and its report.
+#include "battery.h"
+
+#include <algorithm>
+#include <random>
+
+#include "loader.h"
+#include "router_file.h"
+#include "session.h"
+
+namespace mivo_host_emu {
+namespace {
+
+constexpr int case_passed = 0;
+constexpr int case_breached = 2;
+constexpr int case_crashed = 3;  // the crash guard's exit code in a child
+constexpr int case_not_started = 4;
+
+// Texts a random case sends; within the contract (no quote followed by a space).
+const char* const sample_texts[] = {"", "abc", "SRC 3", "it's", "a=b=c", "x.y.z=w", "index=3", "index=-3",
+                                    "index=0", "return=all", "return=x", "_events", "_commands", "select=-1",
+                                    "%1 %2", "tab\there", "\xc3\xa9t\xc3\xa9"};
+
+std::string long_text(std::size_t length) {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) text += static_cast<char>('a' + i % 26);
+    return text;
+}
+
+// Drives one session for a case; owns the random generator.
+class case_driver {
+public:
+    case_driver(session& host, unsigned seed) : host_(host), random_(seed) {}
+
+    int below(int limit) { return std::uniform_int_distribution<int>(0, limit - 1)(random_); }
+    const char* some_text() { return sample_texts[below(static_cast<int>(sizeof sample_texts / sizeof *sample_texts))]; }
+
+    // One event of any kind the host may send within the contract.
+    void random_event(int who) {
+        if (!host_.alive(who)) return;
+        switch (below(10)) {
+        case 0: case 1: case 2: pick_something(who); break;
+        case 3: press_something(who); break;
+        case 4: status_something(who); break;
+        case 5: route_something(); break;
+        case 6: host_.advance(below(450)); break;
+        case 7: host_.request(who, below(8) == 0 ? nullptr : some_text()); break;
+        case 8: host_.value_notice(who, below(2001) - 1000); break;
+        default: host_.record_notice(who, some_text()); break;
+        }
+    }
+
+    void pick_something(int who) {
+        std::vector<std::pair<std::string, const control*>> selectors;
+        for (const panel_layout& panel : host_.the_world().space(who).panels) {
+            for (const control& each : panel.controls) {
+                if (each.kind == control_kind::selector) selectors.emplace_back(panel.id, &each);
+            }
+        }
+        if (selectors.empty()) return press_something(who);
+        const auto& chosen = selectors[static_cast<std::size_t>(below(static_cast<int>(selectors.size())))];
+        std::string error;
+        host_.pick(who, chosen.first, chosen.second->id, 1 + below(chosen.second->items), error);
+    }
+
+    void press_something(int who) {
+        const auto& panels = host_.the_world().space(who).panels;
+        std::string panel = below(4) == 0 ? "2" : "1";
+        std::string control_id = below(3) == 0 ? "ActionAll" : "Sources";
+        if (!panels.empty() && below(2) == 0) {
+            const panel_layout& chosen = panels[static_cast<std::size_t>(below(static_cast<int>(panels.size())))];
+            panel = chosen.id;
+            if (!chosen.controls.empty())
+                control_id = chosen.controls[static_cast<std::size_t>(below(static_cast<int>(chosen.controls.size())))].id;
+        }
+        host_.button(who, panel, control_id, some_text());
+    }
+
+    void status_something(int who) {
+        const std::int32_t devices[] = {12, 12, 0, 13, -1};
+        const std::int32_t indexes[] = {64, 64, 63, 1, 0, -5, 1000};
+        host_.router_status(who, devices[below(5)], indexes[below(7)], below(10) == 0 ? long_text(1000) : some_text());
+    }
+
+    void route_something() {
+        const auto& routers = host_.the_world().routers();
+        if (routers.empty()) return;
+        const router_setup& router = routers[static_cast<std::size_t>(below(static_cast<int>(routers.size())))];
+        std::string error;
+        host_.route(router.device, 1 + below(static_cast<int>(router.labels.size())),
+                    below(3) == 0 ? 64 : 1 + below(static_cast<int>(router.routed.size())), error);
+    }
+
+    // Every message code once or more, with data the contract allows.
+    void every_code(int who) {
+        for (const int code : {0, 8, -1, 100}) host_.raw_code(who, code, 0);
+        host_.raw_code(who, 5, 0);
+        host_.router_status(who, 12, 64, "SRC 1");
+        host_.router_status(who, 12, 64, "");
+        host_.router_status(who, 0, 0, long_text(1000));
+        host_.button(who, "1", "Sources", "index=3");
+        host_.button(who, "2", "Sources", "index=3");
+        host_.button(who, "1", "Other", "");
+        host_.advance(1000);
+        for (const char* text : {"return=all", "_events", ""}) host_.request(who, text);
+        host_.request(who, nullptr);
+        host_.timer_tick(who, 1);
+        host_.timer_tick(who, 7);
+        host_.record_notice(who, "record");
+        host_.value_notice(who, 7);
+        host_.value_notice(who, -1);
+        host_.advance(1000);
+    }
+
+    void command_requests(int who) {
+        for (const char* text : sample_texts) host_.request(who, text);
+        host_.request(who, nullptr);
+        host_.request(who, long_text(5000).c_str());
+        std::string dots;
+        for (int i = 0; i < 40; ++i) dots += "a.";
+        host_.request(who, (dots + "=v").c_str());
+    }
+
+private:
+    session& host_;
+    std::mt19937 random_;
+};
+
+bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+void run_named_case(const std::string& name, session& host, const std::string& path_text, int events) {
+    case_driver driver(host, 1);
+    if (name == "null-host") {
+        const int who = host.create(path_text, false);
+        if (host.alive(who)) driver.every_code(who);
+    } else if (name == "create-destroy") {
+        host.create(path_text);
+    } else if (name == "every-code") {
+        const int who = host.create(path_text);
+        if (host.alive(who)) driver.every_code(who);
+    } else if (name == "command-requests") {
+        const int who = host.create(path_text);
+        if (host.alive(who)) driver.command_requests(who);
+    } else if (name == "one-after-another") {
+        for (int round = 0; round < 20; ++round) {
+            const int who = host.create(path_text);
+            driver.random_event(who);
+            host.destroy(who);
+        }
+    } else if (name == "many-panels") {
+        case_driver mixed(host, 99);
+        std::vector<int> panels;
+        for (int i = 0; i < 12; ++i) panels.push_back(host.create(path_text));
+        for (int i = 0; i < 600; ++i) mixed.random_event(panels[static_cast<std::size_t>(mixed.below(12))]);
+        std::shuffle(panels.begin(), panels.end(), std::mt19937(7));
+        for (const int who : panels) host.destroy(who);
+    } else if (starts_with(name, "random-")) {
+        const unsigned seed = static_cast<unsigned>(std::stoul(name.substr(7)));
+        case_driver seeded(host, seed);
+        const int who = host.create(path_text);
+        for (int i = 0; i < events && host.alive(who); ++i) seeded.random_event(who);
+    }
+}
+
+const char* ending_word(const case_outcome& outcome) {
+    switch (outcome.how) {
+    case case_outcome::ending::exited:
+        return outcome.code == case_passed ? "ok" : outcome.code == case_crashed ? "CRASHED" : "FAILED";
+    case case_outcome::ending::crashed: return "CRASHED";
+    case case_outcome::ending::hung: return "HUNG";
+    default: return "FAILED";
+    }
+}
+
+std::string describe(const case_outcome& outcome) {
+    switch (outcome.how) {
+    case case_outcome::ending::exited:
+        if (outcome.code == case_breached) return "contract breaches";
+        if (outcome.code == case_crashed) return "the module crashed";
+        if (outcome.code == case_not_started) return "the case could not start";
+        return outcome.code == case_passed ? "" : "exit code " + std::to_string(outcome.code);
+    case case_outcome::ending::crashed: return "the module crashed (" + std::to_string(outcome.code) + ")";
+    case case_outcome::ending::hung: return "no end within the time allowed; stopped";
+    default: return "the child process did not start";
+    }
+}
+
+void print_output(std::FILE* out, const std::string& output) {
+    std::size_t start = 0;
+    while (start < output.size()) {
+        std::size_t end = output.find('\n', start);
+        if (end == std::string::npos) end = output.size();
+        std::fprintf(out, "          %s\n", output.substr(start, end - start).c_str());
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> battery_cases(const battery_options& options) {
+    std::vector<std::string> names = {"load", "null-host", "create-destroy", "every-code", "command-requests"};
+    for (int seed = 1; seed <= options.seeds; ++seed) names.push_back("random-" + std::to_string(seed));
+    names.push_back("many-panels");
+    names.push_back("one-after-another");
+    return names;
+}
+
+int run_case(const std::string& name, const battery_options& options) {
+    const std::vector<std::string> names = battery_cases(options);
+    if (std::find(names.begin(), names.end(), name) == names.end()) {
+        std::printf("no case %s\n", name.c_str());
+        return case_not_started;
+    }
+    loaded_module module;
+    std::string error;
+    if (!load_module(options.module_path, module, error)) {
+        std::printf("%s\n", error.c_str());
+        return case_not_started;
+    }
+    world_setup setup = default_world();
+    if (!options.router_path.empty()) {
+        input_error bad;
+        if (!read_router_file(options.router_path, setup, bad)) {
+            std::printf("%s\n", bad.message.c_str());
+            return case_not_started;
+        }
+    }
+    const std::string layout_dir = options.layout_dir.empty() ? directory_of(options.module_path) : options.layout_dir;
+    trace quiet(options.verbose ? trace_format::readable : trace_format::none, stdout);
+    session host(module, setup, layout_dir, quiet, stdout);
+    host.contract().set_where(name);
+    if (name != "load") run_named_case(name, host, "", options.events);
+    host.destroy_all();
+    std::fflush(stdout);
+    return host.contract().breaches().empty() ? case_passed : case_breached;
+}
+
+int run_battery(const battery_options& options, std::FILE* out) {
+    const std::vector<std::string> names = battery_cases(options);
+    std::fprintf(out, "checking %s\n", options.module_path.c_str());
+    int failed = 0, ran = 0;
+    for (const std::string& name : names) {
+        const case_outcome outcome = run_case_in_child(name, options);
+        ++ran;
+        const bool passed = outcome.how == case_outcome::ending::exited && outcome.code == case_passed;
+        if (!passed) ++failed;
+        const std::string detail = describe(outcome);
+        std::fprintf(out, "  %-8s %s%s%s\n", ending_word(outcome), name.c_str(), detail.empty() ? "" : ": ",
+                     detail.c_str());
+        if (!passed || options.verbose) print_output(out, outcome.output);
+        std::fflush(out);
+        if (name == "load" && !passed) break;  // nothing else can run
+    }
+    const int total = static_cast<int>(names.size());
+    std::fprintf(out, "%d cases: %d passed, %d failed", total, ran - failed, failed);
+    if (ran < total) std::fprintf(out, ", %d not run", total - ran);
+    std::fprintf(out, "\n");
+    return failed == 0 ? 0 : 2;
+}
+
+}  // namespace mivo_host_emu

@@ -1,0 +1,47 @@
+// The check battery: a fixed set of cases run against any module, each in a
+// child process, so that a module that crashes or hangs is reported and the
+// battery goes on. Every case drives a fresh session within the contract and
+// passes when the checker found no breach.
+#ifndef MIVO_HOST_BATTERY_H
+#define MIVO_HOST_BATTERY_H
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace mivo_host_emu {
+
+struct battery_options {
+    std::string module_path;
+    std::string layout_dir;   // where the panel's layouts are looked up; empty: beside the module
+    std::string router_path;  // empty: the built-in world
+    int seeds = 4;            // random cases
+    int events = 300;         // events per random case
+    int timeout_ms = 60000;   // per case
+    bool verbose = false;     // show every case's output, passed or not
+};
+
+// The names of the battery's cases, in the order they run.
+std::vector<std::string> battery_cases(const battery_options& options);
+
+// Runs every case in a child process and prints one line per case to `out`.
+// Returns the exit code: 0 when every case passed, 2 otherwise.
+int run_battery(const battery_options& options, std::FILE* out);
+
+// Runs one case in this process (the child's side). Breaches go to standard
+// output. Returns 0 (passed), 2 (breaches) or 4 (the case could not start).
+int run_case(const std::string& name, const battery_options& options);
+
+// How a child case ended.
+struct case_outcome {
+    enum class ending { exited, crashed, hung, not_started } how = ending::not_started;
+    int code = 0;        // exit code, signal or exception number
+    std::string output;  // what the child wrote
+};
+
+// Runs `run_case(name, options)` in a child process (child_process.cpp).
+case_outcome run_case_in_child(const std::string& name, const battery_options& options);
+
+}  // namespace mivo_host_emu
+
+#endif

@@ -1,0 +1,152 @@
+// Splitting and checking of panel command texts.
+#include "command_text.h"
+
+#include <cstring>
+
+namespace mivo_host_emu {
+namespace {
+
+bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
+
+std::string field_name(std::size_t index) { return "field " + std::to_string(index + 1); }
+
+// Reads one field starting at `at` (just after its space); advances `at` past it.
+bool read_field(const std::string& text, std::size_t& at, text_field& field, std::string& error,
+                std::size_t index) {
+    if (at >= text.size()) {
+        error = "space at the end";
+        return false;
+    }
+    if (text[at] == ' ') {
+        error = "two spaces before " + field_name(index);
+        return false;
+    }
+    if (text[at] == '\'') {
+        std::size_t close = at + 1;
+        while (true) {
+            close = text.find('\'', close);
+            if (close == std::string::npos) {
+                error = "unclosed quote in " + field_name(index);
+                return false;
+            }
+            if (close + 1 == text.size() || text[close + 1] == ' ') break;
+            ++close;
+        }
+        field.quoted = true;
+        field.text = text.substr(at + 1, close - at - 1);
+        at = close + 1;
+        return true;
+    }
+    std::size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    field.quoted = false;
+    field.text = text.substr(at, end - at);
+    if (field.text.find('\'') != std::string::npos) {
+        error = "stray quote in " + field_name(index);
+        return false;
+    }
+    at = end;
+    return true;
+}
+
+bool check_field(const text_field& field, char kind, const mivo_host_command& form, std::size_t index,
+                 std::string& error) {
+    std::int32_t number = 0;
+    switch (kind) {
+    case 't':
+        if (field.quoted) return true;
+        error = field_name(index) + " must be a quoted text";
+        return false;
+    case 'n':
+        if (!field.quoted && parse_number_field(field.text, number)) return true;
+        error = field_name(index) + " must be a decimal number, got " + (field.quoted ? "'" + field.text + "'" : field.text);
+        return false;
+    case 'f':
+        if (!field.quoted && (field.text == "0" || field.text == "1")) return true;
+        error = field_name(index) + " must be the flag 0 or 1";
+        return false;
+    case 'o':
+        if (field.quoted && form.option != nullptr && field.text == form.option) return true;
+        error = field_name(index) + " must be the option '" + (form.option ? form.option : "") + "'";
+        return false;
+    default:
+        error = "bad form";
+        return false;
+    }
+}
+
+}  // namespace
+
+bool split_command_text(const std::string& text, command_text& out, std::string& error) {
+    out = command_text{};
+    if (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        error = "line end at the end";
+        return false;
+    }
+    if (text.size() < 2 || !is_upper(text[0]) || !is_upper(text[1]) || (text.size() > 2 && text[2] != ' ')) {
+        error = "the text must begin with a word of two upper-case letters";
+        return false;
+    }
+    out.word = text.substr(0, 2);
+    std::size_t at = 2;
+    while (at < text.size()) {
+        ++at;  // the single space before the field
+        text_field field;
+        if (!read_field(text, at, field, error, out.fields.size())) return false;
+        out.fields.push_back(field);
+        if (at < text.size() && text[at] != ' ') {
+            error = "no space after " + field_name(out.fields.size() - 1);
+            return false;
+        }
+    }
+    return true;
+}
+
+const mivo_host_command* find_host_command(const std::string& word) {
+    for (const mivo_host_command& command : mivo_host_commands) {
+        if (word == command.word) return &command;
+    }
+    return nullptr;
+}
+
+bool check_command_form(command_text& out, std::string& error) {
+    out.form = find_host_command(out.word);
+    if (out.form == nullptr) {
+        error = "unknown command word " + out.word;
+        return false;
+    }
+    const std::size_t most = std::strlen(out.form->fields);
+    const std::size_t least = static_cast<std::size_t>(out.form->required);
+    if (out.fields.size() < least || out.fields.size() > most) {
+        error = out.word + " takes " +
+                (least == most ? std::to_string(most) : std::to_string(least) + " to " + std::to_string(most)) +
+                " fields, got " + std::to_string(out.fields.size());
+        return false;
+    }
+    for (std::size_t i = 0; i < out.fields.size(); ++i) {
+        if (!check_field(out.fields[i], out.form->fields[i], *out.form, i, error)) {
+            error = out.word + ": " + error;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool parse_number_field(const std::string& text, std::int32_t& value) {
+    std::size_t at = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative) at = 1;
+    if (at >= text.size()) return false;
+    if (text[at] == '0' && (text.size() - at > 1 || negative)) return false;  // leading zero, "-0"
+    std::int64_t magnitude = 0;
+    for (; at < text.size(); ++at) {
+        if (text[at] < '0' || text[at] > '9') return false;
+        magnitude = magnitude * 10 + (text[at] - '0');
+        if (magnitude > 2147483648LL) return false;
+    }
+    if (!negative && magnitude > 2147483647LL) return false;
+    value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+    return true;
+}
+
+}  // namespace mivo_host_emu

@@ -1,0 +1,204 @@
+// The console: input on its own thread, the clock and the panel on this one.
+#include "console.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "session.h"
+#include "text_file.h"
+
+namespace mivo_host_emu {
+namespace {
+
+// Lines typed by the operator, handed from the reading thread to the console.
+class input_queue {
+public:
+    void push(const std::string& line) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lines_.push_back(line);
+        ready_.notify_one();
+    }
+    void close() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closed_ = true;
+        ready_.notify_one();
+    }
+    // Waits until a line comes, the input ends or `milliseconds` pass (-1: no limit).
+    // True with `line` when a line came; `ended` tells the end of the input.
+    bool wait(long long milliseconds, std::string& line, bool& ended) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        auto have = [&] { return !lines_.empty() || closed_; };
+        if (milliseconds < 0) {
+            ready_.wait(lock, have);
+        } else {
+            ready_.wait_for(lock, std::chrono::milliseconds(milliseconds), have);
+        }
+        ended = lines_.empty() && closed_;
+        if (lines_.empty()) return false;
+        line = lines_.front();
+        lines_.pop_front();
+        return true;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::string> lines_;
+    bool closed_ = false;
+};
+
+const char* help_text =
+    "commands: N (pick source N)  pick PANEL CONTROL N  status DEVICE INDEX TEXT  route DEVICE SOURCE DESTINATION\n"
+    "          request TEXT  help  quit\n";
+
+// The panels of one panel object as text, one line per panel.
+std::string render(const panel_space& space) {
+    std::string view;
+    for (const panel_layout& panel : space.panels) {
+        std::string line = "panel " + panel.id;
+        for (const control& each : panel.controls) {
+            if (each.kind == control_kind::button) continue;
+            if (each.kind == control_kind::selector) {
+                const std::string* chosen = each.value("select");
+                std::int32_t item = -1;
+                if (chosen) parse_int(*chosen, item);
+                line += " | " + each.id + ": ";
+                line += item >= 1 && item <= each.items
+                            ? std::to_string(item) + " (" + each.captions[static_cast<std::size_t>(item - 1)] + ")"
+                            : std::string("none");
+            } else {
+                const std::string* text = each.value("text");
+                line += " | " + each.id + ": " + quoted(text ? *text : std::string());
+            }
+        }
+        view += line + "\n";
+    }
+    return view.empty() ? "no panel loaded\n" : view;
+}
+
+std::string item_list(const panel_space& space) {
+    std::string list;
+    for (const panel_layout& panel : space.panels) {
+        for (const control& each : panel.controls) {
+            if (each.kind != control_kind::selector) continue;
+            list += each.id + ":";
+            for (int i = 1; i <= each.items; ++i)
+                list += " " + std::to_string(i) + "=" + each.captions[static_cast<std::size_t>(i - 1)];
+            list += "\n";
+        }
+    }
+    return list;
+}
+
+// The first selector of the panel object's panels: where a bare number picks.
+bool first_selector(const panel_space& space, std::string& panel, std::string& control_id) {
+    for (const panel_layout& each : space.panels) {
+        for (const control& c : each.controls) {
+            if (c.kind == control_kind::selector) {
+                panel = each.id;
+                control_id = c.id;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Acts on one typed line; false for "quit".
+bool obey(session& host, int who, const std::string& line, std::FILE* out) {
+    std::vector<std::string> t;
+    std::string error;
+    if (!split_tokens(line, t, error)) {
+        std::fprintf(out, "? %s\n", error.c_str());
+        return true;
+    }
+    if (t.empty()) return true;
+    const std::string& w = t[0];
+    std::int32_t a = 0, b = 0, c = 0;
+    if (w == "quit" || w == "q" || w == "exit") return false;
+    if (w == "help" || w == "?") {
+        std::fprintf(out, "%s%s", help_text, item_list(host.the_world().space(who)).c_str());
+    } else if (t.size() == 1 && parse_int(w, a)) {
+        std::string panel, control_id;
+        if (!first_selector(host.the_world().space(who), panel, control_id)) {
+            std::fprintf(out, "? no selector on a loaded panel\n");
+        } else if (!host.pick(who, panel, control_id, a, error)) {
+            std::fprintf(out, "? %s\n", error.c_str());
+        }
+    } else if (w == "pick" && t.size() == 4 && parse_int(t[3], a)) {
+        if (!host.pick(who, t[1], t[2], a, error)) std::fprintf(out, "? %s\n", error.c_str());
+    } else if (w == "status" && t.size() == 4 && parse_int(t[1], a) && parse_int(t[2], b)) {
+        host.router_status(who, a, b, t[3]);
+    } else if (w == "route" && t.size() == 4 && parse_int(t[1], a) && parse_int(t[2], b) && parse_int(t[3], c)) {
+        if (!host.route(a, b, c, error)) std::fprintf(out, "? %s\n", error.c_str());
+    } else if (w == "request" && t.size() == 2) {
+        const request_answer answer = host.request(who, t[1].c_str());
+        std::fprintf(out, "answer: %s\n", answer.present ? quoted(answer.text).c_str() : "null");
+    } else {
+        std::fprintf(out, "? unknown input; type help\n");
+    }
+    return true;
+}
+
+}  // namespace
+
+int run_console(const loaded_module& module, const world_setup& setup, const console_options& options,
+                std::istream& in, std::FILE* out) {
+    trace shown(options.format, out);
+    session host(module, setup, options.layout_dir, shown, out);
+    const auto started = std::chrono::steady_clock::now();
+    auto clock = [&] {
+        return static_cast<std::int64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+    };
+    const int who = host.create(options.layout_dir);
+    if (!host.alive(who)) {
+        std::fprintf(out, "the export returned no panel\n");
+        return 2;
+    }
+    std::fprintf(out, "%s%s", help_text, item_list(host.the_world().space(who)).c_str());
+    std::string last_view;
+    auto show = [&] {
+        const std::string view = render(host.the_world().space(who));
+        if (view != last_view) std::fprintf(out, "%s", view.c_str());
+        std::fflush(out);
+        last_view = view;
+    };
+    show();
+
+    // The reading thread shares the queue, which outlives whichever side ends last.
+    auto typed = std::make_shared<input_queue>();
+    std::thread reader([typed, &in] {
+        std::string line;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            typed->push(line);
+        }
+        typed->close();
+    });
+    reader.detach();  // it may stay blocked in a read; the caller ends the process without joining it
+
+    while (host.alive(who)) {
+        std::int64_t due = 0;
+        const bool ticking = host.the_world().earliest_tick(due);
+        const long long wait = ticking ? std::max<long long>(0, due - clock()) : -1;
+        std::string line;
+        bool ended = false;
+        const bool got = typed->wait(wait, line, ended);
+        host.advance_to(clock());
+        if (got && !obey(host, who, line, out)) break;
+        show();
+        if (ended) break;
+    }
+    host.destroy(who);
+    std::fprintf(out, "bye\n");
+    std::fflush(out);
+    return host.contract().breaches().empty() ? 0 : 2;
+}
+
+}  // namespace mivo_host_emu

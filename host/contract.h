@@ -1,0 +1,66 @@
+// The contract checker's books: every breach found, and the ledger of the
+// replies the host gave a panel, with what may become of each. It owns the
+// reply texts, which stay valid (and so checkable) until the checker goes.
+#ifndef MIVO_HOST_CONTRACT_H
+#define MIVO_HOST_CONTRACT_H
+
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "mivo_host.h"
+#include "trace.h"
+
+namespace mivo_host_emu {
+
+struct breach_record {
+    int who = 0;        // the panel object's number
+    std::string where;  // the scenario line or battery case that led to it; may be empty
+    std::string message;
+};
+
+class contract_log {
+public:
+    // Breaches go to the trace and, when `errors` is not null, to it as one line each.
+    contract_log(trace& out, std::FILE* errors) : trace_(out), errors_(errors) {}
+
+    void set_where(const std::string& where) { where_ = where; }
+    const std::string& where() const { return where_; }
+
+    void breach(int who, const std::string& message);
+    const std::vector<breach_record>& breaches() const { return breaches_; }
+
+    // Keeps `text` as a reply of `word` to panel object `who` and returns the
+    // pointer to hand to the panel.
+    const char* give(int who, const char* word, mivo_reply_rule rule, const std::string& text);
+    // A hand-back (code 5) of `reply` by `who`; records a breach when it is not
+    // an unreturned reply of a query given to `who`. Returns the reply's text
+    // for the trace (empty when unknown).
+    std::string take_back(int who, const void* reply);
+    // Called when a call of the host into `who` has returned: every query
+    // reply still out is a breach.
+    void check_returned(int who);
+
+private:
+    struct reply_entry {
+        int who = 0;
+        std::string word;
+        mivo_reply_rule rule = mivo_reply_none;
+        const std::string* text = nullptr;  // in texts_
+        bool returned = false;
+        bool overdue = false;  // already reported as not handed back
+    };
+
+    trace& trace_;
+    std::FILE* errors_;  // not owned
+    std::string where_;
+    std::vector<breach_record> breaches_;
+    std::deque<std::string> texts_;  // the replies; a deque keeps their addresses
+    std::map<const void*, reply_entry> ledger_;
+};
+
+}  // namespace mivo_host_emu
+
+#endif

@@ -1,0 +1,16 @@
+// Turns a crash inside a module into one line on standard error and an exit
+// code, instead of a dump: the line says what the host was doing. It keeps a
+// fixed buffer with the current activity; it allocates nothing when it fires.
+#ifndef MIVO_HOST_CRASH_GUARD_H
+#define MIVO_HOST_CRASH_GUARD_H
+
+namespace mivo_host_emu {
+
+// Installs the handlers; a crash then ends the process with `exit_code`.
+void install_crash_guard(int exit_code);
+// What the host is doing now ("code 2 (button event) into panel #1"); copied.
+void set_activity(const char* text);
+
+}  // namespace mivo_host_emu
+
+#endif

@@ -1,0 +1,437 @@
+// The host's side of the traffic with its panel objects.
+#include "session.h"
+
+#include <cstddef>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "command_parts.h"
+#include "crash_guard.h"
+#include "mivo_events.h"
+
+namespace mivo_host_emu {
+namespace {
+
+// The longest text the host reads from a panel before it calls the text unterminated.
+constexpr std::size_t longest_text = 65536;
+
+// Reports in a row after which the loop stops as a runaway (a panel that asks again for every report).
+constexpr int most_reports_in_a_row = 100000;
+
+const char* code_name(int code) {
+    switch (code) {
+    case 1: return "router status";
+    case 2: return "button event";
+    case 3: return "command request";
+    case 4: return "timer tick";
+    case 5: return "release an answer";
+    case 6: return "record notice";
+    case 7: return "value notice";
+    default: return "no message";
+    }
+}
+
+// The length of a NUL-terminated text of at most `longest_text` bytes; false when longer.
+bool bounded_length(const void* text, std::size_t& length) {
+    const void* end = std::memchr(text, '\0', longest_text);
+    if (end == nullptr) return false;
+    length = static_cast<std::size_t>(static_cast<const char*>(end) - static_cast<const char*>(text));
+    return true;
+}
+
+std::string reply_summary(const char* reply) { return reply == nullptr ? "null" : quoted(reply); }
+
+}  // namespace
+
+void* MIVO_THISCALL host_object::exchange(void* data, int code) { return owner_.from_panel(who_, data, code); }
+
+#if defined(_WIN32)
+void* MIVO_THISCALL host_object::destroyEntry(unsigned int) {
+    owner_.host_destroyed_by_panel(who_);
+    return this;
+}
+#endif
+
+session::session(const loaded_module& module, world_setup setup, const std::string& layout_dir, trace& out,
+                 std::FILE* errors)
+    : module_(module),
+      trace_(out),
+      contract_(out, errors),
+      world_(std::move(setup), layout_dir, out),
+      thread_(std::this_thread::get_id()) {}
+
+session::~session() { destroy_all(); }
+
+panel_record* session::record(int who) {
+    if (who < 1 || who > panel_count()) return nullptr;
+    return records_[static_cast<std::size_t>(who - 1)].get();
+}
+
+bool session::alive(int who) {
+    panel_record* rec = record(who);
+    return rec != nullptr && rec->phase == panel_phase::alive;
+}
+
+void session::sync_time() { trace_.set_time(world_.now()); }
+
+void session::trace_call(int who, const char* kind, const std::string& summary,
+                         std::initializer_list<trace_field> fields) {
+    trace_.line(who, kind, "host>panel", summary, fields);
+}
+
+// ---- the panel object's life
+
+int session::create(const std::string& path_text, bool with_host) {
+    sync_time();
+    const int who = world_.add_space();
+    auto rec = std::make_unique<panel_record>();
+    rec->who = who;
+    rec->path_text = path_text;
+    if (with_host) rec->host = std::make_unique<host_object>(*this, who);
+    records_.push_back(std::move(rec));
+    panel_record& made = *records_.back();
+    trace_call(who, "create", std::string(MIVO_LOAD_FUNCTION_NAME) + "(" + (with_host ? "host" : "null") + ", " +
+                                  quoted(path_text) + ")",
+               {text_field_of("host", with_host ? "host" : "null"), text_field_of("path", path_text)});
+    const std::string what = "the export for panel #" + std::to_string(who);
+    set_activity(what.c_str());
+    calling_ = who;
+    try {
+        made.panel = module_.load(made.host.get(), made.path_text.c_str());
+    } catch (...) {
+        contract_.breach(who, "an exception left the export");
+    }
+    calling_ = 0;
+    set_activity("the host's loop");
+    made.phase = made.panel != nullptr ? panel_phase::alive : panel_phase::absent;
+    trace_call(who, "created", made.panel ? "export returned a panel" : "export returned null: no panel",
+               {text_field_of("result", made.panel ? "panel" : "null")});
+    contract_.check_returned(who);
+    run_loop();
+    return who;
+}
+
+void session::destroy(int who) {
+    panel_record* rec = record(who);
+    if (rec == nullptr || rec->phase != panel_phase::alive) return;
+    sync_time();
+    rec->phase = panel_phase::destroying;
+    trace_call(who, "destroy", "destroy the panel", {});
+    const std::string what = "the destructor of panel #" + std::to_string(who);
+    set_activity(what.c_str());
+    calling_ = who;
+    try {
+        mivo_destroy(rec->panel);
+    } catch (...) {
+        contract_.breach(who, "an exception left the panel's destructor");
+    }
+    calling_ = 0;
+    set_activity("the host's loop");
+    rec->panel = nullptr;
+    rec->phase = panel_phase::destroyed;
+    trace_call(who, "destroyed", "the panel is gone", {});
+    if (rec->host && !rec->closed) contract_.breach(who, "the panel was destroyed without sending the close notice AS");
+    contract_.check_returned(who);
+    world_.retire(who);
+}
+
+void session::destroy_all() {
+    for (int who = panel_count(); who >= 1; --who) destroy(who);
+}
+
+void* session::call_panel(panel_record& rec, void* data, int code, const std::string& what) {
+    const std::string activity = "code " + std::to_string(code) + " (" + what + ") into panel #" + std::to_string(rec.who);
+    set_activity(activity.c_str());
+    calling_ = rec.who;
+    void* result = nullptr;
+    try {
+        result = rec.panel->exchange(data, code);
+    } catch (...) {
+        contract_.breach(rec.who, "an exception left the panel's exchange (code " + std::to_string(code) + ")");
+    }
+    calling_ = 0;
+    set_activity("the host's loop");
+    contract_.check_returned(rec.who);
+    return result;
+}
+
+// ---- events into the panel
+
+void session::deliver_report(const status_report& report) {
+    panel_record* rec = record(report.who);
+    if (rec == nullptr || rec->phase != panel_phase::alive) return;
+    const std::size_t size = offsetof(router_status_event, text) + report.text.size() + 1;
+    std::vector<std::int32_t> storage((size + 3) / 4, 0);  // int32 words keep the record aligned
+    auto* event = new (storage.data()) router_status_event{};
+    event->device = report.device;
+    event->index = report.index;
+    char* text = reinterpret_cast<char*>(storage.data()) + offsetof(router_status_event, text);
+    std::memcpy(text, report.text.c_str(), report.text.size() + 1);
+    const std::vector<std::int32_t> before = storage;
+    trace_call(report.who, "call",
+               "1 router status device=" + std::to_string(report.device) + " index=" + std::to_string(report.index) +
+                   " text=" + quoted(report.text),
+               {number_field_of("code", 1), number_field_of("device", report.device),
+                number_field_of("index", report.index), text_field_of("text", report.text)});
+    void* result = call_panel(*rec, event, 1, code_name(1));
+    if (storage != before) contract_.breach(report.who, "the panel wrote into the host's router status record");
+    if (result != nullptr) contract_.breach(report.who, "code 1 returned a non-null result");
+}
+
+void session::router_status(int who, std::int32_t device, std::int32_t index, const std::string& text) {
+    sync_time();
+    deliver_report(status_report{who, device, index, text});
+    run_loop();
+}
+
+void session::button(int who, const std::string& panel, const std::string& control, const std::string& command) {
+    panel_record* rec = record(who);
+    if (rec == nullptr || rec->phase != panel_phase::alive) return;
+    sync_time();
+    const std::string panel_copy = panel, control_copy = control;
+    command_parts parts(command.c_str());
+    button_event event{};
+    event.hostWord0 = 2;
+    event.hostWord1 = 0;
+    event.panel = panel_copy.c_str();
+    event.control = control_copy.c_str();
+    event.parts = &parts;
+    const button_event before = event;
+    std::vector<char> parts_before(reinterpret_cast<const char*>(&parts),
+                                   reinterpret_cast<const char*>(&parts) + sizeof parts);
+    const std::string name_before = parts.name, value_before = parts.value;
+    trace_call(who, "call",
+               "2 button event panel=" + quoted(panel) + " control=" + quoted(control) + " command=" + quoted(command),
+               {number_field_of("code", 2), text_field_of("panel_id", panel), text_field_of("control", control),
+                text_field_of("command", command)});
+    void* result = call_panel(*rec, &event, 2, code_name(2));
+    const bool same_record = std::memcmp(&before, &event, sizeof event) == 0 &&
+                             std::memcmp(parts_before.data(), &parts, sizeof parts) == 0;
+    if (!same_record || panel_copy != panel || control_copy != control || name_before != parts.name ||
+        value_before != parts.value)
+        contract_.breach(who, "the panel wrote into the host's button event record");
+    if (result != nullptr) contract_.breach(who, "code 2 returned a non-null result");
+    run_loop();
+}
+
+bool session::pick(int who, const std::string& panel, const std::string& control, std::int32_t item,
+                   std::string& error) {
+    if (!alive(who)) {
+        error = "no panel is alive";
+        return false;
+    }
+    sync_time();
+    std::string command;
+    if (!world_.pick(who, panel, control, item, command, error)) return false;
+    button(who, panel, control, command);
+    return true;
+}
+
+request_answer session::request(int who, const char* text) {
+    request_answer answer;
+    panel_record* rec = record(who);
+    if (rec == nullptr || rec->phase != panel_phase::alive) return answer;
+    sync_time();
+    std::vector<char> copy;
+    if (text != nullptr) copy.assign(text, text + std::strlen(text) + 1);
+    const std::vector<char> before = copy;
+    trace_call(who, "call", "3 command request " + quoted(text),
+               {number_field_of("code", 3), text != nullptr ? text_field_of("text", text) : trace_field{"text", "null", true}});
+    void* result = call_panel(*rec, text != nullptr ? copy.data() : nullptr, 3, code_name(3));
+    if (copy != before) contract_.breach(who, "the panel wrote into the host's command request text");
+    if (result == nullptr) {
+        trace_.line(who, "answer", "panel>host", "answer null", {trace_field{"answer", "null", true}});
+        run_loop();
+        return answer;
+    }
+    std::size_t length = 0;
+    if (!bounded_length(result, length)) {
+        contract_.breach(who, "the answer has no NUL within " + std::to_string(longest_text) + " bytes");
+    } else {
+        answer.present = true;
+        answer.text.assign(static_cast<const char*>(result), length);
+        if (length == 0) contract_.breach(who, "an empty answer came as a block; an empty answer is null");
+    }
+    trace_.line(who, "answer", "panel>host", "answer " + quoted(answer.text), {text_field_of("answer", answer.text)});
+    trace_call(who, "call", "5 release the answer " + quoted(answer.text),
+               {number_field_of("code", 5), text_field_of("answer", answer.text)});
+    call_panel(*rec, result, 5, code_name(5));
+    run_loop();
+    return answer;
+}
+
+void session::timer_tick(int who, std::int32_t id) {
+    panel_record* rec = record(who);
+    if (rec == nullptr || rec->phase != panel_phase::alive) return;
+    sync_time();
+    trace_call(who, "call", "4 timer tick id=" + std::to_string(id), {number_field_of("code", 4), number_field_of("id", id)});
+    void* result = call_panel(*rec, reinterpret_cast<void*>(static_cast<std::intptr_t>(id)), 4, code_name(4));
+    if (result != nullptr) contract_.breach(who, "code 4 returned a non-null result");
+    run_loop();
+}
+
+void session::value_notice(int who, std::int32_t value) {
+    panel_record* rec = record(who);
+    if (rec == nullptr || rec->phase != panel_phase::alive) return;
+    sync_time();
+    trace_call(who, "call", "7 value notice " + std::to_string(value),
+               {number_field_of("code", 7), number_field_of("value", value)});
+    void* result = call_panel(*rec, reinterpret_cast<void*>(static_cast<std::intptr_t>(value)), 7, code_name(7));
+    if (result != nullptr) contract_.breach(who, "code 7 returned a non-null result");
+    run_loop();
+}
+
+void session::record_notice(int who, const std::string& text) {
+    panel_record* rec = record(who);
+    if (rec == nullptr || rec->phase != panel_phase::alive) return;
+    sync_time();
+    // The host's record of code 6: a length word and the text; panels do not read it.
+    std::vector<std::int32_t> storage(2 + (text.size() + 4) / 4, 0);
+    storage[0] = static_cast<std::int32_t>(text.size());
+    std::memcpy(&storage[1], text.c_str(), text.size() + 1);
+    const std::vector<std::int32_t> before = storage;
+    trace_call(who, "call", "6 record notice " + quoted(text), {number_field_of("code", 6), text_field_of("text", text)});
+    void* result = call_panel(*rec, storage.data(), 6, code_name(6));
+    if (storage != before) contract_.breach(who, "the panel wrote into the host's record of code 6");
+    if (result != nullptr) contract_.breach(who, "code 6 returned a non-null result");
+    run_loop();
+}
+
+void session::raw_code(int who, int code, std::intptr_t data) {
+    panel_record* rec = record(who);
+    if (rec == nullptr || rec->phase != panel_phase::alive) return;
+    sync_time();
+    trace_call(who, "call", std::to_string(code) + " (" + code_name(code) + ") data=" + std::to_string(data),
+               {number_field_of("code", code), number_field_of("data", data)});
+    void* result = call_panel(*rec, reinterpret_cast<void*>(data), code, code_name(code));
+    if (result != nullptr) contract_.breach(who, "code " + std::to_string(code) + " returned a non-null result");
+    run_loop();
+}
+
+bool session::route(std::int32_t device, std::int32_t source, std::int32_t destination, std::string& error) {
+    sync_time();
+    if (!world_.route(device, source, destination, error)) return false;
+    run_loop();
+    return true;
+}
+
+// ---- the host's loop
+
+void session::run_loop() {
+    int delivered = 0;
+    std::deque<status_report>& pending = world_.pending();
+    while (!pending.empty()) {
+        if (++delivered > most_reports_in_a_row) {
+            contract_.breach(0, "more than " + std::to_string(most_reports_in_a_row) +
+                                    " router reports in a row: the panels keep asking for more (stopped)");
+            pending.clear();
+            return;
+        }
+        const status_report report = pending.front();
+        pending.pop_front();
+        deliver_report(report);
+    }
+}
+
+void session::advance_to(std::int64_t until) {
+    std::int64_t at = 0;
+    int who = 0;
+    std::int32_t id = 0;
+    while (world_.next_tick(until, at, who, id)) {
+        if (at > world_.now()) world_.set_now(at);
+        timer_tick(who, id);
+    }
+    if (until > world_.now()) world_.set_now(until);
+    sync_time();
+}
+
+void session::advance(std::int64_t milliseconds) { advance_to(world_.now() + milliseconds); }
+
+// ---- the panel's messages
+
+void* session::from_panel(int who, void* data, int code) {
+    panel_record* rec = record(who);
+    if (rec == nullptr) return nullptr;
+    sync_time();
+    if (std::this_thread::get_id() != thread_) contract_.breach(who, "called the host from another thread");
+    if (rec->phase == panel_phase::destroyed) {
+        std::size_t length = 0;
+        const bool shown = code == 0 && data != nullptr && bounded_length(data, length);
+        trace_.line(who, "send", "panel>host", shown ? static_cast<const char*>(data) : "code " + std::to_string(code),
+                    {number_field_of("code", code)});
+        contract_.breach(who, "called the host after the panel's destructor returned (code " + std::to_string(code) + ")");
+        return nullptr;
+    }
+    if (calling_ == 0) {
+        contract_.breach(who, "called the host outside any call of the host into the panel");
+    } else if (calling_ != who) {
+        contract_.breach(who, "called its host during the host's call into panel #" + std::to_string(calling_));
+    }
+    if (rec->closed) {
+        std::string shown = "code " + std::to_string(code);
+        std::size_t length = 0;
+        if (code == 0 && data != nullptr && bounded_length(data, length)) shown = static_cast<const char*>(data);
+        contract_.breach(who, "sent a message after the close notice AS: " + shown);
+    }
+    if (code == 0) return on_command(*rec, data);
+    if (code == 5) {
+        on_hand_back(*rec, data);
+        return nullptr;
+    }
+    trace_.line(who, "send", "panel>host", "code " + std::to_string(code), {number_field_of("code", code)});
+    contract_.breach(who, "sent code " + std::to_string(code) + "; a panel sends only 0 and 5");
+    return nullptr;
+}
+
+void* session::on_command(panel_record& rec, void* data) {
+    const int who = rec.who;
+    std::size_t length = 0;
+    if (data == nullptr) {
+        trace_.line(who, "send", "panel>host", "0 null", {number_field_of("code", 0), trace_field{"text", "null", true}});
+        contract_.breach(who, "sent code 0 with a null text");
+        return nullptr;
+    }
+    if (!bounded_length(data, length)) {
+        contract_.breach(who, "sent a command text without a NUL within " + std::to_string(longest_text) + " bytes");
+        return nullptr;
+    }
+    const std::string text(static_cast<const char*>(data), length);
+    rec.unread.push_back(text);
+    trace_.line(who, "send", "panel>host", text, {number_field_of("code", 0), text_field_of("text", text)});
+    command_text command;
+    std::string problem;
+    if (!split_command_text(text, command, problem)) {
+        contract_.breach(who, "malformed command text " + quoted(text) + ": " + problem);
+        return nullptr;
+    }
+    if (!check_command_form(command, problem)) {
+        contract_.breach(who, problem + " in " + quoted(text));
+        return nullptr;
+    }
+    if (rec.closed) return nullptr;  // after "AS" nothing is carried out
+    if (command.word == "AS") {
+        rec.closed = true;
+        return nullptr;
+    }
+    const host_reply reply = world_.perform(who, command);
+    if (command.form->reply == mivo_reply_none) return nullptr;
+    const char* given =
+        reply.present ? contract_.give(who, command.form->word, command.form->reply, reply.text) : nullptr;
+    trace_.line(who, "reply", "host>panel", "reply " + reply_summary(given),
+                {text_field_of("word", command.word),
+                 given ? text_field_of("reply", given) : trace_field{"reply", "null", true}});
+    return const_cast<char*>(given);
+}
+
+void session::on_hand_back(panel_record& rec, void* data) {
+    const std::string text = contract_.take_back(rec.who, data);
+    trace_.line(rec.who, "handback", "panel>host", "5 hand back " + quoted(text),
+                {number_field_of("code", 5), text_field_of("reply", text)});
+}
+
+void session::host_destroyed_by_panel(int who) {
+    contract_.breach(who, "called the destructor of the host's object (ignored)");
+}
+
+}  // namespace mivo_host_emu

@@ -1,0 +1,130 @@
+// The host: it creates panel objects through the module's export, delivers
+// events to them (codes 1 to 7), performs what they send (codes 0 and 5)
+// through the world, and checks every message against the contract. Router
+// reports and timer ticks go out from its own loop, after the call into the
+// panel that caused them has returned.
+//
+// It owns one host object per panel object; host objects live as long as the
+// session, so a panel that calls its host after its destructor returned is
+// caught rather than crashing the emulator. It owns no panel memory: panels
+// are ended only through mivo_destroy.
+#ifndef MIVO_HOST_SESSION_H
+#define MIVO_HOST_SESSION_H
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "contract.h"
+#include "loader.h"
+#include "mivo_client_callback.h"
+#include "trace.h"
+#include "world.h"
+
+namespace mivo_host_emu {
+
+class session;
+
+// The host's own interface object for one panel object.
+class host_object : public mivo_client_callback {
+public:
+    host_object(session& owner, int who) : owner_(owner), who_(who) {}
+    void* MIVO_THISCALL exchange(void* data, int code) override;
+#if defined(_WIN32)
+    // A panel never destroys the host's object; doing so is reported and ignored.
+    void* MIVO_THISCALL destroyEntry(unsigned int flags) override;
+#endif
+
+private:
+    session& owner_;
+    int who_;
+};
+
+enum class panel_phase { creating, alive, destroying, destroyed, absent };
+
+// What the host knows of one panel object.
+struct panel_record {
+    int who = 0;
+    std::string path_text;               // the directory text given to the export
+    std::unique_ptr<host_object> host;   // null for a panel made with a null host
+    mivo_client_callback* panel = nullptr;
+    panel_phase phase = panel_phase::creating;
+    bool closed = false;                 // "AS" has come
+    std::deque<std::string> unread;      // command texts not yet taken by an expectation
+};
+
+// The answer of a command request.
+struct request_answer {
+    bool present = false;
+    std::string text;
+};
+
+class session {
+public:
+    session(const loaded_module& module, world_setup setup, const std::string& layout_dir, trace& out,
+            std::FILE* errors);
+    ~session();
+    session(const session&) = delete;
+    session& operator=(const session&) = delete;
+
+    // Creates a panel object; returns its number (its record says whether
+    // the export gave a panel).
+    int create(const std::string& path_text, bool with_host = true);
+    // Ends a panel object through its virtual destructor.
+    void destroy(int who);
+    // Ends every panel object still alive, newest first.
+    void destroy_all();
+
+    // Events into the panel; each is followed by the host's loop.
+    void router_status(int who, std::int32_t device, std::int32_t index, const std::string& text);
+    void button(int who, const std::string& panel, const std::string& control, const std::string& command);
+    bool pick(int who, const std::string& panel, const std::string& control, std::int32_t item, std::string& error);
+    request_answer request(int who, const char* text);
+    void timer_tick(int who, std::int32_t id);
+    void value_notice(int who, std::int32_t value);
+    void record_notice(int who, const std::string& text);
+    // Any code with a pointer-sized value as data (codes the contract gives no record).
+    void raw_code(int who, int code, std::intptr_t data);
+    bool route(std::int32_t device, std::int32_t source, std::int32_t destination, std::string& error);
+
+    // Lets virtual time run for `milliseconds`, delivering every tick due.
+    void advance(std::int64_t milliseconds);
+    // Delivers every tick due up to the absolute time `until` (the console's clock).
+    void advance_to(std::int64_t until);
+    // Delivers the router reports waiting.
+    void run_loop();
+
+    panel_record* record(int who);
+    int panel_count() const { return static_cast<int>(records_.size()); }
+    bool alive(int who);
+    world& the_world() { return world_; }
+    contract_log& contract() { return contract_; }
+    trace& tracer() { return trace_; }
+
+    // The panel's side of the traffic, reached through host_object.
+    void* from_panel(int who, void* data, int code);
+    void host_destroyed_by_panel(int who);
+
+private:
+    void* call_panel(panel_record& rec, void* data, int code, const std::string& what);
+    void* on_command(panel_record& rec, void* data);
+    void on_hand_back(panel_record& rec, void* data);
+    void trace_call(int who, const char* kind, const std::string& summary, std::initializer_list<trace_field> fields);
+    void deliver_report(const status_report& report);
+    void sync_time();
+
+    const loaded_module& module_;
+    trace& trace_;
+    contract_log contract_;
+    world world_;
+    std::vector<std::unique_ptr<panel_record>> records_;  // [who - 1]
+    int calling_ = 0;  // the panel object the host is calling now, 0 when none
+    std::thread::id thread_;
+};
+
+}  // namespace mivo_host_emu
+
+#endif

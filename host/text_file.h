@@ -1,0 +1,47 @@
+// Reading the emulator's own small text files (layouts, router files,
+// scenarios): lines cut into tokens, and errors located as "file:line: ...".
+#ifndef MIVO_HOST_TEXT_FILE_H
+#define MIVO_HOST_TEXT_FILE_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mivo_host_emu {
+
+// One line of a file that holds something: blank lines and comment lines are
+// left out. `text` is the line as read (without its line end).
+struct file_line {
+    int number = 0;
+    std::string text;
+    std::vector<std::string> tokens;
+    std::string rest;  // for a raw line: everything after the first word and one space
+};
+
+// An error in an input file, already formatted as "file:line: message".
+struct input_error {
+    std::string message;
+};
+
+// Tokens: words separated by spaces or tabs; a token may be quoted with ' or "
+// (the same quote ends it, nothing is escaped) to hold spaces or be empty; a
+// '#' where a token would begin starts a comment that runs to the line end.
+// Returns false with `error` (without location) on an unclosed quote.
+bool split_tokens(const std::string& line, std::vector<std::string>& tokens, std::string& error);
+
+// Reads `path` into its non-blank lines. A line whose first word is one of
+// `raw_words` is not cut further: its one token is that word and `rest` holds
+// the remainder verbatim. False with `error` set ("path: cannot open") or
+// ("path:N: ...") on a bad line.
+bool read_text_file(const std::string& path, std::vector<file_line>& lines, input_error& error,
+                    const std::vector<std::string>& raw_words = {});
+
+// "path:line: message".
+std::string located(const std::string& path, int line, const std::string& message);
+
+// A decimal integer token ("-3", "+7", "12"); false for anything else or out of range.
+bool parse_int(const std::string& text, std::int32_t& value);
+
+}  // namespace mivo_host_emu
+
+#endif

@@ -1,0 +1,367 @@
+// The simulated world: registry, routers, panels and controls, watches, timers.
+#include "world.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace mivo_host_emu {
+
+panel_layout* panel_space::find_panel(const std::string& id) {
+    for (panel_layout& panel : panels) {
+        if (panel.id == id) return &panel;
+    }
+    return nullptr;
+}
+
+const timer_entry* panel_space::find_timer(std::int32_t id) const {
+    for (const timer_entry& timer : timers) {
+        if (timer.id == id) return &timer;
+    }
+    return nullptr;
+}
+
+std::string status_text(const router_setup& router, std::int32_t index) {
+    const std::int32_t source = router.routed[static_cast<std::size_t>(index - 1)];
+    return router.labels[static_cast<std::size_t>(source - 1)];
+}
+
+std::int32_t number_at(const command_text& c, std::size_t index) {
+    std::int32_t value = 0;
+    if (index < c.fields.size()) parse_number_field(c.fields[index].text, value);
+    return value;
+}
+
+world::world(world_setup setup, std::string layout_dir, trace& out)
+    : instances_(std::move(setup.instances)),
+      routers_(std::move(setup.routers)),
+      layout_dir_(std::move(layout_dir)),
+      trace_(out) {}
+
+int world::add_space() {
+    spaces_.emplace_back();
+    return static_cast<int>(spaces_.size());
+}
+
+panel_space& world::space(int who) { return spaces_[static_cast<std::size_t>(who - 1)]; }
+
+void world::retire(int who) {
+    space(who).watches.clear();
+    space(who).timers.clear();
+}
+
+host_reply world::perform(int who, const command_text& c) {
+    const std::string& w = c.word;
+    if (w == "PS") return panel_load(who, c);
+    if (w == "SD") return device_lookup(who, c);
+    if (w == "XI") return control_ids(who, c);
+    if (w == "TG") return text_get(who, c);
+    if (w == "TP") text_set(who, c);
+    if (w == "RC") route_set(who, c);
+    if (w == "RR") route_watch(who, c);
+    if (w == "RP") route_query(who, c);
+    if (w == "RU") route_unwatch(who, c);
+    if (w == "ET") timer_set(who, c);
+    return host_reply{};
+}
+
+void world::note(int who, const std::string& summary) {
+    trace_.line(who, "world", "world", summary, {text_field_of("note", summary)});
+}
+
+void world::state_changed(int who, const std::string& panel, const control& changed, const std::string& command) {
+    const std::string* value = changed.value(command);
+    const std::string text = value ? *value : std::string();
+    trace_.line(who, "state", "state", panel + "/" + changed.id + " " + command + "=" + quoted(text),
+                {text_field_of("panel_id", panel), text_field_of("control", changed.id),
+                 text_field_of("command", command), text_field_of("value", text)});
+}
+
+// ---- panels and controls
+
+host_reply world::panel_load(int who, const command_text& c) {
+    const std::string& id = c.fields[0].text;
+    const std::string& given = c.fields[1].text;
+    const bool absolute = !given.empty() && (given[0] == '/' || given[0] == '\\' ||
+                                             (given.size() > 1 && given[1] == ':'));
+    const std::string path = absolute || layout_dir_.empty() ? given : layout_dir_ + "/" + given;
+    std::vector<panel_layout> panels;
+    input_error error;
+    if (!read_layout_file(path, panels, error)) {
+        note(who, "layout not loaded: " + error.message);
+        if (on_input_error) on_input_error(error.message);
+        return host_reply{};
+    }
+    const auto found = std::find_if(panels.begin(), panels.end(), [&](const panel_layout& p) { return p.id == id; });
+    if (found == panels.end()) {
+        note(who, "layout " + path + " has no panel '" + id + "'");
+        return host_reply{};
+    }
+    panel_space& mine = space(who);
+    panel_layout* existing = mine.find_panel(id);
+    if (existing != nullptr) {
+        *existing = *found;
+    } else {
+        mine.panels.push_back(*found);
+    }
+    note(who, "panel " + id + " loaded from " + path + " (" + std::to_string(found->controls.size()) + " controls)");
+    return host_reply{true, "loaded"};
+}
+
+void world::text_set(int who, const command_text& c) {
+    const std::string& text = c.fields[0].text;
+    const std::string& panel_id = c.fields[1].text;
+    const std::string& control_id = c.fields[2].text;
+    panel_layout* panel = space(who).find_panel(panel_id);
+    control* target = panel ? panel->find(control_id) : nullptr;
+    if (target == nullptr) {
+        note(who, "TP: no control '" + control_id + "' on " + (panel ? "panel '" : "a loaded panel '") + panel_id + "'");
+        return;
+    }
+    const std::size_t equals = text.find('=');
+    const std::string command = text.substr(0, equals);
+    const std::string value = equals == std::string::npos ? std::string() : text.substr(equals + 1);
+    if (target->kind == control_kind::selector && command == "select") {
+        std::int32_t item = 0;
+        if (!parse_int(value, item) || (item != -1 && (item < 1 || item > target->items))) {
+            note(who, "TP: " + control_id + " has no item " + quoted(value) + "; the selection stays");
+            return;
+        }
+    }
+    target->set(command, value);
+    state_changed(who, panel_id, *target, command);
+}
+
+bool world::pick(int who, const std::string& panel_id, const std::string& control_id, std::int32_t item,
+                 std::string& command, std::string& error) {
+    panel_layout* panel = space(who).find_panel(panel_id);
+    control* target = panel ? panel->find(control_id) : nullptr;
+    if (target == nullptr || target->kind != control_kind::selector) {
+        error = "no selector '" + control_id + "' on a loaded panel '" + panel_id + "'";
+        return false;
+    }
+    if (item < 1 || item > target->items) {
+        error = "selector '" + control_id + "' has items 1 to " + std::to_string(target->items);
+        return false;
+    }
+    target->set("select", std::to_string(item));
+    state_changed(who, panel_id, *target, "select");
+    command = target->command + "=" + std::to_string(item);
+    return true;
+}
+
+host_reply world::control_ids(int who, const command_text& c) {
+    const std::string& prefix = c.fields[1].text;
+    panel_layout* panel = space(who).find_panel(c.fields[0].text);
+    if (panel == nullptr) {
+        note(who, "XI: no loaded panel '" + c.fields[0].text + "'");
+        return host_reply{};
+    }
+    std::string ids;
+    for (const control& each : panel->controls) {
+        if (each.id.compare(0, prefix.size(), prefix) != 0) continue;
+        if (!ids.empty()) ids += ",";
+        ids += each.id;
+    }
+    return host_reply{true, ids};
+}
+
+host_reply world::text_get(int who, const command_text& c) {
+    const std::string& panel_id = c.fields[0].text;
+    const std::string& control_id = c.fields[1].text;
+    const std::string& command = c.fields[2].text;
+    panel_layout* panel = space(who).find_panel(panel_id);
+    const control* target = panel ? panel->find(control_id) : nullptr;
+    if (target == nullptr) {
+        note(who, "TG: no control '" + control_id + "' on a loaded panel '" + panel_id + "'");
+        return host_reply{};
+    }
+    if (command == "all") {
+        std::string all;
+        for (const auto& entry : target->values) {
+            if (!all.empty()) all += ",";
+            all += entry.first + "=" + entry.second;
+        }
+        return host_reply{true, all};
+    }
+    const std::string* value = target->value(command);
+    return host_reply{true, command + "=" + (value ? *value : std::string())};
+}
+
+// ---- registry and routers
+
+host_reply world::device_lookup(int who, const command_text& c) {
+    for (const instance_entry& entry : instances_) {
+        if (entry.name == c.fields[0].text) {
+            return host_reply{true, std::to_string(entry.device) + " " + std::to_string(entry.offset)};
+        }
+    }
+    note(who, "SD: no instance " + quoted(c.fields[0].text));
+    return host_reply{};
+}
+
+router_setup* world::router_at(std::int32_t device) {
+    for (router_setup& router : routers_) {
+        if (router.device == device) return &router;
+    }
+    return nullptr;
+}
+
+const router_setup* world::find_router(std::int32_t device) const {
+    for (const router_setup& router : routers_) {
+        if (router.device == device) return &router;
+    }
+    return nullptr;
+}
+
+void world::queue_report(int who, const router_setup& router, std::int32_t index) {
+    pending_.push_back(status_report{who, router.device, index, status_text(router, index)});
+}
+
+void world::report_to_watchers(std::int32_t device, std::int32_t index) {
+    const router_setup* router = find_router(device);
+    if (router == nullptr) return;
+    for (std::size_t i = 0; i < spaces_.size(); ++i) {
+        for (const watch_range& watch : spaces_[i].watches) {
+            if (watch.device == device && index >= watch.first && index <= watch.last) {
+                queue_report(static_cast<int>(i + 1), *router, index);
+                break;  // one report per panel object, however many of its ranges hold the index
+            }
+        }
+    }
+}
+
+bool world::route(std::int32_t device, std::int32_t source, std::int32_t destination, std::string& error) {
+    router_setup* router = router_at(device);
+    if (router == nullptr) {
+        error = "no router at device " + std::to_string(device);
+        return false;
+    }
+    const auto sources = static_cast<std::int32_t>(router->labels.size());
+    const auto destinations = static_cast<std::int32_t>(router->routed.size());
+    if (destination < 1 || destination > destinations) {
+        error = "router " + std::to_string(device) + " has destinations 1 to " + std::to_string(destinations);
+        return false;
+    }
+    if (source < 1 || source > sources) {
+        error = "router " + std::to_string(device) + " has sources 1 to " + std::to_string(sources);
+        return false;
+    }
+    router->routed[static_cast<std::size_t>(destination - 1)] = source;
+    const std::string label = router->labels[static_cast<std::size_t>(source - 1)];
+    trace_.line(0, "router", "world",
+                "router " + std::to_string(device) + ": destination " + std::to_string(destination) +
+                    " <- source " + std::to_string(source) + " " + quoted(label),
+                {number_field_of("device", device), number_field_of("destination", destination),
+                 number_field_of("source", source), text_field_of("label", label)});
+    report_to_watchers(device, destination);
+    return true;
+}
+
+void world::route_set(int who, const command_text& c) {
+    std::string error;
+    if (!route(number_at(c, 0), number_at(c, 1), number_at(c, 2), error)) note(who, "RC refused: " + error);
+}
+
+void world::route_watch(int who, const command_text& c) {
+    const watch_range range{number_at(c, 0), number_at(c, 1), number_at(c, 2)};
+    std::vector<watch_range>& watches = space(who).watches;
+    const bool add = c.fields.size() > 3;
+    if (!add) {
+        watches.erase(std::remove_if(watches.begin(), watches.end(),
+                                     [&](const watch_range& w) { return w.device == range.device; }),
+                      watches.end());
+    }
+    watches.push_back(range);
+    std::string summary = "watching device " + std::to_string(range.device) + " indexes " +
+                          std::to_string(range.first) + " to " + std::to_string(range.last);
+    if (find_router(range.device) == nullptr) summary += " (no router there: nothing will be reported)";
+    note(who, summary);
+}
+
+void world::route_query(int who, const command_text& c) {
+    const std::int32_t device = number_at(c, 0);
+    const router_setup* router = find_router(device);
+    if (router == nullptr) {
+        note(who, "RP: no router at device " + std::to_string(device));
+        return;
+    }
+    const std::int32_t first = std::max<std::int32_t>(number_at(c, 1), 1);
+    const std::int32_t last = std::min<std::int32_t>(number_at(c, 2), static_cast<std::int32_t>(router->routed.size()));
+    if (first > last) {
+        note(who, "RP: no index of router " + std::to_string(device) + " in the range");
+        return;
+    }
+    for (std::int32_t index = first; index <= last; ++index) queue_report(who, *router, index);
+}
+
+void world::route_unwatch(int who, const command_text& c) {
+    const std::int32_t device = number_at(c, 0);
+    std::vector<watch_range>& watches = space(who).watches;
+    const auto before = watches.size();
+    watches.erase(std::remove_if(watches.begin(), watches.end(), [&](const watch_range& w) { return w.device == device; }),
+                  watches.end());
+    note(who, before == watches.size() ? "RU: device " + std::to_string(device) + " was not watched"
+                                       : "no longer watching device " + std::to_string(device));
+}
+
+// ---- timers
+
+void world::timer_set(int who, const command_text& c) {
+    const std::int32_t id = number_at(c, 0);
+    std::vector<timer_entry>& timers = space(who).timers;
+    const auto running = std::find_if(timers.begin(), timers.end(), [&](const timer_entry& t) { return t.id == id; });
+    const std::int32_t interval = c.fields.size() > 1 ? number_at(c, 1) : 0;
+    if (interval <= 0) {
+        if (running == timers.end()) {
+            note(who, "ET: timer " + std::to_string(id) + " was not running");
+            return;
+        }
+        timers.erase(running);
+        trace_.line(who, "timer", "world", "timer " + std::to_string(id) + " stopped",
+                    {number_field_of("id", id), text_field_of("state", "stopped")});
+        return;
+    }
+    const timer_entry entry{id, interval, now_ + interval, ++timer_order_};
+    const bool restarted = running != timers.end();
+    if (restarted) {
+        *running = entry;
+    } else {
+        timers.push_back(entry);
+    }
+    trace_.line(who, "timer", "world",
+                "timer " + std::to_string(id) + (restarted ? " restarted, every " : " started, every ") +
+                    std::to_string(interval) + " ms",
+                {number_field_of("id", id), text_field_of("state", restarted ? "restarted" : "started"),
+                 number_field_of("interval", interval)});
+}
+
+bool world::earliest_tick(std::int64_t& at) const {
+    bool found = false;
+    for (const panel_space& each : spaces_) {
+        for (const timer_entry& timer : each.timers) {
+            if (!found || timer.due < at) at = timer.due;
+            found = true;
+        }
+    }
+    return found;
+}
+
+bool world::next_tick(std::int64_t until, std::int64_t& at, int& who, std::int32_t& id) {
+    timer_entry* best = nullptr;
+    for (std::size_t i = 0; i < spaces_.size(); ++i) {
+        for (timer_entry& timer : spaces_[i].timers) {
+            if (timer.due > until) continue;
+            if (best == nullptr || timer.due < best->due || (timer.due == best->due && timer.order < best->order)) {
+                best = &timer;
+                who = static_cast<int>(i + 1);
+            }
+        }
+    }
+    if (best == nullptr) return false;
+    at = best->due;
+    id = best->id;
+    best->due += best->interval;
+    return true;
+}
+
+}  // namespace mivo_host_emu

@@ -1,0 +1,134 @@
+// The simulated world a panel acts on: the device registry, the routers with
+// their crosspoints, and for each panel object its loaded panels (controls
+// and their state), its router watches and its timers. It performs the
+// checked commands of a panel and queues the router reports they cause; it
+// never calls into a panel itself (the session delivers what it queues).
+#ifndef MIVO_HOST_WORLD_H
+#define MIVO_HOST_WORLD_H
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "command_text.h"
+#include "layout.h"
+#include "router_file.h"
+#include "trace.h"
+
+namespace mivo_host_emu {
+
+struct watch_range {
+    std::int32_t device = 0;
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+};
+
+struct timer_entry {
+    std::int32_t id = 0;
+    std::int64_t interval = 0;  // milliseconds
+    std::int64_t due = 0;       // time of the next tick
+    std::uint64_t order = 0;    // start order, for ticks due at the same time
+};
+
+// What the host keeps for one panel object.
+struct panel_space {
+    std::vector<panel_layout> panels;
+    std::vector<watch_range> watches;
+    std::vector<timer_entry> timers;
+
+    panel_layout* find_panel(const std::string& id);
+    const timer_entry* find_timer(std::int32_t id) const;
+};
+
+// A router report waiting for the host's loop to deliver it.
+struct status_report {
+    int who = 0;  // the panel object's number
+    std::int32_t device = 0;
+    std::int32_t index = 0;
+    std::string text;
+};
+
+struct host_reply {
+    bool present = false;
+    std::string text;
+};
+
+class world {
+public:
+    // `layout_dir` is where relative layout paths of "PS" are looked up.
+    world(world_setup setup, std::string layout_dir, trace& out);
+
+    // A new panel object's space; numbers count from 1.
+    int add_space();
+    panel_space& space(int who);
+    int space_count() const { return static_cast<int>(spaces_.size()); }
+    // Forgets the watches and timers of a panel object that is gone.
+    void retire(int who);
+
+    // Performs a command of panel object `who` that passed the form check.
+    host_reply perform(int who, const command_text& command);
+
+    // World and operator events.
+    // Switches a crosspoint as if from outside and reports it to watchers.
+    bool route(std::int32_t device, std::int32_t source, std::int32_t destination, std::string& error);
+    // The operator picks item `item` of a selector: sets its selection.
+    // Fills `command` with the text the pick sends.
+    bool pick(int who, const std::string& panel, const std::string& control_id, std::int32_t item,
+              std::string& command, std::string& error);
+
+    const router_setup* find_router(std::int32_t device) const;
+    const std::vector<router_setup>& routers() const { return routers_; }
+
+    // Router reports, in order; the session takes them.
+    std::deque<status_report>& pending() { return pending_; }
+
+    // Timers. The earliest tick due at or before `until`: true with the panel
+    // object and timer id, and the timer moved to its next tick.
+    bool next_tick(std::int64_t until, std::int64_t& at, int& who, std::int32_t& id);
+    // The time of the earliest tick of any timer; false when none runs.
+    bool earliest_tick(std::int64_t& at) const;
+    void set_now(std::int64_t now) { now_ = now; }
+    std::int64_t now() const { return now_; }
+
+    // Called with each "file:line: message" of a bad layout file.
+    std::function<void(const std::string&)> on_input_error;
+
+private:
+    host_reply panel_load(int who, const command_text& c);
+    void text_set(int who, const command_text& c);
+    void route_set(int who, const command_text& c);
+    void route_watch(int who, const command_text& c);
+    void route_query(int who, const command_text& c);
+    void route_unwatch(int who, const command_text& c);
+    void timer_set(int who, const command_text& c);
+    host_reply device_lookup(int who, const command_text& c);
+    host_reply control_ids(int who, const command_text& c);
+    host_reply text_get(int who, const command_text& c);
+
+    router_setup* router_at(std::int32_t device);
+    void report_to_watchers(std::int32_t device, std::int32_t index);
+    void queue_report(int who, const router_setup& router, std::int32_t index);
+    void note(int who, const std::string& summary);
+    void state_changed(int who, const std::string& panel, const control& changed, const std::string& command);
+
+    std::vector<instance_entry> instances_;
+    std::vector<router_setup> routers_;
+    std::string layout_dir_;
+    trace& trace_;
+    std::deque<panel_space> spaces_;  // [who - 1]; a deque keeps references stable
+    std::deque<status_report> pending_;
+    std::int64_t now_ = 0;
+    std::uint64_t timer_order_ = 0;
+};
+
+// The label of the source routed to `index`, as a router report shows it.
+std::string status_text(const router_setup& router, std::int32_t index);
+
+// The number field `index` of a checked command.
+std::int32_t number_at(const command_text& c, std::size_t index);
+
+}  // namespace mivo_host_emu
+
+#endif
