@@ -37,6 +37,7 @@ const char* usage_text =
     "  --trace-file=FILE        write the trace to FILE instead of standard output\n"
     "  --seeds=N                check: random cases to run (default 4)\n"
     "  --events=N               check: events per random case (default 300)\n"
+    "  --timeout=MS             check: time allowed for each case (default 60000)\n"
     "  --verbose                check: show every case's output\n"
     "  -h, --help               this text\n"
     "\n"
@@ -52,6 +53,7 @@ struct cli_options {
     trace_format format = trace_format::readable;
     int seeds = 4;
     int events = 300;
+    int timeout_ms = 60000;
     bool verbose = false;
 };
 
@@ -102,6 +104,8 @@ int parse_options(int argc, char** argv, int first, cli_options& o) {
             if (!count_option(value, 0, o.seeds)) return usage_error("--seeds takes a number of 0 or more");
         } else if (value_of(arg, "--events", value)) {
             if (!count_option(value, 1, o.events)) return usage_error("--events takes a number of 1 or more");
+        } else if (value_of(arg, "--timeout", value)) {
+            if (!count_option(value, 1, o.timeout_ms)) return usage_error("--timeout takes milliseconds, 1 or more");
         } else if (arg == "--verbose") {
             o.verbose = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -186,6 +190,7 @@ battery_options battery_of(const cli_options& o) {
     b.router_path = o.router_path;
     b.seeds = o.seeds;
     b.events = o.events;
+    b.timeout_ms = o.timeout_ms;
     b.verbose = o.verbose;
     return b;
 }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -54,7 +55,7 @@ private:
 
 const char* help_text =
     "commands: N (pick source N)  pick PANEL CONTROL N  status DEVICE INDEX TEXT  route DEVICE SOURCE DESTINATION\n"
-    "          request TEXT  help  quit\n";
+    "          request TEXT  wait MILLISECONDS  help  quit\n";
 
 // The panels of one panel object as text, one line per panel.
 std::string render(const panel_space& space) {
@@ -109,8 +110,24 @@ bool first_selector(const panel_space& space, std::string& panel, std::string& c
     return false;
 }
 
+// Lets the real clock run for `milliseconds` before the next line is read,
+// delivering the ticks that fall due and showing each change.
+void wait_a_while(session& host, long long milliseconds, const std::function<std::int64_t()>& clock,
+                  const std::function<void()>& show) {
+    const std::int64_t until = clock() + milliseconds;
+    while (clock() < until) {
+        std::int64_t due = until;
+        if (!host.the_world().earliest_tick(due) || due > until) due = until;
+        const std::int64_t left = due - clock();
+        if (left > 0) std::this_thread::sleep_for(std::chrono::milliseconds(left));
+        host.advance_to(clock());
+        show();
+    }
+}
+
 // Acts on one typed line; false for "quit".
-bool obey(session& host, int who, const std::string& line, std::FILE* out) {
+bool obey(session& host, int who, const std::string& line, std::FILE* out, const std::function<std::int64_t()>& clock,
+          const std::function<void()>& show) {
     std::vector<std::string> t;
     std::string error;
     if (!split_tokens(line, t, error)) {
@@ -136,6 +153,8 @@ bool obey(session& host, int who, const std::string& line, std::FILE* out) {
         host.router_status(who, a, b, t[3]);
     } else if (w == "route" && t.size() == 4 && parse_int(t[1], a) && parse_int(t[2], b) && parse_int(t[3], c)) {
         if (!host.route(a, b, c, error)) std::fprintf(out, "? %s\n", error.c_str());
+    } else if (w == "wait" && t.size() == 2 && parse_int(t[1], a) && a >= 0) {
+        wait_a_while(host, a, clock, show);
     } else if (w == "request" && t.size() == 2) {
         const request_answer answer = host.request(who, t[1].c_str());
         std::fprintf(out, "answer: %s\n", answer.present ? quoted(answer.text).c_str() : "null");
@@ -152,7 +171,7 @@ int run_console(const loaded_module& module, const world_setup& setup, const con
     trace shown(options.format, out);
     session host(module, setup, options.layout_dir, shown, out);
     const auto started = std::chrono::steady_clock::now();
-    auto clock = [&] {
+    const std::function<std::int64_t()> clock = [&] {
         return static_cast<std::int64_t>(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
     };
@@ -163,7 +182,7 @@ int run_console(const loaded_module& module, const world_setup& setup, const con
     }
     std::fprintf(out, "%s%s", help_text, item_list(host.the_world().space(who)).c_str());
     std::string last_view;
-    auto show = [&] {
+    const std::function<void()> show = [&] {
         const std::string view = render(host.the_world().space(who));
         if (view != last_view) std::fprintf(out, "%s", view.c_str());
         std::fflush(out);
@@ -191,7 +210,7 @@ int run_console(const loaded_module& module, const world_setup& setup, const con
         bool ended = false;
         const bool got = typed->wait(wait, line, ended);
         host.advance_to(clock());
-        if (got && !obey(host, who, line, out)) break;
+        if (got && !obey(host, who, line, out, clock, show)) break;
         show();
         if (ended) break;
     }

@@ -28,6 +28,7 @@ const step_form step_forms[] = {
     {"unload", 0, 0, {}, "unload"},
     {"sent", 0, 0, {}, "sent TEXT"},
     {"nothing", 0, 0, {}, "nothing"},
+    {"forget", 0, 0, {}, "forget"},
     {"answer", 0, 1, {}, "answer [TEXT]"},
     {"control", 4, 4, {}, "control PANEL CONTROL COMMAND VALUE"},
     {"routed", 3, 3, {0, 1, 2}, "routed DEVICE DESTINATION SOURCE"},
@@ -119,6 +120,7 @@ private:
         if (w == "start") return start(step);
         if (w == "route") return route(step);
         if (w == "wait") return host_.advance(n[0]);
+        if (w == "forget") return forget();
         if (w == "sent" || w == "nothing" || w == "answer" || w == "control" || w == "routed" || w == "timer")
             return expect(step);
         if (!need_panel(step)) return;
@@ -175,6 +177,11 @@ private:
         texts->pop_front();
         if (got == step.rest) return met();
         unmet(step, "expected " + step.rest + ", got " + got);
+    }
+
+    void forget() {
+        std::deque<std::string>* texts = unread();
+        if (texts != nullptr) texts->clear();
     }
 
     void expect_nothing(const scenario_step& step) {

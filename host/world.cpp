@@ -2,6 +2,7 @@
 #include "world.h"
 
 #include <algorithm>
+#include <fstream>
 #include <utility>
 
 namespace mivo_host_emu {
@@ -86,6 +87,10 @@ host_reply world::panel_load(int who, const command_text& c) {
     const std::string path = absolute || layout_dir_.empty() ? given : layout_dir_ + "/" + given;
     std::vector<panel_layout> panels;
     input_error error;
+    if (!std::ifstream(path).good()) {
+        note(who, "layout not loaded: no file " + path);
+        return host_reply{};
+    }
     if (!read_layout_file(path, panels, error)) {
         note(who, "layout not loaded: " + error.message);
         if (on_input_error) on_input_error(error.message);

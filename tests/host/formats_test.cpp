@@ -1,0 +1,200 @@
+// The emulator's readers: command texts from a panel, layout files, router
+// files and scenarios, each with the errors it reports for bad input.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "command_text.h"
+#include "layout.h"
+#include "router_file.h"
+#include "scenario.h"
+
+using namespace mivo_host_emu;
+
+namespace {
+
+// Checks a command text the way the host does; returns "" or the problem.
+std::string check_text(const std::string& text) {
+    command_text command;
+    std::string problem;
+    if (!split_command_text(text, command, problem)) return problem;
+    if (!check_command_form(command, problem)) return problem;
+    return "";
+}
+
+TEST(CommandText, AcceptsWellFormedTextsOfEveryForm) {
+    for (const char* text : {"SD 'Ostrel HD-SDI Router'", "PS '1' 'layouts/Tavrin.mivo_ui'", "PS '1' 'a' 'abc'",
+                             "RC 12 3 64 ',' 0", "RC 12 3 64 ',x' 1", "RR 12 64 64", "RR 12 64 64 'ADD'",
+                             "RR -2147483648 -2147483648 -2147483648 'ADD'", "RP 12 64 64", "RU 12", "ET 1 200",
+                             "ET 5", "ET 5 -1", "AS", "TP '=' '' ''", "XI '1' 'alm_'", "TG '1' 'alm_1' 'value'"}) {
+        EXPECT_EQ(check_text(text), "") << text;
+    }
+}
+
+TEST(CommandText, KeepsAQuoteThatIsNotFollowedByASpaceInsideItsField) {
+    command_text command;
+    std::string problem;
+    ASSERT_TRUE(split_command_text("TP 'text=it's' '1' 'Mon_TALLY'", command, problem)) << problem;
+    ASSERT_EQ(command.fields.size(), 3u);
+    EXPECT_EQ(command.fields[0].text, "text=it's");
+    EXPECT_EQ(command.fields[2].text, "Mon_TALLY");
+}
+
+TEST(CommandText, ReportsWhatIsWrongWithABadText) {
+    const struct {
+        const char* text;
+        const char* problem;
+    } cases[] = {
+        {"", "the text must begin with a word of two upper-case letters"},
+        {"as", "the text must begin with a word of two upper-case letters"},
+        {"ASX", "the text must begin with a word of two upper-case letters"},
+        {"AS ", "space at the end"},
+        {"ET 1 200 ", "space at the end"},
+        {"ET 1  200", "two spaces before field 2"},
+        {"TP 'a' '1' 'x'\n", "line end at the end"},
+        {"TP 'abc", "unclosed quote in field 1"},
+        {"ET 1'", "stray quote in field 1"},
+        {"ZZ 1", "unknown command word ZZ"},
+        {"TP 'abc '1' 'x'", "TP takes 3 fields, got 2"},
+        {"PS '1'", "PS takes 2 to 3 fields, got 1"},
+        {"AS 1", "AS takes 0 fields, got 1"},
+        {"ET x", "ET: field 1 must be a decimal number, got x"},
+        {"ET 01", "ET: field 1 must be a decimal number, got 01"},
+        {"ET -0", "ET: field 1 must be a decimal number, got -0"},
+        {"ET 2147483648", "ET: field 1 must be a decimal number, got 2147483648"},
+        {"ET '1'", "ET: field 1 must be a decimal number, got '1'"},
+        {"TP text '1' 'x'", "TP: field 1 must be a quoted text"},
+        {"RC 12 3 64 ',' 2", "RC: field 5 must be the flag 0 or 1"},
+        {"RR 12 64 64 'add'", "RR: field 4 must be the option 'ADD'"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(check_text(c.text), c.problem) << c.text;
+}
+
+// Writes `content` to a file of its own in the working directory.
+std::string fixture(const std::string& name, const std::string& content) {
+    std::ofstream(name, std::ios::binary) << content;
+    return name;
+}
+
+TEST(LayoutFile, ReadsTheShippedTavrinLayout) {
+    std::vector<panel_layout> panels;
+    input_error error;
+    ASSERT_TRUE(read_layout_file(MIVO_TEST_BIN_DIR "/Tavrin.mivo_ui", panels, error)) << error.message;
+    ASSERT_EQ(panels.size(), 1u);
+    EXPECT_EQ(panels[0].id, "1");
+    const control* sources = panels[0].find("Sources");
+    ASSERT_NE(sources, nullptr);
+    EXPECT_EQ(sources->kind, control_kind::selector);
+    EXPECT_EQ(sources->command, "index");
+    EXPECT_EQ(sources->items, 16);
+    EXPECT_EQ(sources->captions[15], "SRC 16");
+    EXPECT_EQ(*sources->value("select"), "-1");
+    const control* tally = panels[0].find("Mon_TALLY");
+    ASSERT_NE(tally, nullptr);
+    EXPECT_EQ(*tally->value("text"), "");
+}
+
+TEST(LayoutFile, ReportsTheLineOfEachMistake) {
+    const struct {
+        const char* content;
+        const char* message;
+    } cases[] = {
+        {"selector S index 3\n", "bad.mivo_ui:1: 'selector' before the first 'panel' line"},
+        {"panel 1\n\n# c\nselector S index 0\n", "bad.mivo_ui:4: ITEMS must be a number from 1 to 1000, got '0'"},
+        {"panel 1\nselector S index=3 3\n", "bad.mivo_ui:2: COMMAND must be a plain name, got 'index=3'"},
+        {"panel 1\nlabel L\nlabel L\n", "bad.mivo_ui:3: control 'L' is defined twice on panel '1'"},
+        {"panel 1\nitem 1 x\n", "bad.mivo_ui:2: 'item' must follow a 'selector' line or another 'item'"},
+        {"panel 1\nselector S index 2\nitem 3 x\n", "bad.mivo_ui:3: item number must be from 1 to 2, got '3'"},
+        {"panel 1\npanel 1\n", "bad.mivo_ui:2: panel '1' is defined twice"},
+        {"panel 1 'open\n", "bad.mivo_ui:1: unclosed quote"},
+        {"panel 1\nbutton B\n", "bad.mivo_ui:2: expected: button ID COMMAND"},
+        {"# only a comment\n", "bad.mivo_ui:1: no 'panel' line"},
+    };
+    for (const auto& c : cases) {
+        std::vector<panel_layout> panels;
+        input_error error;
+        EXPECT_FALSE(read_layout_file(fixture("bad.mivo_ui", c.content), panels, error)) << c.content;
+        EXPECT_EQ(error.message, c.message);
+    }
+    input_error missing;
+    std::vector<panel_layout> none;
+    EXPECT_FALSE(read_layout_file("no-such.mivo_ui", none, missing));
+    EXPECT_EQ(missing.message, "no-such.mivo_ui: cannot open the file");
+}
+
+TEST(RouterFile, ReadsInstancesRoutersLabelsAndRoutes) {
+    world_setup world;
+    input_error error;
+    ASSERT_TRUE(read_router_file(fixture("good.router", "instance 'Main Router' 3 7\nrouter 3 4 10\n"
+                                                        "label 3 2 'Camera 2'\nroute 3 10 2\n"),
+                                 world, error))
+        << error.message;
+    ASSERT_EQ(world.instances.size(), 1u);
+    EXPECT_EQ(world.instances[0].name, "Main Router");
+    EXPECT_EQ(world.instances[0].offset, 7);
+    ASSERT_EQ(world.routers.size(), 1u);
+    const router_setup& router = world.routers[0];
+    EXPECT_EQ(router.labels[1], "Camera 2");
+    EXPECT_EQ(router.routed[9], 2);
+    EXPECT_EQ(router.routed[4], 1);  // destination 5 of 4 sources: ((5 - 1) mod 4) + 1
+    EXPECT_EQ(status_text(router, 10), "Camera 2");
+}
+
+TEST(RouterFile, ReportsTheLineOfEachMistake) {
+    const struct {
+        const char* content;
+        const char* message;
+    } cases[] = {
+        {"router 12 sixteen 64\n", "bad.router:1: SOURCES must be a number, got 'sixteen'"},
+        {"router 12 0 64\n", "bad.router:1: SOURCES must be from 1 to 4096, got 0"},
+        {"router 12 16 64\nrouter 12 16 64\n", "bad.router:2: a router at device 12 is defined twice"},
+        {"label 12 1 x\n", "bad.router:1: no router at device 12 (a 'router' line must come first)"},
+        {"router 1 2 3\nroute 1 4 1\n", "bad.router:2: DESTINATION must be from 1 to 3, got 4"},
+        {"router 1 2 3\nroute 1 3 3\n", "bad.router:2: SOURCE must be from 1 to 2, got 3"},
+        {"instance x 1\ninstance x 2\n", "bad.router:2: instance 'x' is defined twice"},
+        {"instance x\n", "bad.router:1: expected: instance NAME DEVICE [OFFSET]"},
+        {"switch 1\n", "bad.router:1: unknown word 'switch' (instance, router, label or route)"},
+    };
+    for (const auto& c : cases) {
+        world_setup world;
+        input_error error;
+        EXPECT_FALSE(read_router_file(fixture("bad.router", c.content), world, error)) << c.content;
+        EXPECT_EQ(error.message, c.message);
+    }
+}
+
+TEST(ScenarioFile, KeepsTheExpectedTextOfSentVerbatim) {
+    scenario script;
+    input_error error;
+    ASSERT_TRUE(read_scenario(fixture("good.scenario", "start\n  sent TP 'text=it's' '1' '#x'\nwait 5\n"), script,
+                              error))
+        << error.message;
+    ASSERT_EQ(script.steps.size(), 3u);
+    EXPECT_EQ(script.steps[1].rest, "TP 'text=it's' '1' '#x'");
+    EXPECT_EQ(script.steps[1].line, 2);
+    EXPECT_EQ(script.steps[2].numbers[0], 5);
+}
+
+TEST(ScenarioFile, ReportsTheLineOfEachMistake) {
+    const struct {
+        const char* content;
+        const char* message;
+    } cases[] = {
+        {"start\nfly 1\n", "bad.scenario:2: unknown word 'fly'"},
+        {"pick 1 Sources\n", "bad.scenario:1: expected: pick PANEL CONTROL ITEM"},
+        {"pick 1 Sources three\n", "bad.scenario:1: argument 3 must be a number, got 'three'"},
+        {"wait -1\n", "bad.scenario:1: wait takes a time of 0 or more milliseconds"},
+        {"timer 1 maybe\n", "bad.scenario:1: expected: timer ID running|stopped"},
+        {"sent\n", "bad.scenario:1: expected: sent TEXT"},
+        {"status 12 64 'open\n", "bad.scenario:1: unclosed quote"},
+    };
+    for (const auto& c : cases) {
+        scenario script;
+        input_error error;
+        EXPECT_FALSE(read_scenario(fixture("bad.scenario", c.content), script, error)) << c.content;
+        EXPECT_EQ(error.message, c.message);
+    }
+}
+
+}  // namespace

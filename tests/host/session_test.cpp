@@ -1,0 +1,300 @@
+// The host's session and world: what it delivers to a panel, what it does
+// with the panel's commands, and the contract checks, driven by scripted
+// panels that live in this test program (the session takes any export).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "mivo_events.h"
+#include "session.h"
+
+using namespace mivo_host_emu;
+
+namespace {
+
+// What the scripted panel does; each test sets it before creating panels.
+struct panel_script {
+    std::function<void(mivo_client_callback*)> on_create;
+    std::function<void*(mivo_client_callback*, void*, int)> on_exchange;
+    std::function<void(mivo_client_callback*)> on_destroy;
+};
+panel_script script;
+
+void* send(mivo_client_callback* host, const char* text) { return host->exchange(const_cast<char*>(text), 0); }
+
+class scripted_panel : public mivo_client_callback {
+public:
+    explicit scripted_panel(mivo_client_callback* host) : host_(host) {
+        if (script.on_create) script.on_create(host_);
+    }
+    ~scripted_panel() override {
+        if (script.on_destroy) {
+            script.on_destroy(host_);
+        } else if (host_ != nullptr) {
+            send(host_, "AS");
+        }
+    }
+    void* MIVO_THISCALL exchange(void* data, int code) override {
+        if (code == 5) {
+            std::free(data);
+            return nullptr;
+        }
+        return script.on_exchange ? script.on_exchange(host_, data, code) : nullptr;
+    }
+
+private:
+    mivo_client_callback* host_;
+};
+
+mivo_client_callback* scripted_export(mivo_client_callback* host, const char*) { return new scripted_panel(host); }
+
+class SessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        script = panel_script{};
+        module.path = "scripted";
+        module.load = scripted_export;
+    }
+    session& host() {
+        if (!made) made.reset(new session(module, default_world(), MIVO_TEST_BIN_DIR, quiet, nullptr));
+        return *made;
+    }
+    std::string breaches() {
+        std::string all;
+        for (const breach_record& b : host().contract().breaches()) all += b.message + "\n";
+        return all;
+    }
+
+    loaded_module module;
+    trace quiet{trace_format::none, nullptr};
+    std::unique_ptr<session> made;
+};
+
+TEST_F(SessionTest, DeliversCompleteRecordsAndIntegers) {
+    std::string seen;
+    script.on_exchange = [&](mivo_client_callback*, void* data, int code) -> void* {
+        if (code == 1) {
+            const auto* status = static_cast<const router_status_event*>(data);
+            seen += "status " + std::to_string(status->device) + " " + std::to_string(status->index) + " " +
+                    std::to_string(std::strlen(status->text)) + ";";
+        } else if (code == 2) {
+            const auto* event = static_cast<const button_event*>(data);
+            seen += std::string("button ") + event->panel + " " + event->control + " " + event->parts->name + " " +
+                    event->parts->value + ";";
+        } else if (code == 4 || code == 7) {
+            seen += std::to_string(code) + ":" + std::to_string(reinterpret_cast<std::intptr_t>(data)) + ";";
+        }
+        return nullptr;
+    };
+    const int who = host().create("");
+    host().router_status(who, 12, 64, std::string(1000, 'x'));
+    host().router_status(who, -3, -4, "");
+    host().button(who, "1", "Sources", "index=3");
+    host().timer_tick(who, 1);
+    host().value_notice(who, -7);
+    EXPECT_EQ(seen, "status 12 64 1000;status -3 -4 0;button 1 Sources index 3;4:1;7:-7;");
+    EXPECT_EQ(breaches(), "");
+}
+
+TEST_F(SessionTest, AWellBehavedPanelPassesEveryCheck) {
+    script.on_create = [](mivo_client_callback* h) {
+        void* reply = send(h, "SD 'Ostrel HD-SDI Router'");
+        ASSERT_NE(reply, nullptr);
+        EXPECT_STREQ(static_cast<const char*>(reply), "12 0");
+        h->exchange(reply, 5);
+        EXPECT_NE(send(h, "PS '1' 'Tavrin.mivo_ui'"), nullptr);
+        void* ids = send(h, "XI '1' ''");
+        EXPECT_STREQ(static_cast<const char*>(ids), "Sources,Mon_TALLY");
+        h->exchange(ids, 5);
+        send(h, "RR 12 64 64");
+    };
+    script.on_exchange = [](mivo_client_callback*, void*, int code) -> void* {
+        if (code != 3) return nullptr;
+        char* answer = static_cast<char*>(std::malloc(4));
+        std::memcpy(answer, "abc", 4);
+        return answer;
+    };
+    const int who = host().create("");
+    const request_answer answer = host().request(who, "return=all");
+    EXPECT_TRUE(answer.present);
+    EXPECT_EQ(answer.text, "abc");
+    host().destroy(who);
+    EXPECT_EQ(breaches(), "");
+}
+
+TEST_F(SessionTest, ReportsEachBreachOfTheContract) {
+    static mivo_client_callback* kept_host = nullptr;
+    const struct {
+        const char* name;
+        std::function<void(panel_script&)> arrange;
+        std::function<void(session&)> drive;
+        const char* breach;
+    } cases[] = {
+        {"hands back null", [](panel_script& s) { s.on_create = [](mivo_client_callback* h) { h->exchange(nullptr, 5); }; },
+         nullptr, "handed back a null pointer"},
+        {"hands back a stranger",
+         [](panel_script& s) {
+             s.on_create = [](mivo_client_callback* h) {
+                 static void* stranger = std::malloc(4);  // never a reply of the host's
+                 h->exchange(stranger, 5);
+             };
+         },
+         nullptr, "handed back a pointer the host never gave as a reply"},
+        {"hands back the layout reply",
+         [](panel_script& s) {
+             s.on_create = [](mivo_client_callback* h) { h->exchange(send(h, "PS '1' 'Tavrin.mivo_ui'"), 5); };
+         },
+         nullptr, "handed back the reply \"loaded\" of PS, which stays the host's"},
+        {"sends code 9", [](panel_script& s) { s.on_create = [](mivo_client_callback* h) { h->exchange(nullptr, 9); }; },
+         nullptr, "sent code 9; a panel sends only 0 and 5"},
+        {"sends a null text",
+         [](panel_script& s) { s.on_create = [](mivo_client_callback* h) { h->exchange(nullptr, 0); }; }, nullptr,
+         "sent code 0 with a null text"},
+        {"answers with an empty block",
+         [](panel_script& s) {
+             s.on_exchange = [](mivo_client_callback*, void*, int code) -> void* {
+                 return code == 3 ? std::calloc(1, 1) : nullptr;
+             };
+         },
+         [](session& h) { h.request(1, "x"); }, "an empty answer came as a block"},
+        {"writes into the button record",
+         [](panel_script& s) {
+             s.on_exchange = [](mivo_client_callback*, void* data, int code) -> void* {
+                 if (code == 2) static_cast<button_event*>(data)->hostWord1 = 99;
+                 return nullptr;
+             };
+         },
+         [](session& h) { h.button(1, "1", "Sources", "index=3"); }, "wrote into the host's button event record"},
+        {"returns a result for a report",
+         [](panel_script& s) {
+             s.on_exchange = [](mivo_client_callback*, void* data, int code) -> void* { return code == 1 ? data : nullptr; };
+         },
+         [](session& h) { h.router_status(1, 12, 64, "x"); }, "code 1 returned a non-null result"},
+        {"never says goodbye", [](panel_script& s) { s.on_destroy = [](mivo_client_callback*) {}; },
+         [](session& h) { h.destroy(1); }, "destroyed without sending the close notice AS"},
+        {"calls another panel's host",
+         [](panel_script& s) {
+             kept_host = nullptr;
+             s.on_create = [](mivo_client_callback* h) {
+                 if (kept_host != nullptr) send(kept_host, "RU 12");
+                 kept_host = h;
+             };
+         },
+         [](session& h) { h.create(""); }, "called its host during the host's call into panel #2"},
+        {"calls its host on its own",
+         [](panel_script& s) { s.on_create = [](mivo_client_callback* h) { kept_host = h; }; },
+         [](session&) { send(kept_host, "RU 12"); }, "called the host outside any call of the host into the panel"},
+        {"throws out of exchange",
+         [](panel_script& s) {
+             s.on_exchange = [](mivo_client_callback*, void*, int code) -> void* {
+                 if (code == 7) throw std::runtime_error("no");
+                 return nullptr;
+             };
+         },
+         [](session& h) { h.value_notice(1, 1); }, "an exception left the panel's exchange (code 7)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        made.reset();
+        script = panel_script{};
+        c.arrange(script);
+        host().create("");
+        if (c.drive) c.drive(host());
+        host().destroy_all();
+        EXPECT_NE(breaches().find(c.breach), std::string::npos) << breaches();
+    }
+}
+
+// ---- the world, driven with commands directly
+
+class WorldTest : public ::testing::Test {
+protected:
+    host_reply perform(int who, const std::string& text) {
+        command_text command;
+        std::string problem;
+        EXPECT_TRUE(split_command_text(text, command, problem) && check_command_form(command, problem)) << problem;
+        return the_world.perform(who, command);
+    }
+    // The pending reports as "who:index=text" and clears them.
+    std::string take_reports() {
+        std::string all;
+        for (const status_report& r : the_world.pending())
+            all += std::to_string(r.who) + ":" + std::to_string(r.index) + "=" + r.text + " ";
+        the_world.pending().clear();
+        return all;
+    }
+
+    trace quiet{trace_format::none, nullptr};
+    world the_world{default_world(), MIVO_TEST_BIN_DIR, quiet};
+};
+
+TEST_F(WorldTest, AnswersQueriesFromTheRegistryAndTheControls) {
+    const int who = the_world.add_space();
+    EXPECT_EQ(perform(who, "SD 'Ostrel HD-SDI Router'").text, "12 0");
+    EXPECT_FALSE(perform(who, "SD 'Unknown'").present);
+    EXPECT_FALSE(perform(who, "XI '1' ''").present);  // no panel loaded yet
+    EXPECT_EQ(perform(who, "PS '1' 'Tavrin.mivo_ui'").text, "loaded");
+    EXPECT_FALSE(perform(who, "PS '2' 'Tavrin.mivo_ui'").present);  // the file has no panel 2
+    EXPECT_FALSE(perform(who, "PS '1' 'none.mivo_ui'").present);
+    EXPECT_EQ(perform(who, "XI '1' 'Mon'").text, "Mon_TALLY");
+    EXPECT_EQ(perform(who, "XI '1' 'alm_'").text, "");
+    perform(who, "TP 'select=4' '1' 'Sources'");
+    perform(who, "TP 'select=99' '1' 'Sources'");  // no such item: ignored
+    perform(who, "TP 'blink=1' '1' 'Sources'");
+    EXPECT_EQ(perform(who, "TG '1' 'Sources' 'select'").text, "select=4");
+    EXPECT_EQ(perform(who, "TG '1' 'Sources' 'all'").text, "select=4,blink=1");
+    EXPECT_EQ(perform(who, "TG '1' 'Sources' 'text'").text, "text=");
+    EXPECT_FALSE(perform(who, "TG '1' 'Nowhere' 'text'").present);
+    perform(who, "TP 'select=-1' '1' 'Sources'");
+    EXPECT_EQ(perform(who, "TG '1' 'Sources' 'select'").text, "select=-1");
+}
+
+TEST_F(WorldTest, ReportsRouterStatusToWatchersOnly) {
+    const int first = the_world.add_space();
+    const int second = the_world.add_space();
+    perform(first, "RR 12 60 62");
+    perform(second, "RR 12 61 61");
+    perform(first, "RC 12 5 61 ',' 0");
+    EXPECT_EQ(take_reports(), "1:61=SRC 5 2:61=SRC 5 ");
+    perform(first, "RR 12 70 70");  // replaces 60..62
+    perform(first, "RC 12 6 61 ',' 0");
+    EXPECT_EQ(take_reports(), "2:61=SRC 6 ");
+    perform(first, "RR 12 60 64 'ADD'");
+    perform(first, "RR 12 61 61 'ADD'");  // overlapping ranges report once
+    perform(first, "RC 12 7 61 ',' 0");
+    EXPECT_EQ(take_reports(), "1:61=SRC 7 2:61=SRC 7 ");
+    perform(first, "RU 12");
+    perform(first, "RC 12 8 70 ',' 0");
+    perform(first, "RC 12 17 61 ',' 0");  // no source 17: refused
+    EXPECT_EQ(take_reports(), "");
+    perform(first, "RP 12 127 2147483647");  // bounded by the router's 128 destinations
+    EXPECT_EQ(take_reports(), "1:127=SRC 15 1:128=SRC 16 ");
+    perform(first, "RP 13 1 1");
+    EXPECT_EQ(take_reports(), "");
+}
+
+TEST_F(WorldTest, TicksTimersInTimeOrderUntilStopped) {
+    const int who = the_world.add_space();
+    perform(who, "ET 1 100");
+    perform(who, "ET 2 150");
+    std::string ticks;
+    std::int64_t at = 0;
+    int whose = 0;
+    std::int32_t id = 0;
+    while (the_world.next_tick(300, at, whose, id)) ticks += std::to_string(id) + "@" + std::to_string(at) + " ";
+    EXPECT_EQ(ticks, "1@100 2@150 1@200 1@300 2@300 ");
+    the_world.set_now(300);
+    perform(who, "ET 1 50");  // running again: restarts from now
+    perform(who, "ET 2");
+    ticks.clear();
+    while (the_world.next_tick(400, at, whose, id)) ticks += std::to_string(id) + "@" + std::to_string(at) + " ";
+    EXPECT_EQ(ticks, "1@350 1@400 ");
+    perform(who, "ET 1 -1");  // a negative interval stops it too
+    EXPECT_FALSE(the_world.earliest_tick(at));
+}
+
+}  // namespace
