@@ -239,6 +239,8 @@ int run_cli(int argc, char** argv) {
         std::fputs(usage_text, stdout);
         return exit_ok;
     }
+    if (command != "play" && command != "check" && command != "run" && command != "__case")
+        return usage_error("unknown command '" + command + "'");
     cli_options o;
     o.command = command;
     const int parsed = parse_options(argc, argv, 2, o);
@@ -247,8 +249,7 @@ int run_cli(int argc, char** argv) {
     if (command == "play") return play(o);
     if (command == "check") return check(o);
     if (command == "run") return run(o);
-    if (command == "__case") return hidden_case(o);
-    return usage_error("unknown command '" + command + "'");
+    return hidden_case(o);
 }
 
 }  // namespace mivo_host_emu

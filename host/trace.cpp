@@ -9,11 +9,40 @@ trace_field number_field_of(const char* key, std::int64_t value) {
     return trace_field{key, std::to_string(value), true};
 }
 
+namespace {
+
+// The length of the UTF-8 sequence at `at`, or 0 when the bytes there are not one.
+std::size_t utf8_length(const std::string& text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
+    if (length == 0 || at + length > text.size()) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
+    }
+    return length;
+}
+
+}  // namespace
+
+// Bytes that are not UTF-8 are written as \u00XX, so every line is valid JSON.
 std::string json_escaped(const std::string& text) {
     static const char hex[] = "0123456789abcdef";
     std::string out;
-    for (const char c : text) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
         const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) {
+            const std::size_t length = utf8_length(text, at);
+            if (length > 0) {
+                out.append(text, at, length);
+                at += length - 1;
+            } else {
+                out += "\\u00";
+                out += hex[byte >> 4];
+                out += hex[byte & 15];
+            }
+            continue;
+        }
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -26,7 +55,7 @@ std::string json_escaped(const std::string& text) {
                 out += hex[byte >> 4];
                 out += hex[byte & 15];
             } else {
-                out += c;  // other bytes, UTF-8 or not, pass through
+                out += c;
             }
         }
     }

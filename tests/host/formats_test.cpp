@@ -9,6 +9,7 @@
 #include "layout.h"
 #include "router_file.h"
 #include "scenario.h"
+#include "trace.h"
 
 using namespace mivo_host_emu;
 
@@ -195,6 +196,17 @@ TEST(ScenarioFile, ReportsTheLineOfEachMistake) {
         EXPECT_FALSE(read_scenario(fixture("bad.scenario", c.content), script, error)) << c.content;
         EXPECT_EQ(error.message, c.message);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TraceText, EscapesWhatWouldBreakAJsonLine) {
+    EXPECT_EQ(json_escaped("a\"b\\c\n\t\x01"), "a\\\"b\\\\c\\n\\t\\u0001");
+    EXPECT_EQ(json_escaped("\xc3\xa9t\xc3\xa9"), "\xc3\xa9t\xc3\xa9");  // UTF-8 passes through
+    EXPECT_EQ(json_escaped("\xff\xc3"), "\\u00ff\\u00c3");              // other bytes do not
+    EXPECT_EQ(quoted(static_cast<const char*>(nullptr)), "null");
 }
 
 }  // namespace
