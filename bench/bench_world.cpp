@@ -1,0 +1,129 @@
+// The counting host, module loading and the event records.
+#include "bench_world.h"
+
+#include <cstring>
+#include <dlfcn.h>
+#include <limits.h>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace {
+
+// The reply to the device lookup: device 12, offset 0.
+char lookupReply[] = "12 0";
+
+bool isLookup(const void* data, int code) {
+    const char* text = static_cast<const char*>(data);
+    return code == MIVO_COMMAND && text != nullptr && text[0] == 'S' && text[1] == 'D';
+}
+
+std::string programFolder() {
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return ".";
+    std::string whole(path, static_cast<std::size_t>(length));
+    return whole.substr(0, whole.rfind('/'));
+}
+
+}  // namespace
+
+void* MIVO_THISCALL counting_host::exchange(void* data, int code) {
+    ++messages_;
+    return isLookup(data, code) ? lookupReply : nullptr;
+}
+
+void* MIVO_THISCALL copying_host::exchange(void* data, int code) {
+    if (code == MIVO_COMMAND) texts.emplace_back(static_cast<const char*>(data));
+    return isLookup(data, code) ? lookupReply : nullptr;
+}
+
+panel_module::panel_module(const std::string& label, const std::string& file) : label_(label) {
+    handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle_ == nullptr) throw std::runtime_error("cannot load " + file + ": " + dlerror());
+    load_ = reinterpret_cast<mivo_load_function>(dlsym(handle_, MIVO_LOAD_FUNCTION_NAME));
+    if (load_ == nullptr) throw std::runtime_error(file + " has no " MIVO_LOAD_FUNCTION_NAME);
+}
+
+panel_module::~panel_module() { dlclose(handle_); }
+
+std::vector<std::string> module_labels() { return {"Tavrin", "floor", "std::string", "snprintf"}; }
+
+std::string module_file(const std::string& label) {
+    const std::string folder = programFolder() + "/";
+    if (label == "Tavrin") return folder + "Tavrin.so";
+    if (label == "floor") return folder + "bench_floor_panel.so";
+    if (label == "std::string") return folder + "bench_string_panel.so";
+    return folder + "bench_snprintf_panel.so";
+}
+
+const std::vector<panel_event>& panel_events() {
+    static const std::vector<panel_event> all{panel_event::pick, panel_event::tally, panel_event::tick,
+                                              panel_event::request, panel_event::lifecycle};
+    return all;
+}
+
+const char* event_name(panel_event event) {
+    switch (event) {
+    case panel_event::pick: return "source pick";
+    case panel_event::tally: return "tally";
+    case panel_event::tick: return "deselect tick";
+    case panel_event::request: return "command request";
+    case panel_event::lifecycle: return "start-up + shut-down";
+    }
+    return "?";
+}
+
+const char* event_key(panel_event event) {
+    switch (event) {
+    case panel_event::pick: return "pick";
+    case panel_event::tally: return "tally";
+    case panel_event::tick: return "tick";
+    case panel_event::request: return "request";
+    case panel_event::lifecycle: return "lifecycle";
+    }
+    return "?";
+}
+
+const std::vector<int>& scale_counts() {
+    static const std::vector<int> counts{0, 100, 1000, 10000};
+    return counts;
+}
+
+event_records::event_records() : parts_("index=3"), button_{}, status_{} {
+    button_.panel = "1";
+    button_.control = "Sources";
+    button_.parts = &parts_;
+    router_status_event* status = tally();
+    status->device = 12;
+    status->index = 64;
+    std::memcpy(status_ + 16, statusText, std::strlen(statusText) + 1);
+}
+
+panel_driver::panel_driver(const panel_module& module, mivo_client_callback& host)
+    : module_(module), host_(host), panel_(module.create(&host, event_records::layoutPath)) {
+    if (panel_ == nullptr) throw std::runtime_error(module.label() + " made no panel");
+}
+
+panel_driver::~panel_driver() { mivo_destroy(panel_); }
+
+void panel_driver::deliver(panel_event event) {
+    switch (event) {
+    case panel_event::pick:
+        panel_->exchange(records_.pick(), MIVO_BUTTON_EVENT);
+        return;
+    case panel_event::tally:
+        panel_->exchange(records_.tally(), MIVO_ROUTER_STATUS);
+        return;
+    case panel_event::tick:
+        panel_->exchange(host_integer(1), MIVO_TIMER_TICK);
+        return;
+    case panel_event::request: {
+        void* answer = panel_->exchange(const_cast<char*>(event_records::request), MIVO_COMMAND_REQUEST);
+        if (answer != nullptr) panel_->exchange(answer, MIVO_RELEASE_ANSWER);
+        return;
+    }
+    case panel_event::lifecycle:
+        mivo_destroy(module_.create(&host_, event_records::layoutPath));
+        return;
+    }
+}

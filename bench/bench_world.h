@@ -1,0 +1,107 @@
+// What every measurement drives: a panel module loaded through its export, a
+// host that only counts, and the records a host hands a panel with its
+// events, built once. The same world serves the timed benchmarks, the
+// instruction counts and the check that every module sends the same texts.
+#ifndef MIVO_BENCH_WORLD_H
+#define MIVO_BENCH_WORLD_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "command_parts.h"
+#include "mivo_client_callback.h"
+#include "mivo_events.h"
+
+// A host that records nothing but how many messages it got. It answers the
+// device lookup ("SD") with device 12 and offset 0, and nothing else.
+class counting_host : public mivo_client_callback {
+public:
+    void* MIVO_THISCALL exchange(void* data, int code) override;
+    long messages() const { return messages_; }
+
+private:
+    long messages_ = 0;
+};
+
+// A host that keeps a copy of every command text, to compare modules.
+class copying_host : public mivo_client_callback {
+public:
+    void* MIVO_THISCALL exchange(void* data, int code) override;
+    std::vector<std::string> texts;
+};
+
+// A panel module opened by file name; closed when this goes.
+class panel_module {
+public:
+    panel_module(const std::string& label, const std::string& file);
+    ~panel_module();
+    panel_module(const panel_module&) = delete;
+    panel_module& operator=(const panel_module&) = delete;
+
+    const std::string& label() const { return label_; }
+    mivo_client_callback* create(mivo_client_callback* host, const char* path) const { return load_(host, path); }
+
+private:
+    std::string label_;
+    void* handle_;
+    mivo_load_function load_;
+};
+
+// The module files, next to the running program: Tavrin first, then the floor
+// and the two peers. Labels are those of the table.
+std::vector<std::string> module_labels();
+std::string module_file(const std::string& label);
+
+// The events measured, each the whole path from the host's call to the last
+// command the panel sends.
+enum class panel_event { pick, tally, tick, request, lifecycle };
+const std::vector<panel_event>& panel_events();
+const char* event_name(panel_event event);
+// The event's key in benchmark names and instruction files ("pick").
+const char* event_key(panel_event event);
+
+// The numbers of panels kept alive while one more is created and destroyed.
+const std::vector<int>& scale_counts();
+
+// The host's records for the events, built as a host builds them.
+class event_records {
+public:
+    event_records();
+    event_records(const event_records&) = delete;
+    event_records& operator=(const event_records&) = delete;
+
+    button_event* pick() { return &button_; }
+    router_status_event* tally() { return reinterpret_cast<router_status_event*>(status_); }
+
+    static constexpr const char* layoutPath = "layouts";
+    static constexpr const char* request = "return=all";
+    static constexpr const char* statusText = "CAM 12 STUDIO B1";  // 16 characters
+
+private:
+    command_parts parts_;
+    button_event button_;
+    alignas(8) unsigned char status_[64];
+};
+
+// One live panel of a module on a host, and one event delivered to it.
+class panel_driver {
+public:
+    panel_driver(const panel_module& module, mivo_client_callback& host);
+    ~panel_driver();
+    panel_driver(const panel_driver&) = delete;
+    panel_driver& operator=(const panel_driver&) = delete;
+
+    void deliver(panel_event event);
+
+private:
+    const panel_module& module_;
+    mivo_client_callback& host_;
+    mivo_client_callback* panel_;
+    event_records records_;
+};
+
+// Int as a pointer's value, as a host passes a timer id.
+inline void* host_integer(std::int32_t value) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(value)); }
+
+#endif
