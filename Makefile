@@ -1,7 +1,15 @@
 # Thin wrapper over the CMake presets.
-.PHONY: all check native windows bench clean
+.PHONY: all demo check native windows bench clean
 
 all: native
+
+# The main job: build natively and play the demo scenario with Tavrin,
+# printing the trace and the panel's state as it changes.
+demo:
+	cmake/deps.sh
+	cmake --preset native
+	cmake --build --preset native --target mivo_host Tavrin
+	build/native/bin/mivo_host play build/native/bin/Tavrin.so host/scenarios/demo.scenario
 
 check:
 	cmake/check.sh
