@@ -1,7 +1,9 @@
-// The one-way commands. The text commands are built with the string library;
-// the numeric ones are printed into a scratch area on the stack and never
-// touch the heap. Each sends one text with code 0 and never reads, keeps or
-// hands back the reply (the layout load only tests it for null).
+// The one-way commands. The numeric ones are printed into a scratch area on
+// the stack and never touch the heap. The text commands are assembled the
+// same way when they fit a larger scratch area, and built with the string
+// library's concatenation and arg otherwise; both ways give the same text.
+// Each sends one text with code 0 and never reads, keeps or hands back the
+// reply (the layout load only tests it for null).
 #include "mivo_script_helper.h"
 
 #include <cstddef>
@@ -9,6 +11,24 @@
 #include <cstring>
 
 namespace {
+
+// Writes `value` in plain decimal at `to` ("-" first when negative) and
+// returns the end; at most eleven characters.
+char* putDecimal(char* to, std::int32_t value) noexcept {
+    std::uint32_t magnitude = static_cast<std::uint32_t>(value);
+    if (value < 0) {
+        *to++ = '-';
+        magnitude = 0u - magnitude;
+    }
+    char digits[10];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10u);
+        magnitude /= 10u;
+    } while (magnitude != 0u);
+    while (count > 0) *to++ = digits[--count];
+    return to;
+}
 
 // A numeric command text printed in place. The area holds the longest text
 // any numeric command makes, whole: the word, three numbers of eleven
@@ -21,18 +41,7 @@ public:
     // Appends a space and `value` in plain decimal ("-" first when negative).
     numeric_command& number(std::int32_t value) noexcept {
         *end_++ = ' ';
-        std::uint32_t magnitude = static_cast<std::uint32_t>(value);
-        if (value < 0) {
-            *end_++ = '-';
-            magnitude = 0u - magnitude;
-        }
-        char digits[maxDigits];
-        int count = 0;
-        do {
-            digits[count++] = static_cast<char>('0' + magnitude % 10u);
-            magnitude /= 10u;
-        } while (magnitude != 0u);
-        while (count > 0) *end_++ = digits[--count];
+        end_ = putDecimal(end_, value);
         *end_ = '\0';
         return *this;
     }
@@ -64,6 +73,58 @@ private:
 
 const char watchOption[] = "'ADD'";
 
+// A text command assembled in a scratch area on the stack, for texts short
+// enough to fit it. The caller gives the whole length first and builds the
+// text the long way, with the string library, when `fits` is false. A quoted
+// field's value gets the rule of mivo_quoted_field_value: each ' becomes `.
+class short_command {
+public:
+    static constexpr std::size_t capacity = 255;  // characters before the NUL
+    static constexpr unsigned long long numberLength = 11;  // "-2147483648"
+
+    explicit short_command(unsigned long long length) noexcept : end_(text_), fits_(length <= capacity) {}
+    bool fits() const noexcept { return fits_; }
+
+    template <std::size_t N>
+    short_command& put(const char (&literal)[N]) noexcept {
+        std::memcpy(end_, literal, N - 1);
+        end_ += N - 1;
+        return *this;
+    }
+    short_command& field(const mivo_string& value) noexcept {
+        const std::size_t length = value.length();
+        std::memcpy(end_, static_cast<const char*>(value), length);
+        char* const end = end_ + length;
+        for (char* quote = static_cast<char*>(std::memchr(end_, '\'', length)); quote != nullptr;
+             quote = static_cast<char*>(std::memchr(quote + 1, '\'', static_cast<std::size_t>(end - quote - 1))))
+            *quote = '`';
+        end_ = end;
+        return *this;
+    }
+    short_command& number(std::int32_t value) noexcept {
+        end_ = putDecimal(end_, value);
+        return *this;
+    }
+    const char* text() noexcept {
+        *end_ = '\0';
+        return text_;
+    }
+
+private:
+    char text_[capacity + 1];
+    char* end_;  // behind the text so far
+    bool fits_;
+};
+
+unsigned long long lengthOf(const mivo_string& text) noexcept { return text.length(); }
+
+// True when the arg chain of the crosspoint command gives exactly the text
+// put together piece by piece: only a placeholder inside the extra field
+// could take a later value, and a field without '%' holds none.
+bool plainExtra(const mivo_string& extra) noexcept {
+    return std::memchr(static_cast<const char*>(extra), '%', extra.length()) == nullptr;
+}
+
 }  // namespace
 
 mivo_string mivo_quoted_field_value(const mivo_string& value) {
@@ -84,7 +145,18 @@ mivo_string mivo_quoted_field_value(const mivo_string& value) {
 bool mivo_script_helper::panelLoad(const mivo_string& panel, const mivo_string& layoutFile,
                                    const mivo_string& extra) {
     if (host == nullptr) return true;
-    const mivo_string path = basePath.length() != 0 ? basePath + "/" + layoutFile : layoutFile;
+    const bool hasBase = basePath.length() != 0;
+    const bool hasExtra = extra.length() != 0;
+    short_command quick(8 + lengthOf(panel) + (hasBase ? lengthOf(basePath) + 1 : 0) + lengthOf(layoutFile) +
+                        (hasExtra ? 3 + lengthOf(extra) : 0));
+    if (quick.fits()) {
+        quick.put("PS '").field(panel).put("' '");
+        if (hasBase) quick.field(basePath).put("/");
+        quick.field(layoutFile).put("'");
+        if (hasExtra) quick.put(" '").field(extra).put("'");
+        return ask(quick.text()) != nullptr;
+    }
+    const mivo_string path = hasBase ? basePath + "/" + layoutFile : layoutFile;
     mivo_string text = "PS '" + mivo_quoted_field_value(panel) + "' '" + mivo_quoted_field_value(path) + "'";
     if (extra.length() != 0) text += " '" + mivo_quoted_field_value(extra) + "'";
     return ask(text) != nullptr;
@@ -93,12 +165,23 @@ bool mivo_script_helper::panelLoad(const mivo_string& panel, const mivo_string& 
 void mivo_script_helper::textSet(const mivo_string& command, const mivo_string& value, const mivo_string& panel,
                                  const mivo_string& control) {
     if (host == nullptr) return;
+    short_command quick(12 + lengthOf(command) + lengthOf(value) + lengthOf(panel) + lengthOf(control));
+    if (quick.fits()) {
+        quick.put("TP '").field(command).put("=").field(value).put("' '").field(panel).put("' '").field(control);
+        send(quick.put("'").text());
+        return;
+    }
     send("TP '" + mivo_quoted_field_value(command) + "=" + mivo_quoted_field_value(value) + "' '" +
          mivo_quoted_field_value(panel) + "' '" + mivo_quoted_field_value(control) + "'");
 }
 
 void mivo_script_helper::textSet(const mivo_string& text, const mivo_string& panel, const mivo_string& control) {
     if (host == nullptr) return;
+    short_command quick(11 + lengthOf(text) + lengthOf(panel) + lengthOf(control));
+    if (quick.fits()) {
+        send(quick.put("TP '").field(text).put("' '").field(panel).put("' '").field(control).put("'").text());
+        return;
+    }
     send("TP '" + mivo_quoted_field_value(text) + "' '" + mivo_quoted_field_value(panel) + "' '" +
          mivo_quoted_field_value(control) + "'");
 }
@@ -106,6 +189,15 @@ void mivo_script_helper::textSet(const mivo_string& text, const mivo_string& pan
 void mivo_script_helper::routeSet(std::int32_t device, std::int32_t source, std::int32_t destination,
                                   const mivo_string& extra, bool flag) {
     if (host == nullptr) return;
+    short_command quick(3 * (1 + short_command::numberLength) + 8 + lengthOf(extra));
+    if (quick.fits() && plainExtra(extra)) {
+        quick.put("RC ").number(device).put(" ").number(source).put(" ").number(destination);
+        quick.put(" ',").field(extra).put("' ");
+        if (flag) quick.put("1");
+        else quick.put("0");
+        send(quick.text());
+        return;
+    }
     send(mivo_string("RC %1 %2 %3 ',%4' %5")
              .arg(device, 0, 0, 10)
              .arg(source, 0, 0, 10)
