@@ -107,6 +107,25 @@ TEST(commands, NoValueEndsItsFieldEarly) {
     expectTexts(cases);
 }
 
+// Texts too long for a scratch area on the stack, and values holding
+// placeholders, are built the long way; they read exactly as short ones do.
+TEST(commands, LongTextsAndPlaceholdersKeepTheirForm) {
+    const std::string longer = std::string(150, 'a') + "'" + std::string(150, 'b');
+    const std::string mapped = std::string(150, 'a') + "`" + std::string(150, 'b');
+    const std::vector<command_case> cases = {
+        {"", [&](test_panel& p) { p.textSet("text", longer.c_str(), "1", "Mon_TALLY"); },
+         "TP 'text=" + mapped + "' '1' 'Mon_TALLY'"},
+        {"", [&](test_panel& p) { p.textSet(longer.c_str(), "1", "Sources"); }, "TP '" + mapped + "' '1' 'Sources'"},
+        {"layouts", [&](test_panel& p) { p.panelLoad("1", longer.c_str(), "e"); },
+         "PS '1' 'layouts/" + mapped + "' 'e'"},
+        {"", [&](test_panel& p) { p.routeSet(12, 3, 64, longer.c_str(), true); }, "RC 12 3 64 '," + mapped + "' 1"},
+        {"", [](test_panel& p) { p.routeSet(12, 3, 64, "%1", false); }, "RC 12 3 64 ',0' %5"},
+        {"", [](test_panel& p) { p.routeSet(12, 3, 64, "%5", true); }, "RC 12 3 64 ',1' 1"},
+        {"", [](test_panel& p) { p.routeSet(12, 3, 64, "50%", false); }, "RC 12 3 64 ',50%' 0"},
+    };
+    expectTexts(cases);
+}
+
 TEST(commands, QueryFieldsAreQuotedTheSameWay) {
     recording_host host;
     test_panel_ptr panel = make_test_panel(&host, "");
