@@ -1,0 +1,20 @@
+# The fuzz targets and the checks they share. Included by tests/fuzz, which
+# builds them as libFuzzer programs, and by tests/hardening, which builds the
+# same targets as tests that replay the seed corpora. The includer defines
+# mivo_fuzz_target(<name> <sources...>); each target's seeds are in
+# corpus/<name>.
+if(NOT TARGET mivo_fuzz_support)
+  add_library(mivo_fuzz_support STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/invariants.cpp ${CMAKE_CURRENT_LIST_DIR}/contract_host.cpp)
+  target_include_directories(mivo_fuzz_support PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/panel)
+  target_link_libraries(mivo_fuzz_support PUBLIC mivo_script_helper)
+  mivo_project_target(mivo_fuzz_support)
+endif()
+
+set(mivo_fuzz_dir ${CMAKE_CURRENT_LIST_DIR})
+mivo_fuzz_target(command_parts_fuzz ${mivo_fuzz_dir}/command_parts_fuzz.cpp)
+mivo_fuzz_target(token_decoder_fuzz ${mivo_fuzz_dir}/token_decoder_fuzz.cpp)
+mivo_fuzz_target(strings_fuzz ${mivo_fuzz_dir}/strings_fuzz.cpp)
+# The panel is linked in, so that its allocator's test hooks are reachable.
+mivo_fuzz_target(panel_fuzz ${mivo_fuzz_dir}/panel_fuzz.cpp
+  ${PROJECT_SOURCE_DIR}/panel/Tavrin.cpp ${PROJECT_SOURCE_DIR}/panel/module_entry.cpp)
