@@ -75,11 +75,13 @@ const char watchOption[] = "'ADD'";
 
 // A text command assembled in a scratch area on the stack, for texts short
 // enough to fit it. The caller gives the whole length first and builds the
-// text the long way, with the string library, when `fits` is false. A quoted
-// field's value gets the rule of mivo_quoted_field_value: each ' becomes `.
+// text the long way, with the string library, when `fits` is false. The area
+// holds what a string keeps inside its object, so a text takes the string
+// library's heap exactly when the long way alone would. A quoted field's
+// value gets the rule of mivo_quoted_field_value: each ' becomes `.
 class short_command {
 public:
-    static constexpr std::size_t capacity = 255;  // characters before the NUL
+    static constexpr std::size_t capacity = 47;  // characters before the NUL
     static constexpr unsigned long long numberLength = 11;  // "-2147483648"
 
     explicit short_command(unsigned long long length) noexcept : end_(text_), fits_(length <= capacity) {}
