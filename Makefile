@@ -1,5 +1,5 @@
 # Thin wrapper over the CMake presets.
-.PHONY: all demo check native windows bench clean
+.PHONY: all demo check native windows bench asan coverage fuzz clean
 
 all: native
 
@@ -27,6 +27,26 @@ bench:
 	cmake --build --preset bench
 	bench/callgrind.sh build/bench build/bench/instructions.txt
 	build/bench/bin/mivo_bench --instructions build/bench/instructions.txt
+
+# Hardening: every native test under AddressSanitizer and
+# UndefinedBehaviorSanitizer; the coverage report (gcovr, lines and branches
+# of bridge/, script_helper/, panel/, strings/); the fuzzers, each for
+# FUZZ_SECONDS seconds. `make check` runs all three.
+FUZZ_SECONDS ?= 60
+
+asan:
+	cmake/deps.sh
+	cmake --preset asan
+	cmake --build --preset asan
+	ctest --preset asan
+
+coverage:
+	cmake/deps.sh
+	cmake/coverage.sh
+
+fuzz:
+	cmake/deps.sh
+	MIVO_FUZZ_SECONDS=$(FUZZ_SECONDS) cmake/fuzz.sh
 
 clean:
 	rm -rf build

@@ -1,19 +1,43 @@
 #!/bin/sh
-# The whole test run: every preset is configured, built and tested with ctest,
-# each ending with ctest's own summary. Under CI=true warnings are errors.
+# The whole test run, as CI runs it. Each preset is configured, built and
+# tested with ctest, each ending with ctest's own summary: native (with the
+# memcheck tests), windows (under wine) and asan (AddressSanitizer and
+# UndefinedBehaviorSanitizer). Then the coverage report and the fuzzers run
+# (cmake/coverage.sh, cmake/fuzz.sh). Exits non-zero when anything failed.
+#
+# Under CI=true warnings are errors and everything runs. Elsewhere
+# MIVO_PRESETS and MIVO_STEPS may name fewer presets and steps, for example
+# MIVO_PRESETS=native MIVO_STEPS= cmake/check.sh.
 set -e
 cd "$(dirname "$0")/.."
 cmake/deps.sh
-if [ "${CI:-}" = true ]; then export MIVO_WERROR=ON; fi
 
-status=0
-for preset in ${MIVO_PRESETS:-native windows}; do
+presets="native windows asan"
+steps="coverage fuzz"
+if [ "${CI:-}" = true ]; then
+  export MIVO_WERROR=ON
+else
+  presets=${MIVO_PRESETS-$presets}
+  steps=${MIVO_STEPS-$steps}
+fi
+
+failed=""
+for preset in $presets; do
   echo "==== $preset ===="
   if cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset"; then
-    ctest --preset "$preset" || status=1
+    ctest --preset "$preset" || failed="$failed $preset"
   else
     echo "$preset: build failed" >&2
-    status=1
+    failed="$failed $preset"
   fi
 done
-exit $status
+for step in $steps; do
+  echo "==== $step ===="
+  "cmake/$step.sh" || failed="$failed $step"
+done
+
+if [ -n "$failed" ]; then
+  echo "check failed:$failed" >&2
+  exit 1
+fi
+echo "check passed: $presets $steps"
