@@ -129,18 +129,26 @@ bool plainExtra(const mivo_string& extra) noexcept {
 
 }  // namespace
 
+// Linear in the value's length however many quotes it holds: the changed
+// bytes are gathered in a small area on the stack and appended a piece at a
+// time (cutting the rest of the value at each quote would copy it again and
+// again).
 mivo_string mivo_quoted_field_value(const mivo_string& value) {
-    if (std::strchr(value, '\'') == nullptr) return value;
+    const char* text = value;
+    if (std::strchr(text, '\'') == nullptr) return value;
     mivo_string out;
-    mivo_string rest(value);
-    mivo_string before;
-    mivo_string after;
-    while (rest.split('\'', before, after) >= 0) {
-        out += before;
-        out += "`";
-        rest = after;
+    char piece[256];
+    std::size_t used = 0;
+    for (const char* at = text; *at != '\0'; ++at) {
+        piece[used++] = *at == '\'' ? '`' : *at;
+        if (used == sizeof piece - 1) {
+            piece[used] = '\0';
+            out += piece;
+            used = 0;
+        }
     }
-    out += rest;
+    piece[used] = '\0';
+    out += piece;
     return out;
 }
 

@@ -168,7 +168,7 @@ TEST_F(BadInput, StatusTextsOfAMegabyteAndOfEveryByteValue) {
     for (int value = 1; value <= 255; ++value) everyByte += static_cast<char>(value);
     std::vector<event_case> cases = {
         tally("1 MB of one letter", std::string(1 << 20, 'x')),
-        tally("64 KB with quotes", repeated("it's '' ", (1 << 16) / 8)),
+        tally("1 MB with quotes", repeated("it's '' ", (1 << 20) / 8)),
         tally("every byte value 1 to 255", everyByte),
     };
     for (int value = 1; value <= 255; ++value) {
