@@ -53,6 +53,7 @@
 #define MIVO_STRING_H
 
 #include <cstddef>
+#include <cstring>
 #include <new>
 
 #if defined(_WIN32)
@@ -75,15 +76,28 @@
 
 class MIVO_STRING_CLASS mivo_string {
 public:
-    // The empty text. Never allocates.
+    // The empty text. Never allocates. Natively it is made right here; on
+    // Windows the class's table is the library's alone, so the library makes it.
+#if defined(_WIN32)
     MIVO_STRING_API mivo_string() noexcept;
+#else
+    mivo_string() noexcept : data_(local_), size_(0), capacity_(localCapacity) { local_[0] = '\0'; }
+#endif
     // A copy of `text` up to its NUL; null gives the empty text. `text` may be
-    // released as soon as the constructor returns.
-    mivo_string(const char* text) : mivo_string(raw{}, text) { checkBuilt(); }
+    // released as soon as the constructor returns. A short text is copied
+    // into the object right here; only a longer one calls the library.
+    mivo_string(const char* text) : mivo_string() {
+        const std::size_t count = text != nullptr ? std::strlen(text) : 0;
+        if (count <= localCapacity) keepShort(text, static_cast<unsigned>(count));
+        else check(assignText(text));
+    }
     // The integer `value` as text (see the header comment for fill, width, base).
     mivo_string(int value, char fill, unsigned width, int base)
         : mivo_string(raw{}, value, fill, width, base) { checkBuilt(); }
-    mivo_string(const mivo_string& other) : mivo_string(raw{}, other) { checkBuilt(); }
+    mivo_string(const mivo_string& other) : mivo_string() {
+        if (other.size_ <= localCapacity) keepShort(other.data_, other.size_);
+        else check(assignBytes(other.data_, other.size_));
+    }
     // Takes `other`'s text; `other` is left empty.
     MIVO_STRING_API mivo_string(mivo_string&& other) noexcept;
     MIVO_STRING_API virtual ~mivo_string();
@@ -110,9 +124,15 @@ public:
 
     MIVO_STRING_API int toInt() const noexcept;
     // True when both texts hold the same bytes; null equals only the empty text.
-    MIVO_STRING_API bool operator==(const char* text) const noexcept;
+    bool operator==(const char* text) const noexcept {
+        if (text == nullptr) return size_ == 0;
+        return std::strlen(text) == size_ && (size_ == 0 || std::memcmp(data_, text, size_) == 0);
+    }
     // True when the text is exactly `value`'s plain decimal form.
-    MIVO_STRING_API bool operator==(int value) const noexcept;
+    bool operator==(int value) const noexcept {
+        if (value >= 0 && value <= 9) return size_ == 1 && data_[0] == static_cast<char>('0' + value);
+        return equalsDecimal(value);
+    }
 
     // A new text with the lowest-numbered placeholder replaced by `value`.
     mivo_string arg(const mivo_string& value) const {
@@ -142,9 +162,7 @@ private:
     // Primitives: never throw; a constructor that failed leaves data_ null
     // (an object the destructor still releases), a member that failed returns
     // false and changes nothing.
-    MIVO_STRING_API mivo_string(raw, const char* text) noexcept;
     MIVO_STRING_API mivo_string(raw, int value, char fill, unsigned width, int base) noexcept;
-    MIVO_STRING_API mivo_string(raw, const mivo_string& other) noexcept;
     MIVO_STRING_API bool assignBytes(const char* bytes, unsigned count) noexcept;
     MIVO_STRING_API bool assignText(const char* text) noexcept;
     MIVO_STRING_API bool appendBytes(const char* bytes, unsigned count) noexcept;
@@ -154,6 +172,14 @@ private:
     MIVO_STRING_API bool argInt(const mivo_string& format, int value, char fill, unsigned width, int base) noexcept;
     MIVO_STRING_API bool splitInto(char separator, mivo_string& before, mivo_string& after, int& position) const noexcept;
     MIVO_STRING_API static unsigned measure(const char* text) noexcept;
+    MIVO_STRING_API bool equalsDecimal(int value) const noexcept;
+
+    // Puts a text of at most localCapacity bytes into the object's own buffer.
+    void keepShort(const char* bytes, unsigned count) noexcept {
+        if (count != 0) std::memcpy(local_, bytes, count);
+        local_[count] = '\0';
+        size_ = count;
+    }
 
     static mivo_string concat(const mivo_string& a, const char* b, unsigned bCount) {
         mivo_string out;

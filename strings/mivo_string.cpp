@@ -160,23 +160,14 @@ bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-mivo_string::mivo_string() noexcept : data_(local_), size_(0), capacity_(localCapacity) {
-    static_assert(localCapacity == inlineCapacity, "the inline capacity is one number");
-    local_[0] = '\0';
-}
-
-mivo_string::mivo_string(raw, const char* text) noexcept : mivo_string() {
-    if (!assignBytes(text, measure(text))) data_ = nullptr;
-}
+#if defined(_WIN32)
+mivo_string::mivo_string() noexcept : data_(local_), size_(0), capacity_(localCapacity) { local_[0] = '\0'; }
+#endif
 
 mivo_string::mivo_string(raw, int value, char fill, unsigned width, int base) noexcept : mivo_string() {
     const IntegerText number(value, fill, width, base);
     TextStorage self{data_, size_, capacity_, local_};
     if (!compose(self, number.length(), [&](char* to) { number.writeTo(to); })) data_ = nullptr;
-}
-
-mivo_string::mivo_string(raw, const mivo_string& other) noexcept : mivo_string() {
-    if (!assignBytes(other.data_, other.size_)) data_ = nullptr;
 }
 
 mivo_string::mivo_string(mivo_string&& other) noexcept : mivo_string() {
@@ -185,6 +176,7 @@ mivo_string::mivo_string(mivo_string&& other) noexcept : mivo_string() {
 }
 
 mivo_string::~mivo_string() {
+    static_assert(localCapacity == inlineCapacity, "the inline capacity is one number");
     dropBlock(TextStorage{data_, size_, capacity_, local_});
 }
 
@@ -320,11 +312,6 @@ int mivo_string::toInt() const noexcept {
     return negative ? static_cast<int>(-static_cast<long long>(magnitude)) : static_cast<int>(magnitude);
 }
 
-bool mivo_string::operator==(const char* text) const noexcept {
-    if (text == nullptr) return size_ == 0;
-    return std::strncmp(data_, text, size_) == 0 && text[size_] == '\0';
-}
-
-bool mivo_string::operator==(int value) const noexcept {
+bool mivo_string::equalsDecimal(int value) const noexcept {
     return IntegerText(value, '\0', 0, 10).sameAs(data_, size_);
 }

@@ -52,8 +52,8 @@ mivo_stringlist::mivo_stringlist(raw, const mivo_stringlist& other) noexcept : m
     mivo_string* const items = allocateItems(other.count_);
     if (items == nullptr) { capacity_ = failedMark; return; }
     for (unsigned built = 0; built < other.count_; ++built) {
-        const mivo_string* item = new (items + built) mivo_string(mivo_string::raw{}, other.items_[built]);
-        if (item->data_ == nullptr) {
+        mivo_string* const item = new (items + built) mivo_string();
+        if (!item->assignBytes(other.items_[built].data_, other.items_[built].size_)) {
             destroyItems(items, built + 1);
             capacity_ = failedMark;
             return;
