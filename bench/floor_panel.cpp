@@ -145,15 +145,11 @@ private:
     }
 
     void tick(std::int32_t id) {
-        if (id == deselectTimer) {
-            send("ET 1");
-            send("TP 'select=-1' '1' 'Sources'");
-            return;
-        }
         char text[16];
         char* out = put_integer(put_literal(text, "ET "), id);
         *out = '\0';
         send(text);
+        if (id == deselectTimer) send("TP 'select=-1' '1' 'Sources'");
     }
 
     mivo_client_callback* host_;
