@@ -1,8 +1,8 @@
 #!/bin/sh
 # Line and branch coverage of bridge/, script_helper/, panel/ and strings/
 # over every native test: the coverage preset is configured, built and
-# tested (ending with ctest's summary), then gcovr prints the line coverage
-# of each file and the totals of lines and branches. A report only, with no
+# tested (ending with ctest's summary), then gcovr prints the line and the
+# branch coverage of each file and the totals. A report only, with no
 # threshold; it fails only when the build or a test fails. Branches that
 # only an exception or unreachable code would take are not counted.
 # MIVO_COVERAGE_DIR builds elsewhere than build/coverage.
@@ -14,8 +14,14 @@ cmake --build "$build"
 find "$build" -name '*.gcda' -delete  # the counts of this run only
 status=0
 ctest --test-dir "$build" --output-on-failure --no-tests=error -j 2 || status=1
-echo "---- coverage of bridge/ script_helper/ panel/ strings/ ----"
-gcovr --root . --object-directory "$build" \
-  --filter 'bridge/' --filter 'script_helper/' --filter 'panel/' --filter 'strings/' \
-  --exclude-throw-branches --exclude-unreachable-branches --print-summary
+# The out-of-tree panel of the SDK test is no code of ours.
+report() {
+  gcovr --root . --object-directory "$build" --exclude-directories '.*/sdk_work/.*' \
+    --filter 'bridge/' --filter 'script_helper/' --filter 'panel/' --filter 'strings/' \
+    --exclude-throw-branches --exclude-unreachable-branches "$@"
+}
+echo "---- line coverage of bridge/ script_helper/ panel/ strings/ ----"
+report
+echo "---- branch coverage ----"
+report --branches --print-summary
 exit $status
