@@ -13,12 +13,28 @@
 namespace {
 
 // Writes `value` in plain decimal at `to` ("-" first when negative) and
-// returns the end; at most eleven characters.
+// returns the end; at most eleven characters. Numbers below 1000, the usual
+// devices, indexes, ids and intervals, are written without a loop.
 char* putDecimal(char* to, std::int32_t value) noexcept {
     std::uint32_t magnitude = static_cast<std::uint32_t>(value);
     if (value < 0) {
         *to++ = '-';
         magnitude = 0u - magnitude;
+    }
+    if (magnitude < 10u) {
+        *to = static_cast<char>('0' + magnitude);
+        return to + 1;
+    }
+    if (magnitude < 100u) {
+        to[0] = static_cast<char>('0' + magnitude / 10u);
+        to[1] = static_cast<char>('0' + magnitude % 10u);
+        return to + 2;
+    }
+    if (magnitude < 1000u) {
+        to[0] = static_cast<char>('0' + magnitude / 100u);
+        to[1] = static_cast<char>('0' + magnitude / 10u % 10u);
+        to[2] = static_cast<char>('0' + magnitude % 10u);
+        return to + 3;
     }
     char digits[10];
     int count = 0;
@@ -36,7 +52,9 @@ char* putDecimal(char* to, std::int32_t value) noexcept {
 // plus the NUL. Nothing is ever cut short.
 class numeric_command {
 public:
-    explicit numeric_command(const char* word) noexcept : end_(text_) { put(word); }
+    explicit numeric_command(const char (&word)[3]) noexcept : end_(text_ + 2) {
+        std::memcpy(text_, word, 3);
+    }
 
     // Appends a space and `value` in plain decimal ("-" first when negative).
     numeric_command& number(std::int32_t value) noexcept {
@@ -83,6 +101,7 @@ class short_command {
 public:
     static constexpr std::size_t capacity = 47;  // characters before the NUL
     static constexpr unsigned long long numberLength = 11;  // "-2147483648"
+    static constexpr std::size_t shortField = 8;  // copied byte by byte, below a call's cost
 
     explicit short_command(unsigned long long length) noexcept : end_(text_), fits_(length <= capacity) {}
     bool fits() const noexcept { return fits_; }
@@ -94,8 +113,14 @@ public:
         return *this;
     }
     short_command& field(const mivo_string& value) noexcept {
+        const char* const from = value;
         const std::size_t length = value.length();
-        std::memcpy(end_, static_cast<const char*>(value), length);
+        if (length <= shortField) {
+            for (std::size_t i = 0; i < length; ++i) end_[i] = from[i] == '\'' ? '`' : from[i];
+            end_ += length;
+            return *this;
+        }
+        std::memcpy(end_, from, length);
         char* const end = end_ + length;
         for (char* quote = static_cast<char*>(std::memchr(end_, '\'', length)); quote != nullptr;
              quote = static_cast<char*>(std::memchr(quote + 1, '\'', static_cast<std::size_t>(end - quote - 1))))
@@ -124,7 +149,7 @@ unsigned long long lengthOf(const mivo_string& text) noexcept { return text.leng
 // put together piece by piece: only a placeholder inside the extra field
 // could take a later value, and a field without '%' holds none.
 bool plainExtra(const mivo_string& extra) noexcept {
-    return std::memchr(static_cast<const char*>(extra), '%', extra.length()) == nullptr;
+    return extra.length() == 0 || std::memchr(static_cast<const char*>(extra), '%', extra.length()) == nullptr;
 }
 
 }  // namespace
