@@ -1,5 +1,6 @@
-// The views' accessors. Each reads the record anew and never writes to it;
-// each text comes out as a new mivo_string owned by the caller.
+// The status text accessor; the other accessors are inline in the header.
+// Each reads the record anew and never writes to it; each text comes out as
+// a new mivo_string owned by the caller.
 #include "mivo_events.h"
 
 #include <cstddef>
@@ -18,20 +19,4 @@ const char* statusText(const router_status_event* event) noexcept {
 
 }  // namespace
 
-mivo_string button_event_ref::panel() const { return mivo_string(event_->panel); }
-
-mivo_string button_event_ref::control() const { return mivo_string(event_->control); }
-
-mivo_string button_event_ref::command() const { return mivo_string(event_->parts->name); }
-
-mivo_string button_event_ref::value() const { return mivo_string(event_->parts->value); }
-
-std::int32_t router_status_ref::device() const noexcept { return event_->device; }
-
-std::int32_t router_status_ref::index() const noexcept { return event_->index; }
-
 mivo_string router_status_ref::text() const { return mivo_string(statusText(event_)); }
-
-mivo_string command_ref::name() const { return mivo_string(parts_->name); }
-
-mivo_string command_ref::value() const { return mivo_string(parts_->value); }

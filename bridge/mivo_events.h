@@ -49,10 +49,10 @@ static_assert(offsetof(router_status_event, text) == 16, "router_status_event la
 class button_event_ref {
 public:
     explicit button_event_ref(const button_event* event) noexcept : event_(event) {}
-    mivo_string panel() const;    // the panel id
-    mivo_string control() const;  // the control id
-    mivo_string command() const;  // `name` of the button's command
-    mivo_string value() const;    // `value` of the button's command
+    mivo_string panel() const { return mivo_string(event_->panel); }          // the panel id
+    mivo_string control() const { return mivo_string(event_->control); }      // the control id
+    mivo_string command() const { return mivo_string(event_->parts->name); }   // `name` of the button's command
+    mivo_string value() const { return mivo_string(event_->parts->value); }    // `value` of the button's command
 
 private:
     const button_event* event_;   // the host's record; not owned
@@ -62,8 +62,8 @@ private:
 class router_status_ref {
 public:
     explicit router_status_ref(const router_status_event* event) noexcept : event_(event) {}
-    std::int32_t device() const noexcept;
-    std::int32_t index() const noexcept;
+    std::int32_t device() const noexcept { return event_->device; }
+    std::int32_t index() const noexcept { return event_->index; }
     mivo_string text() const;     // the status text stored at offset 16
 
 private:
@@ -74,8 +74,8 @@ private:
 class command_ref {
 public:
     explicit command_ref(const command_parts* parts) noexcept : parts_(parts) {}
-    mivo_string name() const;
-    mivo_string value() const;
+    mivo_string name() const { return mivo_string(parts_->name); }
+    mivo_string value() const { return mivo_string(parts_->value); }
 
 private:
     const command_parts* parts_;  // the dispatcher's record; not owned
