@@ -222,10 +222,11 @@ public:
     }
     MIVO_STRING_API mivo_stringlist& operator=(mivo_stringlist&& other) noexcept;
 
-    // The elements joined with `separator` between them.
+    // The elements joined with `separator` between them; the empty list
+    // gives the empty text without a call into the library.
     mivo_string toString(char separator) const {
         mivo_string out;
-        mivo_string::check(joinInto(out, separator));
+        if (count_ != 0) mivo_string::check(joinInto(out, separator));
         return out;
     }
     // Iteration visits every element once, in order; iterators stay valid
