@@ -157,9 +157,11 @@ void count_memory(const module_list& modules, bench_results& results) {
         counting_host host;
         std::vector<mivo_client_callback*> panels;
         panels.reserve(static_cast<std::size_t>(count));
+        heap_track_bytes(true);
         const heap_figures before = heap_now();
         for (int i = 0; i < count; ++i) panels.push_back(module->create(&host, event_records::layoutPath));
         const heap_figures after = heap_now();
+        heap_track_bytes(false);
         for (mivo_client_callback* panel : panels) mivo_destroy(panel);
         const std::string key = "memory/" + module->label();
         results.bytes[key] = static_cast<double>(after.liveBytes - before.liveBytes) / count;

@@ -24,18 +24,21 @@ namespace {
 // Initial-exec TLS of the executable: reading it never allocates.
 __attribute__((tls_model("initial-exec"))) thread_local long allocationsMade = 0;
 __attribute__((tls_model("initial-exec"))) thread_local long long bytesLive = 0;
+__attribute__((tls_model("initial-exec"))) thread_local bool bytesTracked = false;
+
+long long usableBytes(void* block) noexcept {
+    return bytesTracked && block != nullptr ? static_cast<long long>(malloc_usable_size(block)) : 0;
+}
 
 void* noteAllocated(void* block) noexcept {
     if (block != nullptr) {
         ++allocationsMade;
-        bytesLive += static_cast<long long>(malloc_usable_size(block));
+        bytesLive += usableBytes(block);
     }
     return block;
 }
 
-void noteReleased(void* block) noexcept {
-    if (block != nullptr) bytesLive -= static_cast<long long>(malloc_usable_size(block));
-}
+void noteReleased(void* block) noexcept { bytesLive -= usableBytes(block); }
 
 void* alignedBlock(std::size_t alignment, std::size_t size) noexcept {
     return noteAllocated(__libc_memalign(alignment, size));
@@ -57,6 +60,8 @@ void* newAlignedBlock(std::size_t size, std::align_val_t alignment) {
 
 heap_figures heap_now() noexcept { return heap_figures{allocationsMade, bytesLive}; }
 
+void heap_track_bytes(bool on) noexcept { bytesTracked = on; }
+
 extern "C" {
 
 void* malloc(std::size_t size) noexcept { return noteAllocated(__libc_malloc(size)); }
@@ -71,7 +76,7 @@ void* calloc(std::size_t count, std::size_t size) noexcept { return noteAllocate
 // A realloc counts as one allocation; the old block's bytes leave the live
 // figure only when the call succeeded.
 void* realloc(void* block, std::size_t size) noexcept {
-    const long long before = block != nullptr ? static_cast<long long>(malloc_usable_size(block)) : 0;
+    const long long before = usableBytes(block);
     void* moved = __libc_realloc(block, size);
     if (moved != nullptr || size == 0) bytesLive -= before;
     return noteAllocated(moved);

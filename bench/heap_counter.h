@@ -7,9 +7,14 @@
 
 struct heap_figures {
     long allocations;     // blocks handed out since the thread started
-    long long liveBytes;  // usable bytes of the blocks not yet released
+    long long liveBytes;  // usable bytes taken minus released while bytes were tracked
 };
 
 heap_figures heap_now() noexcept;
+
+// Bytes are tracked only between these calls, since asking the C library for
+// a block's size costs time that the timed runs must not pay; allocations
+// are always counted.
+void heap_track_bytes(bool on) noexcept;
 
 #endif
