@@ -74,10 +74,13 @@ private:
     char fill_;
 };
 
-// The lowest placeholder digit of a text and how often it occurs.
+// The lowest placeholder digit of a text, how often it occurs, and where its
+// first occurrences are, so that the text is scanned once per `arg`.
 struct Placeholder {
-    char digit;            // '1' to '9'; '\0' when the text has none
+    static constexpr unsigned kept = 8;
+    char digit;             // '1' to '9'; '\0' when the text has none
     unsigned occurrences;
+    unsigned at[kept];      // offsets of the '%' of the first `kept` occurrences
 };
 
 // The next '%' in [at, end) that has a character after it, or null.
@@ -90,19 +93,25 @@ const char* nextPercent(const char* at, const char* end) noexcept {
 bool isPlaceholderDigit(char c) noexcept { return c >= '1' && c <= '9'; }
 
 Placeholder findLowestPlaceholder(const char* text, unsigned size) noexcept {
-    Placeholder lowest{'\0', 0};
+    Placeholder lowest{'\0', 0, {}};
     const char* const end = text + size;
     for (const char* at = nextPercent(text, end); at != nullptr; at = nextPercent(at, end)) {
         const char digit = at[1];
         if (!isPlaceholderDigit(digit)) { ++at; continue; }
-        if (lowest.digit == '\0' || digit < lowest.digit) lowest = Placeholder{digit, 1};
-        else if (digit == lowest.digit) ++lowest.occurrences;
+        if (lowest.digit == '\0' || digit < lowest.digit) {
+            lowest.digit = digit;
+            lowest.occurrences = 0;
+        }
+        if (digit == lowest.digit) {
+            if (lowest.occurrences < Placeholder::kept) lowest.at[lowest.occurrences] = static_cast<unsigned>(at - text);
+            ++lowest.occurrences;
+        }
         at += 2;
     }
     return lowest;
 }
 
-// Writes `text` with every "%<digit>" replaced by `piece`.
+// Writes `text` with every "%<digit>" replaced by `piece`, scanning it again.
 template <class Piece>
 void writeReplacing(char* to, const char* text, unsigned size, char digit, const Piece& piece) noexcept {
     const char* const end = text + size;
@@ -117,6 +126,24 @@ void writeReplacing(char* to, const char* text, unsigned size, char digit, const
     copyBytes(to, pending, static_cast<unsigned>(end - pending));
 }
 
+// Writes `text` with the lowest placeholder replaced by `piece`: from the
+// offsets the search kept, or by scanning again when it kept only some.
+template <class Piece>
+void writeReplacing(char* to, const char* text, unsigned size, const Placeholder& lowest, const Piece& piece) noexcept {
+    if (lowest.occurrences > Placeholder::kept) {
+        writeReplacing(to, text, size, lowest.digit, piece);
+        return;
+    }
+    unsigned pending = 0;  // offset of the bytes not yet written
+    for (unsigned i = 0; i < lowest.occurrences; ++i) {
+        const unsigned at = lowest.at[i];
+        copyBytes(to, text + pending, at - pending);
+        to = piece.writeTo(to + (at - pending));
+        pending = at + 2;
+    }
+    copyBytes(to, text + pending, size - pending);
+}
+
 // Makes `out` the format text with its lowest placeholder replaced by `piece`,
 // or a copy of it when it has none.
 template <class Piece>
@@ -126,7 +153,7 @@ bool replaceLowestPlaceholder(TextStorage out, const char* format, unsigned size
         return compose(out, size, [&](char* to) { copyBytes(to, format, size); });
     const unsigned long long total =
         size - 2ull * lowest.occurrences + lowest.occurrences * piece.length();
-    return compose(out, total, [&](char* to) { writeReplacing(to, format, size, lowest.digit, piece); });
+    return compose(out, total, [&](char* to) { writeReplacing(to, format, size, lowest, piece); });
 }
 
 // The capacity for a text growing to `needed` bytes: at least double.
