@@ -116,6 +116,8 @@ TEST(Arg, ReplacesLowestPlaceholderEverywhere) {
         {"%1", {""}, ""},
         {"<%1|%1>", {longA}, "<" + longA + "|" + longA + ">"},
         {longB.c_str(), {"x"}, longB},
+        {"%1,%1,%1,%1,%1,%1,%1,%1,%1,%1", {"x"}, "x,x,x,x,x,x,x,x,x,x"},
+        {"%2%2%2%2%2%2%2%2%2%2%1%2", {"a", "b"}, "bbbbbbbbbbab"},
     };
     for (const Case& c : cases) {
         mivo_string text(c.format);
