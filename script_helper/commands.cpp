@@ -15,7 +15,7 @@ namespace {
 // Writes `value` in plain decimal at `to` ("-" first when negative) and
 // returns the end; at most eleven characters. Numbers below 1000, the usual
 // devices, indexes, ids and intervals, are written without a loop.
-char* putDecimal(char* to, std::int32_t value) noexcept {
+inline __attribute__((always_inline)) char* putDecimal(char* to, std::int32_t value) noexcept {
     std::uint32_t magnitude = static_cast<std::uint32_t>(value);
     if (value < 0) {
         *to++ = '-';
@@ -101,7 +101,7 @@ class short_command {
 public:
     static constexpr std::size_t capacity = 47;  // characters before the NUL
     static constexpr unsigned long long numberLength = 11;  // "-2147483648"
-    static constexpr std::size_t shortField = 8;  // copied byte by byte, below a call's cost
+    static constexpr std::size_t shortField = 4;  // copied byte by byte, below a call's cost
 
     explicit short_command(unsigned long long length) noexcept : end_(text_), fits_(length <= capacity) {}
     bool fits() const noexcept { return fits_; }
