@@ -122,7 +122,18 @@ public:
     // The number of bytes before the NUL.
     unsigned length() const noexcept { return size_; }
 
-    MIVO_STRING_API int toInt() const noexcept;
+    // A text of up to nine plain digits is read right here; any other goes
+    // to the library's full reading.
+    int toInt() const noexcept {
+        if (size_ == 0 || size_ > 9) return parseInt();
+        int value = 0;
+        for (unsigned i = 0; i < size_; ++i) {
+            const unsigned digit = static_cast<unsigned char>(data_[i]) - static_cast<unsigned>('0');
+            if (digit > 9u) return parseInt();
+            value = value * 10 + static_cast<int>(digit);
+        }
+        return value;
+    }
     // True when both texts hold the same bytes; null equals only the empty text.
     bool operator==(const char* text) const noexcept {
         if (text == nullptr) return size_ == 0;
@@ -173,6 +184,7 @@ private:
     MIVO_STRING_API bool splitInto(char separator, mivo_string& before, mivo_string& after, int& position) const noexcept;
     MIVO_STRING_API static unsigned measure(const char* text) noexcept;
     MIVO_STRING_API bool equalsDecimal(int value) const noexcept;
+    MIVO_STRING_API int parseInt() const noexcept;
 
     // Puts a text of at most localCapacity bytes into the object's own buffer.
     void keepShort(const char* bytes, unsigned count) noexcept {

@@ -325,7 +325,7 @@ unsigned mivo_string::measure(const char* text) noexcept {
     return count > maxLength ? tooLong : static_cast<unsigned>(count);
 }
 
-int mivo_string::toInt() const noexcept {
+int mivo_string::parseInt() const noexcept {
     const char* at = data_;
     const char* const end = data_ + size_;
     while (at != end && isSpace(*at)) ++at;
