@@ -6,7 +6,6 @@
 #ifndef MIVO_BENCH_REFERENCE_PANEL_H
 #define MIVO_BENCH_REFERENCE_PANEL_H
 
-#include <climits>
 #include <cstdint>
 #include <cstring>
 

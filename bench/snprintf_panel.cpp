@@ -65,7 +65,7 @@ public:
         const field_value instance(routerInstance);
         void* reply = ask(formatted_text("SD '%s'", instance.get()).get());
         if (reply != nullptr) {
-            std::sscanf(static_cast<const char*>(reply), "%d", &device_);
+            device_ = text_integer(static_cast<const char*>(reply));
             host_->exchange(reply, MIVO_HAND_BACK);
         }
         const field_value base(path != nullptr ? path : "");
