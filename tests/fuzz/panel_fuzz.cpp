@@ -2,7 +2,7 @@
 // `exchange`. The input picks the host's answers and the layout directory,
 // then a run of events within the host contract: button events and router
 // status records built as a host builds them, timer ticks, command requests
-// whose answers go straight back, notices, unknown codes, and allocations of
+// (all of whose answers are empty), notices, unknown codes, and allocations of
 // the module or of the string library made to fail.
 //
 // The contract host (contract_host.h) checks every message of the panel.
@@ -135,7 +135,7 @@ private:
         relaxed_ = true;
     }
 
-    texts takeSent() { return host_ == nullptr ? texts() : static_cast<contract_host*>(host_)->takeSent(); }
+    texts takeSent() { return host_ == nullptr ? texts() : host_->takeSent(); }
 
     // Sends `data` with `code`, checks the null result and what was sent.
     void deliver(void* data, int code, const texts& expected) {
@@ -197,12 +197,9 @@ private:
         const std::uint8_t choice = in_.byte() % 6;
         const std::string text = choice < 4 ? usual[choice] : c_text(in_.text());
         const char* data = choice == 4 ? nullptr : text.c_str();
-        void* answer = panel_->exchange(const_cast<char*>(data), MIVO_COMMAND_REQUEST);
-        if (answer != nullptr) {
-            FUZZ_CHECK(std::strlen(static_cast<const char*>(answer)) > 0, "an empty answer block");
-            FUZZ_CHECK(panel_->exchange(answer, MIVO_RELEASE_ANSWER) == nullptr, "a result for code 5");
-        }
-        FUZZ_CHECK(answer == nullptr, "an answer to \"" + text + "\"");
+        // Every answer of this panel is empty, which the host gets as null.
+        FUZZ_CHECK(panel_->exchange(const_cast<char*>(data), MIVO_COMMAND_REQUEST) == nullptr,
+                   "an answer to \"" + text + "\"");
         FUZZ_CHECK(data == nullptr || text == data, "the request text changed");
         FUZZ_CHECK(takeSent().empty(), "a command sent for a request");
     }
@@ -214,7 +211,7 @@ private:
     }
 
     fuzz_input& in_;
-    mivo_client_callback* host_;
+    contract_host* host_;  // null: the panel has no host
     std::optional<std::string> lookup_;
     mivo_client_callback* panel_ = nullptr;
     std::int32_t device_ = 0;  // the device the panel watches, as its start-up named it
