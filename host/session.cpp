@@ -13,6 +13,25 @@
 namespace mivo_host_emu {
 namespace {
 
+// The fields of a command_parts, as the host left them; compared field by
+// field, since the record's alignment bytes are never set.
+struct parts_fields {
+    explicit parts_fields(const command_parts& parts)
+        : name(parts.name), value(parts.value), count(parts.count), hasValue(parts.hasValue), buffer(parts.buffer) {
+        std::memcpy(subs, parts.subs, sizeof subs);
+    }
+    bool same_as(const command_parts& parts) const {
+        return name == parts.name && value == parts.value && count == parts.count && hasValue == parts.hasValue &&
+               buffer == parts.buffer && std::memcmp(subs, parts.subs, sizeof subs) == 0;
+    }
+    const char* name;
+    const char* subs[command_parts::maxSubs];
+    const char* value;
+    std::int32_t count;
+    bool hasValue;
+    const char* buffer;
+};
+
 // The longest text the host reads from a panel before it calls the text unterminated.
 constexpr std::size_t longest_text = 65536;
 
@@ -198,8 +217,7 @@ void session::button(int who, const std::string& panel, const std::string& contr
     event.control = control_copy.c_str();
     event.parts = &parts;
     const button_event before = event;
-    std::vector<char> parts_before(reinterpret_cast<const char*>(&parts),
-                                   reinterpret_cast<const char*>(&parts) + sizeof parts);
+    const parts_fields parts_before(parts);
     const std::string name_before = parts.name, value_before = parts.value;
     trace_call(who, "call",
                "2 button event panel=" + quoted(panel) + " control=" + quoted(control) + " command=" + quoted(command),
@@ -207,7 +225,7 @@ void session::button(int who, const std::string& panel, const std::string& contr
                 text_field_of("command", command)});
     void* result = call_panel(*rec, &event, 2, code_name(2));
     const bool same_record = std::memcmp(&before, &event, sizeof event) == 0 &&
-                             std::memcmp(parts_before.data(), &parts, sizeof parts) == 0;
+                             parts_before.same_as(parts);
     if (!same_record || panel_copy != panel || control_copy != control || name_before != parts.name ||
         value_before != parts.value)
         contract_.breach(who, "the panel wrote into the host's button event record");

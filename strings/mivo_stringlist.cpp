@@ -17,9 +17,12 @@ using mivo_strings_storage::TextStorage;
 
 namespace {
 
+// True when the bytes of `count` texts can be counted in a size_t.
+bool countable(std::size_t count) noexcept { return count <= SIZE_MAX / sizeof(mivo_string); }
+
 // Raw room for `count` (more than 0) texts, or null.
 mivo_string* allocateItems(unsigned count) noexcept {
-    if (count > SIZE_MAX / sizeof(mivo_string)) return nullptr;
+    if (!countable(count)) return nullptr;
     return static_cast<mivo_string*>(mivo_strings_memory::allocate(count * sizeof(mivo_string)));
 }
 
