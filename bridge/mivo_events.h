@@ -64,9 +64,13 @@ public:
     explicit router_status_ref(const router_status_event* event) noexcept : event_(event) {}
     std::int32_t device() const noexcept { return event_->device; }
     std::int32_t index() const noexcept { return event_->index; }
-    mivo_string text() const;     // the status text stored at offset 16
+    // The status text stored at offset 16. The host stores it there at
+    // whatever length it needs, so it is reached from the record's first byte
+    // and not through the declared one-character array.
+    mivo_string text() const { return mivo_string(reinterpret_cast<const char*>(event_) + statusTextOffset); }
 
 private:
+    static constexpr unsigned statusTextOffset = 16;
     const router_status_event* event_;  // the host's record; not owned
 };
 

@@ -67,7 +67,10 @@
 #  define MIVO_STRING_API __attribute__((visibility("default")))
 // Natively the classes' type information and tables are shown too, so that
 // checks of dynamic types work across modules; inline members stay private
-// to each module.
+// to each module. The text class has no member defined out of line that
+// could anchor its table, so every module that uses it holds an inline copy:
+// natively the copies merge, on Windows each module keeps its own, identical
+// one (the library exports none), and dynamic types compare by name.
 #  define MIVO_STRING_CLASS __attribute__((visibility("default")))
 #endif
 
@@ -76,13 +79,8 @@
 
 class MIVO_STRING_CLASS mivo_string {
 public:
-    // The empty text. Never allocates. Natively it is made right here; on
-    // Windows the class's table is the library's alone, so the library makes it.
-#if defined(_WIN32)
-    MIVO_STRING_API mivo_string() noexcept;
-#else
+    // The empty text. Never allocates.
     mivo_string() noexcept : data_(local_), size_(0), capacity_(localCapacity) { local_[0] = '\0'; }
-#endif
     // A copy of `text` up to its NUL; null gives the empty text. `text` may be
     // released as soon as the constructor returns. A short text is copied
     // into the object right here; only a longer one calls the library.
@@ -99,13 +97,31 @@ public:
         else check(assignBytes(other.data_, other.size_));
     }
     // Takes `other`'s text; `other` is left empty.
-    MIVO_STRING_API mivo_string(mivo_string&& other) noexcept;
-    MIVO_STRING_API virtual ~mivo_string();
+    mivo_string(mivo_string&& other) noexcept : mivo_string() { take(other); }
+    // Only a heap block goes back to the library; a short text has nothing to give back.
+    virtual ~mivo_string() {
+        if (data_ != local_) releaseBlock(data_);
+    }
 
-    mivo_string& operator=(const mivo_string& other) { check(assignBytes(other.data_, other.size_)); return *this; }
+    mivo_string& operator=(const mivo_string& other) {
+        if (other.size_ <= localCapacity) keepShortAnywhere(other.data_, other.size_);
+        else check(assignBytes(other.data_, other.size_));
+        return *this;
+    }
     // `text` may point into this object's own text.
-    mivo_string& operator=(const char* text) { check(assignText(text)); return *this; }
-    MIVO_STRING_API mivo_string& operator=(mivo_string&& other) noexcept;
+    mivo_string& operator=(const char* text) {
+        const std::size_t count = text != nullptr ? std::strlen(text) : 0;
+        if (count <= localCapacity) keepShortAnywhere(text, static_cast<unsigned>(count));
+        else check(assignText(text));
+        return *this;
+    }
+    mivo_string& operator=(mivo_string&& other) noexcept {
+        if (this != &other) {
+            dropBlock();
+            take(other);
+        }
+        return *this;
+    }
 
     mivo_string& operator+=(const mivo_string& other) { check(appendBytes(other.data_, other.size_)); return *this; }
     mivo_string& operator+=(const char* text) { check(appendText(text)); return *this; }
@@ -185,6 +201,39 @@ private:
     MIVO_STRING_API static unsigned measure(const char* text) noexcept;
     MIVO_STRING_API bool equalsDecimal(int value) const noexcept;
     MIVO_STRING_API int parseInt() const noexcept;
+    // Gives a heap block of a text back to the library; null is ignored.
+    MIVO_STRING_API static void releaseBlock(char* block) noexcept;
+
+    // Gives back the heap block, if any; the local buffer becomes the store.
+    void dropBlock() noexcept {
+        if (data_ == local_) return;
+        releaseBlock(data_);
+        data_ = local_;
+        capacity_ = localCapacity;
+    }
+    // Moves `other`'s text into this object, whose store is its local buffer,
+    // and leaves `other` empty. A failed build of `other` counts as empty.
+    void take(mivo_string& other) noexcept {
+        if (other.data_ != other.local_ && other.data_ != nullptr) {
+            data_ = other.data_;
+            capacity_ = other.capacity_;
+            size_ = other.size_;
+        } else {
+            keepShort(other.data_ == nullptr ? nullptr : other.local_, other.data_ == nullptr ? 0 : other.size_);
+        }
+        other.data_ = other.local_;
+        other.capacity_ = localCapacity;
+        other.size_ = 0;
+        other.local_[0] = '\0';
+    }
+    // Makes a text of at most localCapacity bytes this object's text; `bytes`
+    // may lie in this object's own text. A heap block is given back.
+    void keepShortAnywhere(const char* bytes, unsigned count) noexcept {
+        if (count != 0) std::memmove(local_, bytes, count);
+        local_[count] = '\0';
+        size_ = count;
+        dropBlock();
+    }
 
     // Puts a text of at most localCapacity bytes into the object's own buffer.
     void keepShort(const char* bytes, unsigned count) noexcept {

@@ -16,7 +16,6 @@ using mivo_strings_memory::tooLong;
 using mivo_strings_storage::allocateText;
 using mivo_strings_storage::compose;
 using mivo_strings_storage::copyBytes;
-using mivo_strings_storage::dropBlock;
 using mivo_strings_storage::moveBytes;
 using mivo_strings_storage::TextStorage;
 
@@ -162,34 +161,10 @@ unsigned grownCapacity(unsigned current, unsigned needed) noexcept {
     return needed > doubled ? needed : doubled;
 }
 
-// Moves `from`'s text into `to` and leaves `from` empty; `to`'s old block is
-// given back. The two must be different objects.
-void takeText(TextStorage to, TextStorage from) noexcept {
-    dropBlock(to);
-    if (from.data != from.local && from.data != nullptr) {
-        to.data = from.data;
-        to.capacity = from.capacity;
-        to.size = from.size;
-    } else {
-        const unsigned count = from.data == nullptr ? 0 : from.size;
-        copyBytes(to.local, from.local, count);
-        to.local[count] = '\0';
-        to.size = count;
-    }
-    from.data = from.local;
-    from.capacity = inlineCapacity;
-    from.size = 0;
-    from.local[0] = '\0';
-}
-
 bool isSpace(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 }  // namespace
-
-#if defined(_WIN32)
-mivo_string::mivo_string() noexcept : data_(local_), size_(0), capacity_(localCapacity) { local_[0] = '\0'; }
-#endif
 
 mivo_string::mivo_string(raw, int value, char fill, unsigned width, int base) noexcept : mivo_string() {
     const IntegerText number(value, fill, width, base);
@@ -197,21 +172,9 @@ mivo_string::mivo_string(raw, int value, char fill, unsigned width, int base) no
     if (!compose(self, number.length(), [&](char* to) { number.writeTo(to); })) data_ = nullptr;
 }
 
-mivo_string::mivo_string(mivo_string&& other) noexcept : mivo_string() {
-    takeText(TextStorage{data_, size_, capacity_, local_},
-             TextStorage{other.data_, other.size_, other.capacity_, other.local_});
-}
-
-mivo_string::~mivo_string() {
+void mivo_string::releaseBlock(char* block) noexcept {
     static_assert(localCapacity == inlineCapacity, "the inline capacity is one number");
-    dropBlock(TextStorage{data_, size_, capacity_, local_});
-}
-
-mivo_string& mivo_string::operator=(mivo_string&& other) noexcept {
-    if (this != &other)
-        takeText(TextStorage{data_, size_, capacity_, local_},
-                 TextStorage{other.data_, other.size_, other.capacity_, other.local_});
-    return *this;
+    mivo_strings_memory::release(block);
 }
 
 // `bytes` may lie in this text. A text that fits the object goes there and
@@ -221,7 +184,7 @@ bool mivo_string::assignBytes(const char* bytes, unsigned count) noexcept {
     if (count <= localCapacity) {
         moveBytes(local_, bytes, count);
         local_[count] = '\0';
-        dropBlock(TextStorage{data_, size_, capacity_, local_});
+        mivo_strings_storage::dropBlock(TextStorage{data_, size_, capacity_, local_});
         size_ = count;
         return true;
     }
@@ -235,7 +198,7 @@ bool mivo_string::assignBytes(const char* bytes, unsigned count) noexcept {
     if (block == nullptr) return false;
     copyBytes(block, bytes, count);
     block[count] = '\0';
-    dropBlock(TextStorage{data_, size_, capacity_, local_});
+    mivo_strings_storage::dropBlock(TextStorage{data_, size_, capacity_, local_});
     data_ = block;
     capacity_ = count;
     size_ = count;
@@ -262,7 +225,7 @@ bool mivo_string::appendBytes(const char* bytes, unsigned count) noexcept {
     copyBytes(block, data_, size_);
     copyBytes(block + size_, bytes, count);
     block[total] = '\0';
-    dropBlock(TextStorage{data_, size_, capacity_, local_});
+    mivo_strings_storage::dropBlock(TextStorage{data_, size_, capacity_, local_});
     data_ = block;
     capacity_ = capacity;
     size_ = total;
