@@ -153,7 +153,10 @@ public:
     // True when both texts hold the same bytes; null equals only the empty text.
     bool operator==(const char* text) const noexcept {
         if (text == nullptr) return size_ == 0;
-        return std::strlen(text) == size_ && (size_ == 0 || std::memcmp(data_, text, size_) == 0);
+        // The count compared is the one measured, so that a constant text
+        // gives a compare of constant length.
+        const std::size_t count = std::strlen(text);
+        return count == size_ && (count == 0 || std::memcmp(data_, text, count) == 0);
     }
     // True when the text is exactly `value`'s plain decimal form.
     bool operator==(int value) const noexcept {

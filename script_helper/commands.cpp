@@ -46,32 +46,95 @@ inline __attribute__((always_inline)) char* putDecimal(char* to, std::int32_t va
     return to;
 }
 
-// A numeric command text printed in place. The area holds the longest text
-// any numeric command makes, whole: the word, three numbers of eleven
-// characters each with their spaces, and the option 'ADD' (44 characters),
-// plus the NUL. Nothing is ever cut short.
+// `word` with every byte that is ' turned into `, all other bytes as they
+// were. The bytes are tested in parallel: a byte of word ^ ' is zero exactly
+// for a quote, and the high bit of each zero byte is found without a carry
+// crossing into its neighbour; 0x27 ^ 0x47 is 0x60, the backquote.
+template <class Word>
+inline __attribute__((always_inline)) Word swapQuotes(Word word) noexcept {
+    constexpr Word ones = static_cast<Word>(~Word{0}) / 0xFF;  // 0x01 in every byte
+    constexpr Word low7 = ones * 0x7F;
+    const Word x = word ^ (ones * 0x27);
+    const Word quotes = static_cast<Word>(~(((x & low7) + low7) | x | low7));  // 0x80 where a quote was
+    return word ^ static_cast<Word>((quotes >> 7) * 0x47);
+}
+
+// The word copies below write inside the scratch area: every caller measured
+// the whole text against the area before writing a byte of it. The compiler
+// cannot see that sum and would warn about the writes of lengths it cannot
+// rule out, so that warning is off for these two helpers alone.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+
+// Copies a word's worth of bytes from `from` to `to`, quotes turned.
+template <class Word>
+inline __attribute__((always_inline)) void copyWordQuoted(char* to, const char* from) noexcept {
+    Word word;
+    std::memcpy(&word, from, sizeof word);
+    word = swapQuotes(word);
+    std::memcpy(to, &word, sizeof word);
+}
+
+// Copies `length` bytes of a quoted field's value with each ' turned into `,
+// the rule of mivo_quoted_field_value, without a call: whole words, the last
+// one ending with the value (it may cover bytes already written, which it
+// writes again the same). Reads nothing outside the value.
+inline __attribute__((always_inline)) void copyQuoted(char* to, const char* from, std::size_t length) noexcept {
+    if (length >= 8) {
+        for (std::size_t at = 0; at + 8 < length; at += 8) copyWordQuoted<std::uint64_t>(to + at, from + at);
+        copyWordQuoted<std::uint64_t>(to + length - 8, from + length - 8);
+    } else if (length >= 4) {
+        copyWordQuoted<std::uint32_t>(to, from);
+        copyWordQuoted<std::uint32_t>(to + length - 4, from + length - 4);
+    } else {
+        for (std::size_t i = 0; i < length; ++i) to[i] = from[i] == '\'' ? '`' : from[i];
+    }
+}
+
+#pragma GCC diagnostic pop
+
+// The longest text command assembled on the stack; longer ones take the
+// string library's way.
+constexpr std::size_t shortTextCapacity = 47;
+
+// Pieces of a command text, each written at `to`; each returns the end of
+// what it wrote and writes no NUL. The callers keep the end in a local, so
+// that writing the bytes never makes it be read back.
+template <std::size_t N>
+inline __attribute__((always_inline)) char* putLiteral(char* to, const char (&literal)[N]) noexcept {
+    std::memcpy(to, literal, N - 1);
+    return to + N - 1;
+}
+
+// A quoted field's value with the rule of mivo_quoted_field_value.
+inline __attribute__((always_inline)) char* putField(char* to, const mivo_string& value) noexcept {
+    const std::size_t length = value.length();
+    copyQuoted(to, value, length);
+    return to + length;
+}
+
+// A space and `value` in plain decimal.
+inline __attribute__((always_inline)) char* putSpacedNumber(char* to, std::int32_t value) noexcept {
+    *to = ' ';
+    return putDecimal(to + 1, value);
+}
+
+// The scratch area of a numeric command text: its two-letter word and up to
+// three numbers and the option 'ADD'. The area holds the longest such text
+// whole: the word, three numbers of eleven characters each with their
+// spaces, and the option (44 characters), plus the NUL. Nothing is ever cut
+// short.
 class numeric_command {
 public:
-    explicit numeric_command(const char (&word)[3]) noexcept : end_(text_ + 2) {
-        std::memcpy(text_, word, 3);
-    }
+    explicit numeric_command(const char (&word)[3]) noexcept { std::memcpy(text_, word, 2); }
 
-    // Appends a space and `value` in plain decimal ("-" first when negative).
-    numeric_command& number(std::int32_t value) noexcept {
-        *end_++ = ' ';
-        end_ = putDecimal(end_, value);
-        *end_ = '\0';
-        return *this;
+    // Where the pieces after the word go.
+    char* afterWord() noexcept { return text_ + 2; }
+    // Ends the text at `end` and gives it out.
+    const char* finish(char* end) noexcept {
+        *end = '\0';
+        return text_;
     }
-
-    // Appends a space and `option` as it stands.
-    numeric_command& option(const char* option) noexcept {
-        *end_++ = ' ';
-        put(option);
-        return *this;
-    }
-
-    const char* text() const noexcept { return text_; }
 
 private:
     static constexpr std::size_t maxDigits = 10;          // 4294967295 and 2147483648
@@ -79,68 +142,29 @@ private:
     static constexpr std::size_t capacity = 2 + 3 * (1 + maxNumber) + sizeof(" 'ADD'") - 1 + 1;
     static_assert(capacity == 45, "the longest numeric command is 44 characters");
 
-    void put(const char* text) noexcept {
-        const std::size_t length = std::strlen(text);
-        std::memcpy(end_, text, length + 1);
-        end_ += length;
-    }
-
     char text_[capacity];
-    char* end_;  // the NUL behind the text so far
 };
 
-const char watchOption[] = "'ADD'";
-
-// A text command assembled in a scratch area on the stack, for texts short
-// enough to fit it. The caller gives the whole length first and builds the
-// text the long way, with the string library, when `fits` is false. The area
-// holds what a string keeps inside its object, so a text takes the string
-// library's heap exactly when the long way alone would. A quoted field's
-// value gets the rule of mivo_quoted_field_value: each ' becomes `.
+// The scratch area of a text command short enough to fit it; the caller
+// measures the whole text first and builds it the long way, with the string
+// library, when it does not fit. The area holds what a string keeps inside
+// its object, so a text takes the string library's heap exactly when the
+// long way alone would.
 class short_command {
 public:
-    static constexpr std::size_t capacity = 47;  // characters before the NUL
+    static constexpr std::size_t capacity = shortTextCapacity;  // characters before the NUL
     static constexpr unsigned long long numberLength = 11;  // "-2147483648"
-    static constexpr std::size_t shortField = 4;  // copied byte by byte, below a call's cost
 
-    explicit short_command(unsigned long long length) noexcept : end_(text_), fits_(length <= capacity) {}
-    bool fits() const noexcept { return fits_; }
-
-    template <std::size_t N>
-    short_command& put(const char (&literal)[N]) noexcept {
-        std::memcpy(end_, literal, N - 1);
-        end_ += N - 1;
-        return *this;
-    }
-    short_command& field(const mivo_string& value) noexcept {
-        const char* const from = value;
-        const std::size_t length = value.length();
-        if (length <= shortField) {
-            for (std::size_t i = 0; i < length; ++i) end_[i] = from[i] == '\'' ? '`' : from[i];
-            end_ += length;
-            return *this;
-        }
-        std::memcpy(end_, from, length);
-        char* const end = end_ + length;
-        for (char* quote = static_cast<char*>(std::memchr(end_, '\'', length)); quote != nullptr;
-             quote = static_cast<char*>(std::memchr(quote + 1, '\'', static_cast<std::size_t>(end - quote - 1))))
-            *quote = '`';
-        end_ = end;
-        return *this;
-    }
-    short_command& number(std::int32_t value) noexcept {
-        end_ = putDecimal(end_, value);
-        return *this;
-    }
-    const char* text() noexcept {
-        *end_ = '\0';
+    static bool fits(unsigned long long length) noexcept { return length <= capacity; }
+    char* begin() noexcept { return text_; }
+    // Ends the text at `end` and gives it out.
+    const char* finish(char* end) noexcept {
+        *end = '\0';
         return text_;
     }
 
 private:
     char text_[capacity + 1];
-    char* end_;  // behind the text so far
-    bool fits_;
 };
 
 unsigned long long lengthOf(const mivo_string& text) noexcept { return text.length(); }
@@ -150,6 +174,38 @@ unsigned long long lengthOf(const mivo_string& text) noexcept { return text.leng
 // could take a later value, and a field without '%' holds none.
 bool plainExtra(const mivo_string& extra) noexcept {
     return extra.length() == 0 || std::memchr(static_cast<const char*>(extra), '%', extra.length()) == nullptr;
+}
+
+// The long ways of the text commands, with the string library: kept out of
+// the short ways' frames.
+__attribute__((noinline)) mivo_string longPanelLoad(const mivo_string& basePath, const mivo_string& panel,
+                                                    const mivo_string& layoutFile, const mivo_string& extra) {
+    const mivo_string path = basePath.length() != 0 ? basePath + "/" + layoutFile : layoutFile;
+    mivo_string text = "PS '" + mivo_quoted_field_value(panel) + "' '" + mivo_quoted_field_value(path) + "'";
+    if (extra.length() != 0) text += " '" + mivo_quoted_field_value(extra) + "'";
+    return text;
+}
+
+__attribute__((noinline)) mivo_string longTextSet(const mivo_string& command, const mivo_string& value,
+                                                  const mivo_string& panel, const mivo_string& control) {
+    return "TP '" + mivo_quoted_field_value(command) + "=" + mivo_quoted_field_value(value) + "' '" +
+           mivo_quoted_field_value(panel) + "' '" + mivo_quoted_field_value(control) + "'";
+}
+
+__attribute__((noinline)) mivo_string longTextSet(const mivo_string& text, const mivo_string& panel,
+                                                  const mivo_string& control) {
+    return "TP '" + mivo_quoted_field_value(text) + "' '" + mivo_quoted_field_value(panel) + "' '" +
+           mivo_quoted_field_value(control) + "'";
+}
+
+__attribute__((noinline)) mivo_string longRouteSet(std::int32_t device, std::int32_t source,
+                                                   std::int32_t destination, const mivo_string& extra, bool flag) {
+    return mivo_string("RC %1 %2 %3 ',%4' %5")
+        .arg(device, 0, 0, 10)
+        .arg(source, 0, 0, 10)
+        .arg(destination, 0, 0, 10)
+        .arg(mivo_quoted_field_value(extra))
+        .arg(flag ? 1 : 0, 0, 0, 10);
 }
 
 }  // namespace
@@ -182,90 +238,86 @@ bool mivo_script_helper::panelLoad(const mivo_string& panel, const mivo_string& 
     if (host == nullptr) return true;
     const bool hasBase = basePath.length() != 0;
     const bool hasExtra = extra.length() != 0;
-    short_command quick(8 + lengthOf(panel) + (hasBase ? lengthOf(basePath) + 1 : 0) + lengthOf(layoutFile) +
-                        (hasExtra ? 3 + lengthOf(extra) : 0));
-    if (quick.fits()) {
-        quick.put("PS '").field(panel).put("' '");
-        if (hasBase) quick.field(basePath).put("/");
-        quick.field(layoutFile).put("'");
-        if (hasExtra) quick.put(" '").field(extra).put("'");
-        return ask(quick.text()) != nullptr;
-    }
-    const mivo_string path = hasBase ? basePath + "/" + layoutFile : layoutFile;
-    mivo_string text = "PS '" + mivo_quoted_field_value(panel) + "' '" + mivo_quoted_field_value(path) + "'";
-    if (extra.length() != 0) text += " '" + mivo_quoted_field_value(extra) + "'";
-    return ask(text) != nullptr;
+    if (!short_command::fits(8 + lengthOf(panel) + (hasBase ? lengthOf(basePath) + 1 : 0) + lengthOf(layoutFile) +
+                             (hasExtra ? 3 + lengthOf(extra) : 0)))
+        return ask(longPanelLoad(basePath, panel, layoutFile, extra)) != nullptr;
+    short_command quick;
+    char* at = putField(putLiteral(quick.begin(), "PS '"), panel);
+    at = putLiteral(at, "' '");
+    if (hasBase) at = putLiteral(putField(at, basePath), "/");
+    at = putLiteral(putField(at, layoutFile), "'");
+    if (hasExtra) at = putLiteral(putField(putLiteral(at, " '"), extra), "'");
+    return ask(quick.finish(at)) != nullptr;
 }
 
 void mivo_script_helper::textSet(const mivo_string& command, const mivo_string& value, const mivo_string& panel,
                                  const mivo_string& control) {
     if (host == nullptr) return;
-    short_command quick(12 + lengthOf(command) + lengthOf(value) + lengthOf(panel) + lengthOf(control));
-    if (quick.fits()) {
-        quick.put("TP '").field(command).put("=").field(value).put("' '").field(panel).put("' '").field(control);
-        send(quick.put("'").text());
+    if (!short_command::fits(12 + lengthOf(command) + lengthOf(value) + lengthOf(panel) + lengthOf(control))) {
+        send(longTextSet(command, value, panel, control));
         return;
     }
-    send("TP '" + mivo_quoted_field_value(command) + "=" + mivo_quoted_field_value(value) + "' '" +
-         mivo_quoted_field_value(panel) + "' '" + mivo_quoted_field_value(control) + "'");
+    short_command quick;
+    char* at = putField(putLiteral(quick.begin(), "TP '"), command);
+    at = putField(putLiteral(at, "="), value);
+    at = putField(putLiteral(at, "' '"), panel);
+    at = putField(putLiteral(at, "' '"), control);
+    send(quick.finish(putLiteral(at, "'")));
 }
 
 void mivo_script_helper::textSet(const mivo_string& text, const mivo_string& panel, const mivo_string& control) {
     if (host == nullptr) return;
-    short_command quick(11 + lengthOf(text) + lengthOf(panel) + lengthOf(control));
-    if (quick.fits()) {
-        send(quick.put("TP '").field(text).put("' '").field(panel).put("' '").field(control).put("'").text());
+    if (!short_command::fits(11 + lengthOf(text) + lengthOf(panel) + lengthOf(control))) {
+        send(longTextSet(text, panel, control));
         return;
     }
-    send("TP '" + mivo_quoted_field_value(text) + "' '" + mivo_quoted_field_value(panel) + "' '" +
-         mivo_quoted_field_value(control) + "'");
+    short_command quick;
+    char* at = putField(putLiteral(quick.begin(), "TP '"), text);
+    at = putField(putLiteral(at, "' '"), panel);
+    at = putField(putLiteral(at, "' '"), control);
+    send(quick.finish(putLiteral(at, "'")));
 }
 
 void mivo_script_helper::routeSet(std::int32_t device, std::int32_t source, std::int32_t destination,
                                   const mivo_string& extra, bool flag) {
     if (host == nullptr) return;
-    short_command quick(3 * (1 + short_command::numberLength) + 8 + lengthOf(extra));
-    if (quick.fits() && plainExtra(extra)) {
-        quick.put("RC ").number(device).put(" ").number(source).put(" ").number(destination);
-        quick.put(" ',").field(extra).put("' ");
-        if (flag) quick.put("1");
-        else quick.put("0");
-        send(quick.text());
+    if (!short_command::fits(3 * (1 + short_command::numberLength) + 8 + lengthOf(extra)) || !plainExtra(extra)) {
+        send(longRouteSet(device, source, destination, extra, flag));
         return;
     }
-    send(mivo_string("RC %1 %2 %3 ',%4' %5")
-             .arg(device, 0, 0, 10)
-             .arg(source, 0, 0, 10)
-             .arg(destination, 0, 0, 10)
-             .arg(mivo_quoted_field_value(extra))
-             .arg(flag ? 1 : 0, 0, 0, 10));
+    short_command quick;
+    char* at = putDecimal(putLiteral(quick.begin(), "RC "), device);
+    at = putSpacedNumber(putSpacedNumber(at, source), destination);
+    at = putLiteral(putField(putLiteral(at, " ',"), extra), "' ");
+    *at++ = flag ? '1' : '0';
+    send(quick.finish(at));
 }
 
 void mivo_script_helper::routeWatch(std::int32_t device, std::int32_t first, std::int32_t last, bool add) {
     numeric_command text("RR");
-    text.number(device).number(first).number(last);
-    if (add) text.option(watchOption);
-    send(text.text());
+    char* at = putSpacedNumber(putSpacedNumber(putSpacedNumber(text.afterWord(), device), first), last);
+    if (add) at = putLiteral(at, " 'ADD'");
+    send(text.finish(at));
 }
 
 void mivo_script_helper::routeQuery(std::int32_t device, std::int32_t first, std::int32_t last) {
     numeric_command text("RP");
-    send(text.number(device).number(first).number(last).text());
+    send(text.finish(putSpacedNumber(putSpacedNumber(putSpacedNumber(text.afterWord(), device), first), last)));
 }
 
 void mivo_script_helper::routeUnwatch(std::int32_t device) {
     numeric_command text("RU");
-    send(text.number(device).text());
+    send(text.finish(putSpacedNumber(text.afterWord(), device)));
 }
 
 void mivo_script_helper::timerSet(std::int32_t id, std::int32_t interval) {
     numeric_command text("ET");
-    text.number(id);
-    if (interval != 0) text.number(interval);
-    send(text.text());
+    char* at = putSpacedNumber(text.afterWord(), id);
+    if (interval != 0) at = putSpacedNumber(at, interval);
+    send(text.finish(at));
 }
 
 void mivo_script_helper::timerClear(std::int32_t id) {
     numeric_command text("ET");
-    send(text.number(id).text());
+    send(text.finish(putSpacedNumber(text.afterWord(), id)));
 }

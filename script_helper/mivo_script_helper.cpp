@@ -41,13 +41,6 @@ void mivo_script_helper::operator delete(void* block, const std::nothrow_t&) noe
 
 void mivo_script_helper::closeNotify() { send(closeNoticeText); }
 
-void mivo_script_helper::send(const char* text) { ask(text); }
-
-void* mivo_script_helper::ask(const char* text) {
-    if (host == nullptr) return nullptr;
-    return host->exchange(const_cast<char*>(text), MIVO_COMMAND);
-}
-
 void mivo_script_helper::handBack(void* reply) {
     if (host != nullptr && reply != nullptr) host->exchange(reply, MIVO_HAND_BACK);
 }

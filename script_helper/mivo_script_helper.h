@@ -84,8 +84,12 @@ private:
     class held_reply;                      // a query's reply, handed back once whatever happens
 
     void closeNotify();
-    void send(const char* text);           // one command, reply dropped
-    void* ask(const char* text);           // one command, reply returned to the caller
+    // One command, reply dropped.
+    void send(const char* text) { ask(text); }
+    // One command, reply returned to the caller; nothing is sent without a host.
+    void* ask(const char* text) {
+        return host != nullptr ? host->exchange(const_cast<char*>(text), MIVO_COMMAND) : nullptr;
+    }
     void handBack(void* reply);            // code 5 for a non-null reply
     void* dispatch(void* data, int code);  // `exchange` without its guard; may throw
     void dispatchButton(button_event_ref& event);
