@@ -46,17 +46,14 @@ inline __attribute__((always_inline)) char* putDecimal(char* to, std::int32_t va
     return to;
 }
 
-// `word` with every byte that is ' turned into `, all other bytes as they
-// were. The bytes are tested in parallel: a byte of word ^ ' is zero exactly
-// for a quote, and the high bit of each zero byte is found without a carry
-// crossing into its neighbour; 0x27 ^ 0x47 is 0x60, the backquote.
+// True when `word` may hold the byte ': a byte of word ^ ' is zero for a
+// quote, and any zero byte sets its high bit in the test (a byte above a
+// zero one may set it too, so a true result is only a maybe).
 template <class Word>
-inline __attribute__((always_inline)) Word swapQuotes(Word word) noexcept {
+inline __attribute__((always_inline)) bool mayHoldQuote(Word word) noexcept {
     constexpr Word ones = static_cast<Word>(~Word{0}) / 0xFF;  // 0x01 in every byte
-    constexpr Word low7 = ones * 0x7F;
     const Word x = word ^ (ones * 0x27);
-    const Word quotes = static_cast<Word>(~(((x & low7) + low7) | x | low7));  // 0x80 where a quote was
-    return word ^ static_cast<Word>((quotes >> 7) * 0x47);
+    return ((x - ones) & ~x & (ones * 0x80)) != 0;
 }
 
 // The word copies below write inside the scratch area: every caller measured
@@ -71,8 +68,10 @@ template <class Word>
 inline __attribute__((always_inline)) void copyWordQuoted(char* to, const char* from) noexcept {
     Word word;
     std::memcpy(&word, from, sizeof word);
-    word = swapQuotes(word);
     std::memcpy(to, &word, sizeof word);
+    if (mayHoldQuote(word))
+        for (std::size_t i = 0; i < sizeof word; ++i)
+            if (to[i] == '\'') to[i] = '`';
 }
 
 // Copies `length` bytes of a quoted field's value with each ' turned into `,
