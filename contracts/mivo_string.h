@@ -273,12 +273,18 @@ private:
 class MIVO_STRING_CLASS mivo_stringlist {
 public:
     // The empty list. Never allocates.
-    MIVO_STRING_API mivo_stringlist() noexcept;
+    mivo_stringlist() noexcept : items_(nullptr), count_(0), capacity_(0) {}
     mivo_stringlist(const mivo_stringlist& other) : mivo_stringlist(raw{}, other) { checkBuilt(); }
-    // The pieces of `text` between `separator`s, in order (see the header comment).
-    mivo_stringlist(const mivo_string& text, char separator) : mivo_stringlist(raw{}, text, separator) { checkBuilt(); }
+    // The pieces of `text` between `separator`s, in order (see the header
+    // comment). The empty text gives the empty list right here.
+    mivo_stringlist(const mivo_string& text, char separator) : mivo_stringlist() {
+        if (text.length() != 0) mivo_string::check(assignPieces(text, separator));
+    }
     MIVO_STRING_API mivo_stringlist(mivo_stringlist&& other) noexcept;
-    MIVO_STRING_API virtual ~mivo_stringlist();
+    // Only a list with elements calls the library to destroy them.
+    virtual ~mivo_stringlist() {
+        if (items_ != nullptr) releaseItems();
+    }
 
     mivo_stringlist& operator=(const mivo_stringlist& other) {
         mivo_string::check(assignFrom(other));
@@ -308,6 +314,9 @@ private:
     MIVO_STRING_API mivo_stringlist(raw, const mivo_stringlist& other) noexcept;
     MIVO_STRING_API mivo_stringlist(raw, const mivo_string& text, char separator) noexcept;
     MIVO_STRING_API bool assignFrom(const mivo_stringlist& other) noexcept;
+    MIVO_STRING_API bool assignPieces(const mivo_string& text, char separator) noexcept;
+    // Destroys the elements and gives their block back; leaves the fields as they are.
+    MIVO_STRING_API void releaseItems() noexcept;
     MIVO_STRING_API bool joinInto(mivo_string& out, char separator) const noexcept;
     void checkBuilt() const { if (capacity_ == failedMark) mivo_string_raise_bad_alloc(); }
 

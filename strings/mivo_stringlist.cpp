@@ -48,8 +48,6 @@ unsigned long long countPieces(const char* text, unsigned size, char separator) 
 
 }  // namespace
 
-mivo_stringlist::mivo_stringlist() noexcept : items_(nullptr), count_(0), capacity_(0) {}
-
 mivo_stringlist::mivo_stringlist(raw, const mivo_stringlist& other) noexcept : mivo_stringlist() {
     if (other.count_ == 0) return;
     mivo_string* const items = allocateItems(other.count_);
@@ -96,9 +94,7 @@ mivo_stringlist::mivo_stringlist(mivo_stringlist&& other) noexcept
     other.capacity_ = 0;
 }
 
-mivo_stringlist::~mivo_stringlist() {
-    destroyItems(items_, count_);
-}
+void mivo_stringlist::releaseItems() noexcept { destroyItems(items_, count_); }
 
 mivo_stringlist& mivo_stringlist::operator=(mivo_stringlist&& other) noexcept {
     if (this == &other) return *this;
@@ -117,6 +113,13 @@ bool mivo_stringlist::assignFrom(const mivo_stringlist& other) noexcept {
     mivo_stringlist copy(raw{}, other);
     if (copy.capacity_ == failedMark) return false;
     *this = std::move(copy);
+    return true;
+}
+
+bool mivo_stringlist::assignPieces(const mivo_string& text, char separator) noexcept {
+    mivo_stringlist pieces(raw{}, text, separator);
+    if (pieces.capacity_ == failedMark) return false;
+    *this = std::move(pieces);
     return true;
 }
 
