@@ -4,6 +4,7 @@
 #include "command_parts.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "mivo_allocator.h"
@@ -15,8 +16,6 @@ namespace {
 // The shared empty text in the record's field type. Nothing ever writes
 // through a field that holds it: the parser writes only into its own copy.
 char* unsetText() noexcept { return const_cast<char*>(mivo_empty_text); }
-
-bool isUnset(const char* field) noexcept { return field == mivo_empty_text; }
 
 // Every field as for a null text, except `buffer`, which the caller owns.
 void clearFields(command_parts& parts) noexcept {
@@ -38,23 +37,26 @@ char* copyOf(const char* text, std::size_t length) noexcept {
 }
 
 // Cuts the copy in `parts.buffer` (of `length` characters) at its separators.
+// The scan stops at the first '=' or once every sub-part is taken; the name
+// ends at the first separator of either kind, or with the text.
 void scan(command_parts& parts, std::size_t length) noexcept {
-    char* copy = parts.buffer;
-    for (std::size_t i = 0; i < length; ++i) {
-        if (parts.count == command_parts::maxSubs) break;
-        const char c = copy[i];
+    char* const copy = parts.buffer;
+    char* const end = copy + length;
+    parts.name = copy;
+    std::int32_t count = 0;
+    for (char* at = copy; at != end; ++at) {
+        const char c = *at;
         if (c != '.' && c != '=') continue;
-        if (isUnset(parts.name)) parts.name = copy;
-        copy[i] = '\0';
+        *at = '\0';
         if (c == '=') {
             parts.hasValue = true;
-            parts.value = copy + i + 1;
+            parts.value = at + 1;
             break;
         }
-        parts.subs[parts.count] = copy + i + 1;
-        ++parts.count;
+        parts.subs[count] = at + 1;
+        if (++count == command_parts::maxSubs) break;
     }
-    if (isUnset(parts.name)) parts.name = copy;
+    parts.count = count;
 }
 
 }  // namespace
