@@ -12,6 +12,24 @@
 
 namespace {
 
+// The two-digit texts "00" to "99", one after the other; made by the
+// compiler, so the module runs no code to build it.
+struct digit_pairs {
+    char text[200];
+    constexpr digit_pairs() : text{} {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+constexpr digit_pairs digitPairs{};
+
+// Writes the two digits of `value` (below 100) at `to`.
+inline __attribute__((always_inline)) void putTwoDigits(char* to, std::uint32_t value) noexcept {
+    std::memcpy(to, digitPairs.text + 2 * value, 2);
+}
+
 // Writes `value` in plain decimal at `to` ("-" first when negative) and
 // returns the end; at most eleven characters. Numbers below 1000, the usual
 // devices, indexes, ids and intervals, are written without a loop.
@@ -26,14 +44,13 @@ inline __attribute__((always_inline)) char* putDecimal(char* to, std::int32_t va
         return to + 1;
     }
     if (magnitude < 100u) {
-        to[0] = static_cast<char>('0' + magnitude / 10u);
-        to[1] = static_cast<char>('0' + magnitude % 10u);
+        putTwoDigits(to, magnitude);
         return to + 2;
     }
     if (magnitude < 1000u) {
-        to[0] = static_cast<char>('0' + magnitude / 100u);
-        to[1] = static_cast<char>('0' + magnitude / 10u % 10u);
-        to[2] = static_cast<char>('0' + magnitude % 10u);
+        const std::uint32_t hundreds = magnitude / 100u;
+        *to = static_cast<char>('0' + hundreds);
+        putTwoDigits(to + 1, magnitude - 100u * hundreds);
         return to + 3;
     }
     char digits[10];
