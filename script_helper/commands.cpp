@@ -63,48 +63,57 @@ inline __attribute__((always_inline)) char* putDecimal(char* to, std::int32_t va
     return to;
 }
 
-// True when `word` may hold the byte ': a byte of word ^ ' is zero for a
-// quote, and any zero byte sets its high bit in the test (a byte above a
-// zero one may set it too, so a true result is only a maybe).
+// The high bit of every byte of `word` that may be ': a byte of word ^ ' is
+// zero for a quote, and any zero byte sets its high bit here (a byte above a
+// zero one may set it too, so a set bit is only a maybe); 0 when no byte is.
 template <class Word>
-inline __attribute__((always_inline)) bool mayHoldQuote(Word word) noexcept {
+inline __attribute__((always_inline)) Word quoteBits(Word word) noexcept {
     constexpr Word ones = static_cast<Word>(~Word{0}) / 0xFF;  // 0x01 in every byte
     const Word x = word ^ (ones * 0x27);
-    return ((x - ones) & ~x & (ones * 0x80)) != 0;
+    return (x - ones) & ~x & (ones * 0x80);
 }
 
 // The word copies below write inside the scratch area: every caller measured
 // the whole text against the area before writing a byte of it. The compiler
 // cannot see that sum and would warn about the writes of lengths it cannot
-// rule out, so that warning is off for these two helpers alone.
+// rule out, so that warning is off for these helpers alone.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
 
-// Copies a word's worth of bytes from `from` to `to`, quotes turned.
+// Copies one word at `at` bytes in; returns its quoteBits.
 template <class Word>
-inline __attribute__((always_inline)) void copyWordQuoted(char* to, const char* from) noexcept {
+inline __attribute__((always_inline)) Word copyWord(char* to, const char* from, std::size_t at) noexcept {
     Word word;
-    std::memcpy(&word, from, sizeof word);
-    std::memcpy(to, &word, sizeof word);
-    if (mayHoldQuote(word))
-        for (std::size_t i = 0; i < sizeof word; ++i)
-            if (to[i] == '\'') to[i] = '`';
+    std::memcpy(&word, from + at, sizeof word);
+    std::memcpy(to + at, &word, sizeof word);
+    return quoteBits(word);
+}
+
+// Turns each ' of the `length` bytes at `to` into `.
+inline void turnQuotes(char* to, std::size_t length) noexcept {
+    for (std::size_t i = 0; i < length; ++i)
+        if (to[i] == '\'') to[i] = '`';
 }
 
 // Copies `length` bytes of a quoted field's value with each ' turned into `,
 // the rule of mivo_quoted_field_value, without a call: whole words, the last
 // one ending with the value (it may cover bytes already written, which it
-// writes again the same). Reads nothing outside the value.
+// writes again the same), and the quotes turned afterwards only when a word
+// may hold one. Reads nothing outside the value.
 inline __attribute__((always_inline)) void copyQuoted(char* to, const char* from, std::size_t length) noexcept {
-    if (length >= 8) {
-        for (std::size_t at = 0; at + 8 < length; at += 8) copyWordQuoted<std::uint64_t>(to + at, from + at);
-        copyWordQuoted<std::uint64_t>(to + length - 8, from + length - 8);
-    } else if (length >= 4) {
-        copyWordQuoted<std::uint32_t>(to, from);
-        copyWordQuoted<std::uint32_t>(to + length - 4, from + length - 4);
-    } else {
+    if (length < 4) {
         for (std::size_t i = 0; i < length; ++i) to[i] = from[i] == '\'' ? '`' : from[i];
+        return;
     }
+    bool mayHoldQuote;
+    if (length < 8) {
+        mayHoldQuote = (copyWord<std::uint32_t>(to, from, 0) | copyWord<std::uint32_t>(to, from, length - 4)) != 0;
+    } else {
+        std::uint64_t bits = 0;
+        for (std::size_t at = 0; at + 8 < length; at += 8) bits |= copyWord<std::uint64_t>(to, from, at);
+        mayHoldQuote = (bits | copyWord<std::uint64_t>(to, from, length - 8)) != 0;
+    }
+    if (mayHoldQuote) turnQuotes(to, length);
 }
 
 #pragma GCC diagnostic pop
