@@ -77,8 +77,10 @@ inline __attribute__((always_inline)) Word quoteBits(Word word) noexcept {
 // the whole text against the area before writing a byte of it. The compiler
 // cannot see that sum and would warn about the writes of lengths it cannot
 // rule out, so that warning is off for these helpers alone.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
 
 // Copies one word at `at` bytes in; returns its quoteBits.
 template <class Word>
@@ -116,7 +118,9 @@ inline __attribute__((always_inline)) void copyQuoted(char* to, const char* from
     if (mayHoldQuote) turnQuotes(to, length);
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 // The longest text command assembled on the stack; longer ones take the
 // string library's way.
