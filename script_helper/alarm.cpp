@@ -29,22 +29,19 @@ bool acknowledgeKeeps(std::int32_t value) { return value == 0 || (value >= 2 && 
 
 }  // namespace
 
-// With the routing on, "ActionAll" with the command "alarm" and any "AckAll"
-// press go to the group action; every other press reaches `onButton`.
-void mivo_script_helper::dispatchButton(button_event_ref& event) {
-    if (!alarmRouting) {
-        onButton(event);
-        return;
-    }
+// Asked only with the routing on: "ActionAll" with the command "alarm" and
+// any "AckAll" press go to the group action, and true says so; for every
+// other press it does nothing and the dispatcher hands it to `onButton`.
+bool mivo_script_helper::alarmTakes(button_event_ref& event) {
     if (event.control() == actionAllControl && event.command() == alarmCommand) {
         alarmAction(event.value());
-        return;
+        return true;
     }
     if (event.control() == ackAllControl) {
         alarmAction(mivo_string(acknowledgeLevel, 0, 0, 10));
-        return;
+        return true;
     }
-    onButton(event);
+    return false;
 }
 
 void mivo_script_helper::alarmAction(const mivo_string& state) {
