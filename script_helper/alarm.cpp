@@ -29,19 +29,22 @@ bool acknowledgeKeeps(std::int32_t value) { return value == 0 || (value >= 2 && 
 
 }  // namespace
 
-// Asked only with the routing on: "ActionAll" with the command "alarm" and
-// any "AckAll" press go to the group action, and true says so; for every
-// other press it does nothing and the dispatcher hands it to `onButton`.
-bool mivo_script_helper::alarmTakes(button_event_ref& event) {
+// With the routing on, "ActionAll" with the command "alarm" and any "AckAll"
+// press go to the group action; every other press reaches `onButton`.
+void mivo_script_helper::dispatchButton(button_event_ref& event) {
+    if (!alarmRouting) {
+        onButton(event);
+        return;
+    }
     if (event.control() == actionAllControl && event.command() == alarmCommand) {
         alarmAction(event.value());
-        return true;
+        return;
     }
     if (event.control() == ackAllControl) {
         alarmAction(mivo_string(acknowledgeLevel, 0, 0, 10));
-        return true;
+        return;
     }
-    return false;
+    onButton(event);
 }
 
 void mivo_script_helper::alarmAction(const mivo_string& state) {

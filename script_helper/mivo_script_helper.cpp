@@ -90,13 +90,6 @@ void* mivo_script_helper::dispatch(void* data, int code) {
     }
 }
 
-// A button event goes to the alarm routing first when it is on, and to
-// `onButton` unless the routing took it. Kept out of the dispatcher, so that
-// the other events do not pay for its registers.
-__attribute__((noinline)) void mivo_script_helper::dispatchButton(button_event_ref& event) {
-    if (!alarmRouting || !alarmTakes(event)) onButton(event);
-}
-
 // The answer to a command request: a block of the module's allocator holding
 // the handler's text and a NUL, or null for an empty answer or when no block
 // can be had. The parsed request and the handler's text go with this call.

@@ -93,7 +93,6 @@ private:
     void handBack(void* reply);            // code 5 for a non-null reply
     void* dispatch(void* data, int code);  // `exchange` without its guard; may throw
     void dispatchButton(button_event_ref& event);
-    bool alarmTakes(button_event_ref& event);  // the alarm routing's share of the button events
     void* answerCommand(const char* text);
     void alarmControl(const mivo_string& state, std::int32_t level, const mivo_string& control);
 };
