@@ -126,6 +126,42 @@ TEST(commands, LongTextsAndPlaceholdersKeepTheirForm) {
     expectTexts(cases);
 }
 
+// Values of every length from 1 to 40 with quotes at the start, in the
+// middle, at the end, everywhere or nowhere, in each field of "TP": the text
+// is always the plain rule (each ' becomes `), short texts and long alike.
+TEST(commands, QuotingHoldsForEveryLengthAndPlace) {
+    const auto plain = [](std::string value) {
+        for (char& c : value) {
+            if (c == '\'') c = '`';
+        }
+        return value;
+    };
+    for (std::size_t length = 1; length <= 40; ++length) {
+        std::vector<std::string> values;
+        std::string base(length, 'v');
+        for (std::size_t i = 0; i < length; ++i) base[i] = static_cast<char>('a' + i % 26);
+        values.push_back(base);
+        for (std::size_t at : {std::size_t{0}, length / 2, length - 1}) {
+            std::string quoted = base;
+            quoted[at] = '\'';
+            values.push_back(quoted);
+        }
+        values.push_back(std::string(length, '\''));
+        for (const std::string& value : values) {
+            for (int field = 0; field < 4; ++field) {
+                std::string parts[4] = {"text", "abc", "1", "Mon_TALLY"};
+                parts[field] = value;
+                recording_host host;
+                test_panel_ptr panel = make_test_panel(&host, "");
+                panel->textSet(parts[0].c_str(), parts[1].c_str(), parts[2].c_str(), parts[3].c_str());
+                const std::string expected = "TP '" + plain(parts[0]) + "=" + plain(parts[1]) + "' '" +
+                                             plain(parts[2]) + "' '" + plain(parts[3]) + "'";
+                ASSERT_EQ(host.commands(), std::vector<std::string>{expected}) << "field " << field;
+            }
+        }
+    }
+}
+
 TEST(commands, QueryFieldsAreQuotedTheSameWay) {
     recording_host host;
     test_panel_ptr panel = make_test_panel(&host, "");
