@@ -90,8 +90,9 @@ public:
         else check(assignText(text));
     }
     // The integer `value` as text (see the header comment for fill, width, base).
-    mivo_string(int value, char fill, unsigned width, int base)
-        : mivo_string(raw{}, value, fill, width, base) { checkBuilt(); }
+    mivo_string(int value, char fill, unsigned width, int base) : mivo_string() {
+        check(assignInt(value, fill, width, base));
+    }
     mivo_string(const mivo_string& other) : mivo_string() {
         if (other.size_ <= localCapacity) keepShort(other.data_, other.size_);
         else check(assignBytes(other.data_, other.size_));
@@ -186,13 +187,10 @@ public:
 
 private:
     friend class mivo_stringlist;
-    struct raw {};
     static constexpr unsigned localCapacity = 47;
 
-    // Primitives: never throw; a constructor that failed leaves data_ null
-    // (an object the destructor still releases), a member that failed returns
-    // false and changes nothing.
-    MIVO_STRING_API mivo_string(raw, int value, char fill, unsigned width, int base) noexcept;
+    // Primitives: never throw; one that failed returns false and changes nothing.
+    MIVO_STRING_API bool assignInt(int value, char fill, unsigned width, int base) noexcept;
     MIVO_STRING_API bool assignBytes(const char* bytes, unsigned count) noexcept;
     MIVO_STRING_API bool assignText(const char* text) noexcept;
     MIVO_STRING_API bool appendBytes(const char* bytes, unsigned count) noexcept;
@@ -215,14 +213,14 @@ private:
         capacity_ = localCapacity;
     }
     // Moves `other`'s text into this object, whose store is its local buffer,
-    // and leaves `other` empty. A failed build of `other` counts as empty.
+    // and leaves `other` empty.
     void take(mivo_string& other) noexcept {
-        if (other.data_ != other.local_ && other.data_ != nullptr) {
+        if (other.data_ != other.local_) {
             data_ = other.data_;
             capacity_ = other.capacity_;
             size_ = other.size_;
         } else {
-            keepShort(other.data_ == nullptr ? nullptr : other.local_, other.data_ == nullptr ? 0 : other.size_);
+            keepShort(other.local_, other.size_);
         }
         other.data_ = other.local_;
         other.capacity_ = localCapacity;
@@ -251,9 +249,8 @@ private:
         return out;
     }
     static void check(bool ok) { if (!ok) mivo_string_raise_bad_alloc(); }
-    void checkBuilt() const { if (data_ == nullptr) mivo_string_raise_bad_alloc(); }
 
-    char* data_;          // local_ or a heap block of capacity_ + 1 bytes; null only after a failed build
+    char* data_;          // local_ or a heap block of capacity_ + 1 bytes
     unsigned size_;       // bytes before the NUL
     unsigned capacity_;   // bytes the current block holds before its NUL
     char local_[localCapacity + 1];  // short texts live here
@@ -274,7 +271,7 @@ class MIVO_STRING_CLASS mivo_stringlist {
 public:
     // The empty list. Never allocates.
     mivo_stringlist() noexcept : items_(nullptr), count_(0), capacity_(0) {}
-    mivo_stringlist(const mivo_stringlist& other) : mivo_stringlist(raw{}, other) { checkBuilt(); }
+    mivo_stringlist(const mivo_stringlist& other) : mivo_stringlist() { mivo_string::check(assignFrom(other)); }
     // The pieces of `text` between `separator`s, in order (see the header
     // comment). The empty text gives the empty list right here.
     mivo_stringlist(const mivo_string& text, char separator) : mivo_stringlist() {
@@ -309,16 +306,17 @@ private:
     struct raw {};
     static constexpr unsigned failedMark = ~0u;
 
-    // Primitives: never throw; a failed constructor leaves capacity_ at
-    // failedMark, a failed member returns false and changes nothing.
-    MIVO_STRING_API mivo_stringlist(raw, const mivo_stringlist& other) noexcept;
-    MIVO_STRING_API mivo_stringlist(raw, const mivo_string& text, char separator) noexcept;
+    // Builders used by the primitives inside the library: a failed one leaves
+    // capacity_ at failedMark.
+    mivo_stringlist(raw, const mivo_stringlist& other) noexcept;
+    mivo_stringlist(raw, const mivo_string& text, char separator) noexcept;
+
+    // Primitives: never throw; one that failed returns false and changes nothing.
     MIVO_STRING_API bool assignFrom(const mivo_stringlist& other) noexcept;
     MIVO_STRING_API bool assignPieces(const mivo_string& text, char separator) noexcept;
     // Destroys the elements and gives their block back; leaves the fields as they are.
     MIVO_STRING_API void releaseItems() noexcept;
     MIVO_STRING_API bool joinInto(mivo_string& out, char separator) const noexcept;
-    void checkBuilt() const { if (capacity_ == failedMark) mivo_string_raise_bad_alloc(); }
 
     mivo_string* items_;  // count_ built elements in a block for capacity_; null when empty
     unsigned count_;      // elements

@@ -73,13 +73,10 @@ private:
     char fill_;
 };
 
-// The lowest placeholder digit of a text, how often it occurs, and where its
-// first occurrences are, so that the text is scanned once per `arg`.
+// The lowest placeholder digit of a text and how often it occurs.
 struct Placeholder {
-    static constexpr unsigned kept = 8;
     char digit;             // '1' to '9'; '\0' when the text has none
     unsigned occurrences;
-    unsigned at[kept];      // offsets of the '%' of the first `kept` occurrences
 };
 
 // The next '%' in [at, end) that has a character after it, or null.
@@ -92,7 +89,7 @@ const char* nextPercent(const char* at, const char* end) noexcept {
 bool isPlaceholderDigit(char c) noexcept { return c >= '1' && c <= '9'; }
 
 Placeholder findLowestPlaceholder(const char* text, unsigned size) noexcept {
-    Placeholder lowest{'\0', 0, {}};
+    Placeholder lowest{'\0', 0};
     const char* const end = text + size;
     for (const char* at = nextPercent(text, end); at != nullptr; at = nextPercent(at, end)) {
         const char digit = at[1];
@@ -101,16 +98,13 @@ Placeholder findLowestPlaceholder(const char* text, unsigned size) noexcept {
             lowest.digit = digit;
             lowest.occurrences = 0;
         }
-        if (digit == lowest.digit) {
-            if (lowest.occurrences < Placeholder::kept) lowest.at[lowest.occurrences] = static_cast<unsigned>(at - text);
-            ++lowest.occurrences;
-        }
+        if (digit == lowest.digit) ++lowest.occurrences;
         at += 2;
     }
     return lowest;
 }
 
-// Writes `text` with every "%<digit>" replaced by `piece`, scanning it again.
+// Writes `text` with every "%<digit>" replaced by `piece`.
 template <class Piece>
 void writeReplacing(char* to, const char* text, unsigned size, char digit, const Piece& piece) noexcept {
     const char* const end = text + size;
@@ -125,24 +119,6 @@ void writeReplacing(char* to, const char* text, unsigned size, char digit, const
     copyBytes(to, pending, static_cast<unsigned>(end - pending));
 }
 
-// Writes `text` with the lowest placeholder replaced by `piece`: from the
-// offsets the search kept, or by scanning again when it kept only some.
-template <class Piece>
-void writeReplacing(char* to, const char* text, unsigned size, const Placeholder& lowest, const Piece& piece) noexcept {
-    if (lowest.occurrences > Placeholder::kept) {
-        writeReplacing(to, text, size, lowest.digit, piece);
-        return;
-    }
-    unsigned pending = 0;  // offset of the bytes not yet written
-    for (unsigned i = 0; i < lowest.occurrences; ++i) {
-        const unsigned at = lowest.at[i];
-        copyBytes(to, text + pending, at - pending);
-        to = piece.writeTo(to + (at - pending));
-        pending = at + 2;
-    }
-    copyBytes(to, text + pending, size - pending);
-}
-
 // Makes `out` the format text with its lowest placeholder replaced by `piece`,
 // or a copy of it when it has none.
 template <class Piece>
@@ -152,7 +128,7 @@ bool replaceLowestPlaceholder(TextStorage out, const char* format, unsigned size
         return compose(out, size, [&](char* to) { copyBytes(to, format, size); });
     const unsigned long long total =
         size - 2ull * lowest.occurrences + lowest.occurrences * piece.length();
-    return compose(out, total, [&](char* to) { writeReplacing(to, format, size, lowest, piece); });
+    return compose(out, total, [&](char* to) { writeReplacing(to, format, size, lowest.digit, piece); });
 }
 
 // The capacity for a text growing to `needed` bytes: at least double.
@@ -166,10 +142,10 @@ bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-mivo_string::mivo_string(raw, int value, char fill, unsigned width, int base) noexcept : mivo_string() {
+bool mivo_string::assignInt(int value, char fill, unsigned width, int base) noexcept {
     const IntegerText number(value, fill, width, base);
-    TextStorage self{data_, size_, capacity_, local_};
-    if (!compose(self, number.length(), [&](char* to) { number.writeTo(to); })) data_ = nullptr;
+    return compose(TextStorage{data_, size_, capacity_, local_}, number.length(),
+                   [&](char* to) { number.writeTo(to); });
 }
 
 void mivo_string::releaseBlock(char* block) noexcept {

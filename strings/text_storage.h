@@ -15,7 +15,7 @@ using mivo_strings_memory::inlineCapacity;
 using mivo_strings_memory::maxLength;
 
 // The fields of one text: `data` is `local` or a heap block of capacity + 1
-// bytes (null only in an object whose building failed). Not owned; a view
+// bytes. Not owned; a view
 // that lets the helpers below change the text they are given.
 struct TextStorage {
     char*& data;
