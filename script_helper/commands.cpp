@@ -239,26 +239,24 @@ __attribute__((noinline)) mivo_string longRouteSet(std::int32_t device, std::int
 
 }  // namespace
 
-// Linear in the value's length however many quotes it holds: the changed
-// bytes are gathered in a small area on the stack and appended a piece at a
-// time (cutting the rest of the value at each quote would copy it again and
-// again).
+// Linear in the value's length however many quotes it holds: the value is
+// quoted a piece at a time into a small area on the stack with the same copy
+// the short commands use, and each piece appended (cutting the rest of the
+// value at each quote would copy it again and again).
 mivo_string mivo_quoted_field_value(const mivo_string& value) {
-    const char* text = value;
-    if (std::strchr(text, '\'') == nullptr) return value;
+    const char* from = value;
+    std::size_t rest = value.length();
+    if (std::memchr(from, '\'', rest) == nullptr) return value;
     mivo_string out;
     char piece[256];
-    std::size_t used = 0;
-    for (const char* at = text; *at != '\0'; ++at) {
-        piece[used++] = *at == '\'' ? '`' : *at;
-        if (used == sizeof piece - 1) {
-            piece[used] = '\0';
-            out += piece;
-            used = 0;
-        }
+    while (rest != 0) {
+        const std::size_t length = rest < sizeof piece ? rest : sizeof piece - 1;
+        copyQuoted(piece, from, length);
+        piece[length] = '\0';
+        out += piece;
+        from += length;
+        rest -= length;
     }
-    piece[used] = '\0';
-    out += piece;
     return out;
 }
 
