@@ -18,25 +18,10 @@ const char mismatchFormat[] =
 
 const char allCommand[] = "all";
 
-bool isWhiteSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// The integer at the start of a token: white space skipped, an optional sign,
-// then decimal digits up to the first non-digit; no digits gives 0. Values
-// beyond the signed 32-bit range stop at its limits.
-std::int32_t tokenInteger(const char* token) {
-    while (isWhiteSpace(*token)) ++token;
-    const bool negative = *token == '-';
-    if (*token == '-' || *token == '+') ++token;
-    const std::int64_t limit = negative ? std::int64_t{INT32_MAX} + 1 : std::int64_t{INT32_MAX};
-    std::int64_t magnitude = 0;
-    for (; *token >= '0' && *token <= '9'; ++token) {
-        magnitude = magnitude * 10 + (*token - '0');
-        if (magnitude > limit) magnitude = limit;
-    }
-    return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
-}
+// The integer at the start of a token, read as the string library reads any
+// text: white space skipped, an optional sign, decimal digits up to the first
+// non-digit, 0 without digits, saturating at the signed 32-bit limits.
+std::int32_t tokenInteger(const char* token) { return mivo_string(token).toInt(); }
 
 }  // namespace
 
