@@ -10,6 +10,7 @@
 #ifndef MIVO_EVENTS_H
 #define MIVO_EVENTS_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "command_parts.h"
@@ -67,10 +68,11 @@ public:
     // The status text stored at offset 16. The host stores it there at
     // whatever length it needs, so it is reached from the record's first byte
     // and not through the declared one-character array.
-    mivo_string text() const { return mivo_string(reinterpret_cast<const char*>(event_) + statusTextOffset); }
+    mivo_string text() const {
+        return mivo_string(reinterpret_cast<const char*>(event_) + offsetof(router_status_event, text));
+    }
 
 private:
-    static constexpr unsigned statusTextOffset = 16;
     const router_status_event* event_;  // the host's record; not owned
 };
 
