@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -41,6 +42,14 @@ void mivo_release(void* block) noexcept {
     if (block == nullptr) return;
     --liveBlocks;
     std::free(block);
+}
+
+char* mivo_allocate_copy(const char* text, std::size_t length) noexcept {
+    char* copy = static_cast<char*>(mivo_allocate(length + 1));
+    if (copy == nullptr) return nullptr;
+    if (length != 0) std::memcpy(copy, text, length);
+    copy[length] = '\0';
+    return copy;
 }
 
 void mivo_allocator_fail_at(long nth) noexcept { failCountdown.store(nth > 0 ? nth : 0); }

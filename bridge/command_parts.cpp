@@ -26,16 +26,6 @@ void clearFields(command_parts& parts) noexcept {
     parts.hasValue = false;
 }
 
-// A NUL-terminated copy of the `length` characters of `text` from the
-// module's allocator, or null when there is no memory.
-char* copyOf(const char* text, std::size_t length) noexcept {
-    char* copy = static_cast<char*>(mivo_allocate(length + 1));
-    if (copy == nullptr) return nullptr;
-    std::memcpy(copy, text, length);
-    copy[length] = '\0';
-    return copy;
-}
-
 // Cuts the copy in `parts.buffer` (of `length` characters) at its separators.
 // The scan stops at the first '=' or once every sub-part is taken; the name
 // ends at the first separator of either kind, or with the text.
@@ -69,7 +59,7 @@ void command_parts::parse(const char* text) {
     // The new copy is made before the old one goes, so `text` may point into
     // the earlier copy.
     const std::size_t length = text == nullptr ? 0 : std::strlen(text);
-    char* copy = length == 0 ? nullptr : copyOf(text, length);
+    char* copy = length == 0 ? nullptr : mivo_allocate_copy(text, length);
     mivo_release(buffer);
     buffer = copy;
     clearFields(*this);

@@ -11,6 +11,10 @@
 void* mivo_allocate(std::size_t size) noexcept;
 // Releases a block of `mivo_allocate`; null does nothing.
 void mivo_release(void* block) noexcept;
+// A block of `length` + 1 bytes holding the `length` characters at `text` and
+// a NUL, or null when there is no memory. The parsers' copies and the answer
+// blocks are made with it.
+char* mivo_allocate_copy(const char* text, std::size_t length) noexcept;
 
 // Test hooks: make the `nth` allocation from now fail (1 = the next one; 0 turns
 // failing off; it fails once), and count what was allocated.

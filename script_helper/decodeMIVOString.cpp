@@ -22,10 +22,8 @@ void decodeMIVOString::parse(const char* text) {
     if (text == nullptr) return;
     const std::size_t length = std::strlen(text);
     if (length == 0) return;
-    char* copy = static_cast<char*>(mivo_allocate(length + 1));
+    char* copy = mivo_allocate_copy(text, length);
     if (copy == nullptr) return;  // as a null text
-    std::memcpy(copy, text, length);
-    copy[length] = '\0';
     buffer = copy;
     tokens[count++] = copy;
 

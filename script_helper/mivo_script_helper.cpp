@@ -3,7 +3,6 @@
 #include "mivo_script_helper.h"
 
 #include <cstdint>
-#include <cstring>
 
 #include "mivo_allocator.h"
 
@@ -99,9 +98,7 @@ void* mivo_script_helper::answerCommand(const char* text) {
     const mivo_string answer = onCommand(request);
     const std::size_t length = answer.length();
     if (length == 0) return nullptr;
-    void* block = mivo_allocate(length + 1);
-    if (block != nullptr) std::memcpy(block, static_cast<const char*>(answer), length + 1);
-    return block;
+    return mivo_allocate_copy(answer, length);
 }
 
 void mivo_script_helper::onNotifyValue(std::int32_t&) {}
