@@ -14,13 +14,6 @@ router_setup make_router(std::int32_t device, std::int32_t sources, std::int32_t
     return router;
 }
 
-router_setup* find_router(world_setup& world, std::int32_t device) {
-    for (router_setup& router : world.routers) {
-        if (router.device == device) return &router;
-    }
-    return nullptr;
-}
-
 bool number(const std::string& text, const char* what, std::int32_t& value, std::string& error) {
     if (parse_int(text, value)) return true;
     error = std::string(what) + " must be a number, got '" + text + "'";
@@ -63,7 +56,7 @@ bool read_router(const std::vector<std::string>& t, world_setup& world, std::str
         return false;
     if (!in_range(sources, most_ports, "SOURCES", error) || !in_range(destinations, most_ports, "DESTINATIONS", error))
         return false;
-    if (find_router(world, device) != nullptr) {
+    if (find_router(world.routers, device) != nullptr) {
         error = "a router at device " + std::to_string(device) + " is defined twice";
         return false;
     }
@@ -80,7 +73,7 @@ bool read_port_line(const std::vector<std::string>& t, world_setup& world, std::
     }
     std::int32_t device = 0, port = 0;
     if (!number(t[1], "DEVICE", device, error)) return false;
-    router_setup* router = find_router(world, device);
+    router_setup* router = find_router(world.routers, device);
     if (router == nullptr) {
         error = "no router at device " + std::to_string(device) + " (a 'router' line must come first)";
         return false;

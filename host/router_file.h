@@ -26,6 +26,15 @@ struct router_setup {
     std::vector<std::int32_t> routed;
 };
 
+// The router at `device` among `routers`, or null; const when `routers` is.
+template <typename Routers>
+auto find_router(Routers& routers, std::int32_t device) -> decltype(&routers.front()) {
+    for (auto& router : routers) {
+        if (router.device == device) return &router;
+    }
+    return nullptr;
+}
+
 struct world_setup {
     std::vector<instance_entry> instances;
     std::vector<router_setup> routers;

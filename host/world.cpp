@@ -204,20 +204,6 @@ host_reply world::device_lookup(int who, const command_text& c) {
     return host_reply{};
 }
 
-router_setup* world::router_at(std::int32_t device) {
-    for (router_setup& router : routers_) {
-        if (router.device == device) return &router;
-    }
-    return nullptr;
-}
-
-const router_setup* world::find_router(std::int32_t device) const {
-    for (const router_setup& router : routers_) {
-        if (router.device == device) return &router;
-    }
-    return nullptr;
-}
-
 void world::queue_report(int who, const router_setup& router, std::int32_t index) {
     pending_.push_back(status_report{who, router.device, index, status_text(router, index)});
 }
@@ -236,7 +222,7 @@ void world::report_to_watchers(std::int32_t device, std::int32_t index) {
 }
 
 bool world::route(std::int32_t device, std::int32_t source, std::int32_t destination, std::string& error) {
-    router_setup* router = router_at(device);
+    router_setup* router = mivo_host_emu::find_router(routers_, device);
     if (router == nullptr) {
         error = "no router at device " + std::to_string(device);
         return false;

@@ -78,7 +78,7 @@ public:
     bool pick(int who, const std::string& panel, const std::string& control_id, std::int32_t item,
               std::string& command, std::string& error);
 
-    const router_setup* find_router(std::int32_t device) const;
+    const router_setup* find_router(std::int32_t device) const { return mivo_host_emu::find_router(routers_, device); }
     const std::vector<router_setup>& routers() const { return routers_; }
 
     // Router reports, in order; the session takes them.
@@ -107,7 +107,6 @@ private:
     host_reply control_ids(int who, const command_text& c);
     host_reply text_get(int who, const command_text& c);
 
-    router_setup* router_at(std::int32_t device);
     void report_to_watchers(std::int32_t device, std::int32_t index);
     void queue_report(int who, const router_setup& router, std::int32_t index);
     void note(int who, const std::string& summary);
