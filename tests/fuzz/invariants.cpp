@@ -4,80 +4,23 @@
 #include <cstring>
 #include <vector>
 
+#include "command_text.h"
+
 namespace {
 
-// One field of a command text as it was read.
-struct command_field {
-    bool quoted;
-    std::string text;  // without the quotes
-};
-
-// The field shapes each command word takes: Q a text field, C a text field
-// that begins with ',', A the text field ADD, N a number, F the flag 0 or 1.
-struct command_shape {
-    const char* word;
-    std::vector<const char*> shapes;
-};
-
-const command_shape knownCommands[] = {
-    {"AS", {""}},       {"SD", {"Q"}},          {"PS", {"QQ", "QQQ"}}, {"TP", {"QQQ"}},
-    {"RC", {"NNNCF"}},  {"RR", {"NNN", "NNNA"}}, {"RP", {"NNN"}},       {"RU", {"N"}},
-    {"ET", {"N", "NN"}}, {"XI", {"QQ"}},         {"TG", {"QQQ"}},
-};
-
-bool isNumber(const std::string& text) {
-    std::size_t at = 0;
-    if (at < text.size() && text[at] == '-') ++at;
-    const std::size_t digits = text.size() - at;
-    if (digits == 0 || digits > 10) return false;
-    if (text[at] == '0' && (digits > 1 || at > 0)) return false;  // leading zero, or "-0"
-    for (std::size_t i = at; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
+// Beyond what the host reads (host/command_text.h), a panel keeps every
+// quote out of its text fields, so that no field can be taken for two, and
+// begins the extra field of "RC" with ','.
+std::string panelTextFault(const std::string& text) {
+    mivo_host_emu::command_text split;
+    std::string error;
+    if (!mivo_host_emu::split_command_text(text, split, error) || !mivo_host_emu::check_command_form(split, error)) {
+        return error;
     }
-    const long long value = std::stoll(text);
-    return value >= INT32_MIN && value <= INT32_MAX;
-}
-
-bool fits(const command_field& field, char shape) {
-    switch (shape) {
-    case 'Q': return field.quoted;
-    case 'C': return field.quoted && !field.text.empty() && field.text[0] == ',';
-    case 'A': return field.quoted && field.text == "ADD";
-    case 'N': return !field.quoted && isNumber(field.text);
-    case 'F': return !field.quoted && (field.text == "0" || field.text == "1");
-    default: return false;
+    for (const mivo_host_emu::text_field& field : split.fields) {
+        if (field.quoted && field.text.find('\'') != std::string::npos) return "a text field broken by a quote";
     }
-}
-
-bool fitsShape(const std::vector<command_field>& fields, const std::string& shape) {
-    if (fields.size() != shape.size()) return false;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (!fits(fields[i], shape[i])) return false;
-    }
-    return true;
-}
-
-// Reads the fields behind the word; the empty text when they read cleanly.
-std::string readFields(const std::string& text, std::vector<command_field>& fields) {
-    std::size_t at = 2;
-    while (at < text.size()) {
-        if (text[at] != ' ') return "no space before field " + std::to_string(fields.size() + 1);
-        ++at;
-        command_field field{at < text.size() && text[at] == '\'', ""};
-        if (field.quoted) {
-            const std::size_t close = text.find('\'', at + 1);
-            if (close == std::string::npos) return "an unclosed text field";
-            field.text = text.substr(at + 1, close - at - 1);
-            at = close + 1;
-            if (at < text.size() && text[at] != ' ') return "a text field broken by a quote";
-        } else {
-            const std::size_t stop = text.find(' ', at);
-            const std::size_t end = stop == std::string::npos ? text.size() : stop;
-            field.text = text.substr(at, end - at);
-            at = end;
-        }
-        fields.push_back(field);
-    }
+    if (split.word == "RC" && split.fields[3].text.compare(0, 1, ",") != 0) return "an extra field without its ','";
     return "";
 }
 
@@ -131,20 +74,8 @@ std::string partsChainFault(const command_parts& parts, const std::string& text)
 }  // namespace
 
 std::string command_text_fault(const std::string& text) {
-    if (text.size() < 2) return "no command word in \"" + text + "\"";
-    const std::string word = text.substr(0, 2);
-    const command_shape* known = nullptr;
-    for (const command_shape& command : knownCommands) {
-        if (word == command.word) known = &command;
-    }
-    if (known == nullptr) return "unknown command word in \"" + text + "\"";
-    std::vector<command_field> fields;
-    const std::string fault = readFields(text, fields);
-    if (!fault.empty()) return fault + " in \"" + text + "\"";
-    for (const char* shape : known->shapes) {
-        if (fitsShape(fields, shape)) return "";
-    }
-    return "fields that " + word + " does not take in \"" + text + "\"";
+    const std::string fault = panelTextFault(text);
+    return fault.empty() ? fault : fault + " in \"" + text + "\"";
 }
 
 std::string parts_fault(const command_parts& parts, const std::string& text) {

@@ -10,9 +10,10 @@
 #include "decodeMIVOString.h"
 
 // A command text a panel sends: a known two-letter word, then the fields its
-// word takes, each after exactly one space. A text field stands between two
-// single quotes and holds none itself; a number is plain signed 32-bit
-// decimal; no space at the end.
+// word takes, each after exactly one space, as the host reads them
+// (host/command_text.h). A text field stands between two single quotes and
+// holds none itself; a number is plain signed 32-bit decimal; no space at
+// the end.
 std::string command_text_fault(const std::string& text);
 
 // `parts` as parsed from the C text `text`: every field a NUL-terminated text
