@@ -40,13 +40,13 @@ constexpr int most_reports_in_a_row = 100000;
 
 const char* code_name(int code) {
     switch (code) {
-    case 1: return "router status";
-    case 2: return "button event";
-    case 3: return "command request";
-    case 4: return "timer tick";
-    case 5: return "release an answer";
-    case 6: return "record notice";
-    case 7: return "value notice";
+    case MIVO_ROUTER_STATUS: return "router status";
+    case MIVO_BUTTON_EVENT: return "button event";
+    case MIVO_COMMAND_REQUEST: return "command request";
+    case MIVO_TIMER_TICK: return "timer tick";
+    case MIVO_RELEASE_ANSWER: return "release an answer";
+    case MIVO_RECORD_NOTICE: return "record notice";
+    case MIVO_VALUE_NOTICE: return "value notice";
     default: return "no message";
     }
 }
@@ -60,6 +60,14 @@ bool bounded_length(const void* text, std::size_t& length) {
 }
 
 std::string reply_summary(const char* reply) { return reply == nullptr ? "null" : quoted(reply); }
+
+// A message of the panel as a breach or the trace shows it: a command text
+// when it is one, else its code.
+std::string shown_message(const void* data, int code) {
+    std::size_t length = 0;
+    if (code == MIVO_COMMAND && data != nullptr && bounded_length(data, length)) return static_cast<const char*>(data);
+    return "code " + std::to_string(code);
+}
 
 }  // namespace
 
@@ -87,10 +95,12 @@ panel_record* session::record(int who) {
     return records_[static_cast<std::size_t>(who - 1)].get();
 }
 
-bool session::alive(int who) {
+panel_record* session::live_record(int who) {
     panel_record* rec = record(who);
-    return rec != nullptr && rec->phase == panel_phase::alive;
+    return rec != nullptr && rec->phase == panel_phase::alive ? rec : nullptr;
 }
+
+bool session::alive(int who) { return live_record(who) != nullptr; }
 
 void session::sync_time() { trace_.set_time(world_.now()); }
 
@@ -132,8 +142,8 @@ int session::create(const std::string& path_text, bool with_host) {
 }
 
 void session::destroy(int who) {
-    panel_record* rec = record(who);
-    if (rec == nullptr || rec->phase != panel_phase::alive) return;
+    panel_record* rec = live_record(who);
+    if (rec == nullptr) return;
     sync_time();
     rec->phase = panel_phase::destroying;
     trace_call(who, "destroy", "destroy the panel", {});
@@ -159,8 +169,9 @@ void session::destroy_all() {
     for (int who = panel_count(); who >= 1; --who) destroy(who);
 }
 
-void* session::call_panel(panel_record& rec, void* data, int code, const std::string& what) {
-    const std::string activity = "code " + std::to_string(code) + " (" + what + ") into panel #" + std::to_string(rec.who);
+void* session::call_panel(panel_record& rec, void* data, int code) {
+    const std::string activity =
+        "code " + std::to_string(code) + " (" + code_name(code) + ") into panel #" + std::to_string(rec.who);
     set_activity(activity.c_str());
     calling_ = rec.who;
     void* result = nullptr;
@@ -178,8 +189,8 @@ void* session::call_panel(panel_record& rec, void* data, int code, const std::st
 // ---- events into the panel
 
 void session::deliver_report(const status_report& report) {
-    panel_record* rec = record(report.who);
-    if (rec == nullptr || rec->phase != panel_phase::alive) return;
+    panel_record* rec = live_record(report.who);
+    if (rec == nullptr) return;
     const std::size_t size = offsetof(router_status_event, text) + report.text.size() + 1;
     std::vector<std::int32_t> storage((size + 3) / 4, 0);  // int32 words keep the record aligned
     auto* event = new (storage.data()) router_status_event{};
@@ -193,7 +204,7 @@ void session::deliver_report(const status_report& report) {
                    " text=" + quoted(report.text),
                {number_field_of("code", 1), number_field_of("device", report.device),
                 number_field_of("index", report.index), text_field_of("text", report.text)});
-    void* result = call_panel(*rec, event, 1, code_name(1));
+    void* result = call_panel(*rec, event, MIVO_ROUTER_STATUS);
     if (storage != before) contract_.breach(report.who, "the panel wrote into the host's router status record");
     if (result != nullptr) contract_.breach(report.who, "code 1 returned a non-null result");
 }
@@ -205,8 +216,8 @@ void session::router_status(int who, std::int32_t device, std::int32_t index, co
 }
 
 void session::button(int who, const std::string& panel, const std::string& control, const std::string& command) {
-    panel_record* rec = record(who);
-    if (rec == nullptr || rec->phase != panel_phase::alive) return;
+    panel_record* rec = live_record(who);
+    if (rec == nullptr) return;
     sync_time();
     const std::string panel_copy = panel, control_copy = control;
     command_parts parts(command.c_str());
@@ -223,7 +234,7 @@ void session::button(int who, const std::string& panel, const std::string& contr
                "2 button event panel=" + quoted(panel) + " control=" + quoted(control) + " command=" + quoted(command),
                {number_field_of("code", 2), text_field_of("panel_id", panel), text_field_of("control", control),
                 text_field_of("command", command)});
-    void* result = call_panel(*rec, &event, 2, code_name(2));
+    void* result = call_panel(*rec, &event, MIVO_BUTTON_EVENT);
     const bool same_record = std::memcmp(&before, &event, sizeof event) == 0 &&
                              parts_before.same_as(parts);
     if (!same_record || panel_copy != panel || control_copy != control || name_before != parts.name ||
@@ -248,15 +259,15 @@ bool session::pick(int who, const std::string& panel, const std::string& control
 
 request_answer session::request(int who, const char* text) {
     request_answer answer;
-    panel_record* rec = record(who);
-    if (rec == nullptr || rec->phase != panel_phase::alive) return answer;
+    panel_record* rec = live_record(who);
+    if (rec == nullptr) return answer;
     sync_time();
     std::vector<char> copy;
     if (text != nullptr) copy.assign(text, text + std::strlen(text) + 1);
     const std::vector<char> before = copy;
     trace_call(who, "call", "3 command request " + quoted(text),
                {number_field_of("code", 3), text != nullptr ? text_field_of("text", text) : trace_field{"text", "null", true}});
-    void* result = call_panel(*rec, text != nullptr ? copy.data() : nullptr, 3, code_name(3));
+    void* result = call_panel(*rec, text != nullptr ? copy.data() : nullptr, MIVO_COMMAND_REQUEST);
     if (copy != before) contract_.breach(who, "the panel wrote into the host's command request text");
     if (result == nullptr) {
         trace_.line(who, "answer", "panel>host", "answer null", {trace_field{"answer", "null", true}});
@@ -274,35 +285,35 @@ request_answer session::request(int who, const char* text) {
     trace_.line(who, "answer", "panel>host", "answer " + quoted(answer.text), {text_field_of("answer", answer.text)});
     trace_call(who, "call", "5 release the answer " + quoted(answer.text),
                {number_field_of("code", 5), text_field_of("answer", answer.text)});
-    call_panel(*rec, result, 5, code_name(5));
+    call_panel(*rec, result, MIVO_RELEASE_ANSWER);
     run_loop();
     return answer;
 }
 
 void session::timer_tick(int who, std::int32_t id) {
-    panel_record* rec = record(who);
-    if (rec == nullptr || rec->phase != panel_phase::alive) return;
+    panel_record* rec = live_record(who);
+    if (rec == nullptr) return;
     sync_time();
     trace_call(who, "call", "4 timer tick id=" + std::to_string(id), {number_field_of("code", 4), number_field_of("id", id)});
-    void* result = call_panel(*rec, reinterpret_cast<void*>(static_cast<std::intptr_t>(id)), 4, code_name(4));
+    void* result = call_panel(*rec, reinterpret_cast<void*>(static_cast<std::intptr_t>(id)), MIVO_TIMER_TICK);
     if (result != nullptr) contract_.breach(who, "code 4 returned a non-null result");
     run_loop();
 }
 
 void session::value_notice(int who, std::int32_t value) {
-    panel_record* rec = record(who);
-    if (rec == nullptr || rec->phase != panel_phase::alive) return;
+    panel_record* rec = live_record(who);
+    if (rec == nullptr) return;
     sync_time();
     trace_call(who, "call", "7 value notice " + std::to_string(value),
                {number_field_of("code", 7), number_field_of("value", value)});
-    void* result = call_panel(*rec, reinterpret_cast<void*>(static_cast<std::intptr_t>(value)), 7, code_name(7));
+    void* result = call_panel(*rec, reinterpret_cast<void*>(static_cast<std::intptr_t>(value)), MIVO_VALUE_NOTICE);
     if (result != nullptr) contract_.breach(who, "code 7 returned a non-null result");
     run_loop();
 }
 
 void session::record_notice(int who, const std::string& text) {
-    panel_record* rec = record(who);
-    if (rec == nullptr || rec->phase != panel_phase::alive) return;
+    panel_record* rec = live_record(who);
+    if (rec == nullptr) return;
     sync_time();
     // The host's record of code 6: a length word and the text; panels do not read it.
     std::vector<std::int32_t> storage(2 + (text.size() + 4) / 4, 0);
@@ -310,19 +321,19 @@ void session::record_notice(int who, const std::string& text) {
     std::memcpy(&storage[1], text.c_str(), text.size() + 1);
     const std::vector<std::int32_t> before = storage;
     trace_call(who, "call", "6 record notice " + quoted(text), {number_field_of("code", 6), text_field_of("text", text)});
-    void* result = call_panel(*rec, storage.data(), 6, code_name(6));
+    void* result = call_panel(*rec, storage.data(), MIVO_RECORD_NOTICE);
     if (storage != before) contract_.breach(who, "the panel wrote into the host's record of code 6");
     if (result != nullptr) contract_.breach(who, "code 6 returned a non-null result");
     run_loop();
 }
 
 void session::raw_code(int who, int code, std::intptr_t data) {
-    panel_record* rec = record(who);
-    if (rec == nullptr || rec->phase != panel_phase::alive) return;
+    panel_record* rec = live_record(who);
+    if (rec == nullptr) return;
     sync_time();
     trace_call(who, "call", std::to_string(code) + " (" + code_name(code) + ") data=" + std::to_string(data),
                {number_field_of("code", code), number_field_of("data", data)});
-    void* result = call_panel(*rec, reinterpret_cast<void*>(data), code, code_name(code));
+    void* result = call_panel(*rec, reinterpret_cast<void*>(data), code);
     if (result != nullptr) contract_.breach(who, "code " + std::to_string(code) + " returned a non-null result");
     run_loop();
 }
@@ -374,10 +385,7 @@ void* session::from_panel(int who, void* data, int code) {
     sync_time();
     if (std::this_thread::get_id() != thread_) contract_.breach(who, "called the host from another thread");
     if (rec->phase == panel_phase::destroyed) {
-        std::size_t length = 0;
-        const bool shown = code == 0 && data != nullptr && bounded_length(data, length);
-        trace_.line(who, "send", "panel>host", shown ? static_cast<const char*>(data) : "code " + std::to_string(code),
-                    {number_field_of("code", code)});
+        trace_.line(who, "send", "panel>host", shown_message(data, code), {number_field_of("code", code)});
         contract_.breach(who, "called the host after the panel's destructor returned (code " + std::to_string(code) + ")");
         return nullptr;
     }
@@ -386,14 +394,9 @@ void* session::from_panel(int who, void* data, int code) {
     } else if (calling_ != who) {
         contract_.breach(who, "called its host during the host's call into panel #" + std::to_string(calling_));
     }
-    if (rec->closed) {
-        std::string shown = "code " + std::to_string(code);
-        std::size_t length = 0;
-        if (code == 0 && data != nullptr && bounded_length(data, length)) shown = static_cast<const char*>(data);
-        contract_.breach(who, "sent a message after the close notice AS: " + shown);
-    }
-    if (code == 0) return on_command(*rec, data);
-    if (code == 5) {
+    if (rec->closed) contract_.breach(who, "sent a message after the close notice AS: " + shown_message(data, code));
+    if (code == MIVO_COMMAND) return on_command(*rec, data);
+    if (code == MIVO_HAND_BACK) {
         on_hand_back(*rec, data);
         return nullptr;
     }

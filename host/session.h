@@ -109,7 +109,9 @@ public:
     void host_destroyed_by_panel(int who);
 
 private:
-    void* call_panel(panel_record& rec, void* data, int code, const std::string& what);
+    // The record of a panel object that is alive, or null.
+    panel_record* live_record(int who);
+    void* call_panel(panel_record& rec, void* data, int code);
     void* on_command(panel_record& rec, void* data);
     void on_hand_back(panel_record& rec, void* data);
     void trace_call(int who, const char* kind, const std::string& summary, std::initializer_list<trace_field> fields);
