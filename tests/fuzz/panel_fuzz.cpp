@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +22,7 @@
 #include "contract_host.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
+#include "host_records.h"
 #include "invariants.h"
 #include "mivo_allocator.h"
 #include "mivo_events.h"
@@ -34,8 +34,6 @@ typedef std::vector<std::string> texts;
 
 const int maxEvents = 48;
 const char layoutFile[] = "Tavrin.mivo_ui";
-
-void* pointerOf(std::int32_t value) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(value)); }
 
 std::string numberText(std::int32_t value) { return std::to_string(value); }
 
@@ -57,23 +55,11 @@ bool startsWith(const texts& whole, const texts& start) {
     return start.size() <= whole.size() && std::equal(start.begin(), start.end(), whole.begin());
 }
 
-// A router status record with its text stored inside, as a host makes it.
-class status_record {
-public:
-    status_record(std::int32_t device, std::int32_t index, const std::string& text)
-        : storage_((offsetof(router_status_event, text) + text.size() + 1 + 7) / 8, 0) {
-        router_status_event* event = record();
-        event->device = device;
-        event->index = index;
-        std::memcpy(textBytes(), text.c_str(), text.size() + 1);
-    }
-    router_status_event* record() { return reinterpret_cast<router_status_event*>(storage_.data()); }
-    std::string text() { return textBytes(); }
-
-private:
-    char* textBytes() { return reinterpret_cast<char*>(storage_.data()) + offsetof(router_status_event, text); }
-    std::vector<std::uint64_t> storage_;
-};
+// The status text a router status record holds, read from the record's
+// first byte as a panel reads it.
+std::string statusText(const router_status_event* record) {
+    return reinterpret_cast<const char*>(record) + offsetof(router_status_event, text);
+}
 
 class panel_run {
 public:
@@ -107,7 +93,7 @@ public:
         case 1: routerStatus(); break;
         case 2: timerTick(); break;
         case 3: commandRequest(); break;
-        case 4: quiet(pointerOf(in_.integer()), MIVO_VALUE_NOTICE); break;
+        case 4: quiet(host_integer(in_.integer()), MIVO_VALUE_NOTICE); break;
         case 5: quiet(&recordNotice_, MIVO_RECORD_NOTICE); break;
         case 6: quiet(nullptr, MIVO_RELEASE_ANSWER); break;
         case 7: unknownCode(); break;
@@ -159,29 +145,31 @@ private:
         const std::string panel = choose("1");
         const std::string control = choose("Sources");
         const std::string commandText = in_.byte() % 2 == 0 ? "index=" + c_text(in_.text()) : c_text(in_.text());
-        command_parts parts(commandText.c_str());
-        const std::string name = parts.name;
-        const std::string value = parts.value;
-        const button_event record{0, 0, panel.c_str(), control.c_str(), &parts};
+        host_button button(panel, control, commandText.c_str());
+        const button_event before = *button.record();
+        const std::string name = before.parts->name;
+        const std::string value = before.parts->value;
         const std::int32_t source = text_integer(value);
         texts expected;
         if (panel == "1" && control == "Sources" && name == "index" && source > 0) {
             expected = {"RC " + numberText(device_) + " " + numberText(source) + " 64 ',' 0", "ET 1 200"};
         }
-        deliver(const_cast<button_event*>(&record), MIVO_BUTTON_EVENT, expected);
-        FUZZ_CHECK(name == parts.name && value == parts.value, "the button's command changed");
-        FUZZ_CHECK(record.panel == panel.c_str() && record.control == control.c_str(), "the button record changed");
+        deliver(button.record(), MIVO_BUTTON_EVENT, expected);
+        FUZZ_CHECK(name == before.parts->name && value == before.parts->value, "the button's command changed");
+        FUZZ_CHECK(button.record()->panel == before.panel && button.record()->control == before.control,
+                   "the button record changed");
     }
 
     void routerStatus() {
         const std::int32_t device = in_.byte() % 2 == 0 ? device_ : in_.integer();
         const std::int32_t index = in_.byte() % 2 == 0 ? 64 : in_.integer();
         const std::string text = c_text(in_.text());
-        status_record record(device, index, text);
+        host_router_status status(device, index, text);
+        const router_status_event* record = status.record();
         texts expected;
         if (device == device_ && index == 64) expected = {"TP 'text=" + quoted_field(text) + "' '1' 'Mon_TALLY'"};
-        deliver(record.record(), MIVO_ROUTER_STATUS, expected);
-        FUZZ_CHECK(record.text() == text && record.record()->device == device && record.record()->index == index,
+        deliver(status.record(), MIVO_ROUTER_STATUS, expected);
+        FUZZ_CHECK(statusText(record) == text && record->device == device && record->index == index,
                    "the status record changed");
     }
 
@@ -189,7 +177,7 @@ private:
         const std::int32_t id = in_.byte() % 2 == 0 ? 1 : in_.integer();
         texts expected = {"ET " + numberText(id)};
         if (id == 1) expected.push_back("TP 'select=-1' '1' 'Sources'");
-        deliver(pointerOf(id), MIVO_TIMER_TICK, expected);
+        deliver(host_integer(id), MIVO_TIMER_TICK, expected);
     }
 
     void commandRequest() {
