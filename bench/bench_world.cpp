@@ -1,7 +1,6 @@
-// The counting host, module loading and the event records.
+// The counting hosts and module loading.
 #include "bench_world.h"
 
-#include <cstring>
 #include <dlfcn.h>
 #include <limits.h>
 #include <stdexcept>
@@ -87,16 +86,6 @@ const char* event_key(panel_event event) {
 const std::vector<int>& scale_counts() {
     static const std::vector<int> counts{0, 100, 1000, 10000};
     return counts;
-}
-
-event_records::event_records() : parts_("index=3"), button_{}, status_{} {
-    button_.panel = "1";
-    button_.control = "Sources";
-    button_.parts = &parts_;
-    router_status_event* status = tally();
-    status->device = 12;
-    status->index = 64;
-    std::memcpy(status_ + 16, statusText, std::strlen(statusText) + 1);
 }
 
 panel_driver::panel_driver(const panel_module& module, mivo_client_callback& host)

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "command_parts.h"
+#include "host_records.h"
 #include "mivo_client_callback.h"
 #include "mivo_events.h"
 
@@ -67,21 +67,16 @@ const std::vector<int>& scale_counts();
 // The host's records for the events, built as a host builds them.
 class event_records {
 public:
-    event_records();
-    event_records(const event_records&) = delete;
-    event_records& operator=(const event_records&) = delete;
-
-    button_event* pick() { return &button_; }
-    router_status_event* tally() { return reinterpret_cast<router_status_event*>(status_); }
+    button_event* pick() { return button_.record(); }
+    router_status_event* tally() { return status_.record(); }
 
     static constexpr const char* layoutPath = "layouts";
     static constexpr const char* request = "return=all";
     static constexpr const char* statusText = "CAM 12 STUDIO B1";  // 16 characters
 
 private:
-    command_parts parts_;
-    button_event button_;
-    alignas(8) unsigned char status_[64];
+    host_button button_{"1", "Sources", "index=3"};
+    host_router_status status_{12, 64, statusText};
 };
 
 // One live panel of a module on a host, and one event delivered to it.
@@ -100,8 +95,5 @@ private:
     mivo_client_callback* panel_;
     event_records records_;
 };
-
-// Int as a pointer's value, as a host passes a timer id.
-inline void* host_integer(std::int32_t value) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(value)); }
 
 #endif
