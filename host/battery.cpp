@@ -11,11 +11,6 @@
 namespace mivo_host_emu {
 namespace {
 
-constexpr int case_passed = 0;
-constexpr int case_breached = 2;
-constexpr int case_crashed = 3;  // the crash guard's exit code in a child
-constexpr int case_not_started = 4;
-
 // Texts a random case sends; within the contract (no quote followed by a space).
 const char* const sample_texts[] = {"", "abc", "SRC 3", "it's", "a=b=c", "x.y.z=w", "index=3", "index=-3",
                                     "index=0", "return=all", "return=x", "_events", "_commands", "select=-1",

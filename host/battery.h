@@ -28,8 +28,14 @@ std::vector<std::string> battery_cases(const battery_options& options);
 // Returns the exit code: 0 when every case passed, 2 otherwise.
 int run_battery(const battery_options& options, std::FILE* out);
 
+// How a case's child process exits.
+constexpr int case_passed = 0;
+constexpr int case_breached = 2;
+constexpr int case_crashed = 3;  // the crash guard's exit code in a child
+constexpr int case_not_started = 4;
+
 // Runs one case in this process (the child's side). Breaches go to standard
-// output. Returns 0 (passed), 2 (breaches) or 4 (the case could not start).
+// output. Returns case_passed, case_breached or case_not_started.
 int run_case(const std::string& name, const battery_options& options);
 
 // How a child case ended.

@@ -119,7 +119,7 @@ long long monotonic_ms() {
     close(write_end);
     rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
-    install_crash_guard(3);
+    install_crash_guard(case_crashed);
     const int code = run_case(name, options);
     std::fflush(stdout);
     std::fflush(stderr);

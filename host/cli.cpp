@@ -44,7 +44,6 @@ const char* usage_text =
     "exit codes: 0 success, 1 an expectation unmet, 2 a contract breach, bad usage or a bad input file\n";
 
 struct cli_options {
-    std::string command;
     std::vector<std::string> operands;  // MODULE, then scenarios
     std::string router_path;
     std::string layout_dir;
@@ -206,7 +205,7 @@ int hidden_case(const cli_options& o) {
     if (o.operands.size() != 2) return usage_error("__case takes a case name and a module");
     cli_options shifted = o;
     shifted.operands.erase(shifted.operands.begin());
-    install_crash_guard(3);
+    install_crash_guard(case_crashed);
     const int code = run_case(o.operands[0], battery_of(shifted));
     std::fflush(stdout);
     return code;
@@ -242,7 +241,6 @@ int run_cli(int argc, char** argv) {
     if (command != "play" && command != "check" && command != "run" && command != "__case")
         return usage_error("unknown command '" + command + "'");
     cli_options o;
-    o.command = command;
     const int parsed = parse_options(argc, argv, 2, o);
     if (parsed >= 0) return parsed;
     if (o.operands.empty() && command != "__case") return usage_error(command + " needs a module");
