@@ -10,7 +10,7 @@ if(NOT TARGET mivo_fuzz_support)
     ${CMAKE_CURRENT_LIST_DIR}/invariants.cpp ${CMAKE_CURRENT_LIST_DIR}/contract_host.cpp
     ${PROJECT_SOURCE_DIR}/host/command_text.cpp ${PROJECT_SOURCE_DIR}/tests/support/host_records.cpp)
   target_include_directories(mivo_fuzz_support
-    PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/panel ${PROJECT_SOURCE_DIR}/tests/support
+    PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/support
     PRIVATE ${PROJECT_SOURCE_DIR}/host ${PROJECT_SOURCE_DIR}/contracts)
   target_link_libraries(mivo_fuzz_support PUBLIC mivo_script_helper)
   mivo_project_target(mivo_fuzz_support)
