@@ -94,8 +94,16 @@ private:
             device_ = text_integer(static_cast<const char*>(reply));
             host_->exchange(reply, MIVO_HAND_BACK);
         }
+        send_layout(path);
+        send_range("RR ");
+        send_range("RP ");
+    }
+
+    // Nothing is sent when a long path's buffer cannot be had.
+    void send_layout(const char* path) {
         const std::size_t pathLength = path != nullptr ? std::strlen(path) : 0;
         text_buffer layout(pathLength + 32);
+        if (layout.get() == nullptr) return;
         char* out = put_literal(layout.get(), "PS '1' '");
         if (pathLength != 0) {
             out = put_field(out, path, pathLength);
@@ -104,8 +112,6 @@ private:
         out = put_literal(out, "Tavrin.mivo_ui'");
         *out = '\0';
         send(layout.get());
-        send_range("RR ");
-        send_range("RP ");
     }
 
     void send_range(const char (&word)[4]) {
