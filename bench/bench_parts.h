@@ -17,7 +17,7 @@ std::string command_text(int length);
 // A reply line of `length` characters: numbers, words and quoted tokens.
 std::string reply_text(int length);
 
-// The arguments of one crosspoint command; `label` names its result's length.
+// The arguments of one crosspoint command.
 struct route_inputs {
     std::int32_t device;
     std::int32_t source;

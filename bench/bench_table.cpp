@@ -13,8 +13,6 @@
 
 namespace {
 
-const char* const moduleLabels[] = {"Tavrin", "floor", "std::string", "snprintf"};
-
 // What an event is held to: at most `floorLimit` times the floor (0: no
 // limit), ahead of both peers, and `allocations` heap blocks (-1: any).
 struct event_target {
@@ -62,11 +60,12 @@ void print_rule() { std::printf("%s\n", std::string(26 + 1 + 13 + 7 * 12 + 30, '
 // One figure of every module for `key` ("pick"), with the module's ratios.
 std::vector<std::string> module_cells(const std::map<std::string, double>& figures, const std::string& key,
                                       int decimals, bool ratios) {
+    const std::vector<std::string> labels = module_labels();
     std::vector<std::string> cells;
-    for (const char* label : moduleLabels) cells.push_back(number(find(figures, key + "/" + label), decimals));
-    const double mine = find(figures, key + "/Tavrin");
-    for (int i = 1; i < 4; ++i)
-        cells.push_back(ratios ? ratio(mine, find(figures, key + "/" + moduleLabels[i])) : "");
+    for (const std::string& label : labels) cells.push_back(number(find(figures, key + "/" + label), decimals));
+    const double mine = find(figures, key + "/" + labels.front());
+    for (std::size_t i = 1; i < labels.size(); ++i)
+        cells.push_back(ratios ? ratio(mine, find(figures, key + "/" + labels[i])) : "");
     return cells;
 }
 
