@@ -24,6 +24,19 @@ std::string programFolder() {
     return whole.substr(0, whole.rfind('/'));
 }
 
+// The modules measured, in the table's order, and their files.
+struct bench_module {
+    const char* label;
+    const char* file;
+};
+
+const bench_module benchModules[] = {
+    {"Tavrin", "Tavrin.so"},
+    {"floor", "bench_floor_panel.so"},
+    {"std::string", "bench_string_panel.so"},
+    {"snprintf", "bench_snprintf_panel.so"},
+};
+
 }  // namespace
 
 void* MIVO_THISCALL counting_host::exchange(void* data, int code) {
@@ -45,14 +58,17 @@ panel_module::panel_module(const std::string& label, const std::string& file) : 
 
 panel_module::~panel_module() { dlclose(handle_); }
 
-std::vector<std::string> module_labels() { return {"Tavrin", "floor", "std::string", "snprintf"}; }
+std::vector<std::string> module_labels() {
+    std::vector<std::string> labels;
+    for (const bench_module& module : benchModules) labels.emplace_back(module.label);
+    return labels;
+}
 
 std::string module_file(const std::string& label) {
-    const std::string folder = programFolder() + "/";
-    if (label == "Tavrin") return folder + "Tavrin.so";
-    if (label == "floor") return folder + "bench_floor_panel.so";
-    if (label == "std::string") return folder + "bench_string_panel.so";
-    return folder + "bench_snprintf_panel.so";
+    for (const bench_module& module : benchModules) {
+        if (label == module.label) return programFolder() + "/" + module.file;
+    }
+    throw std::runtime_error("no module labelled " + label);
 }
 
 const std::vector<panel_event>& panel_events() {
