@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "command_text.h"
 #include "layout.h"
@@ -78,6 +80,24 @@ std::string fixture(const std::string& name, const std::string& content) {
     return name;
 }
 
+// An input file's content and the one error it must be refused with.
+struct refused_file {
+    const char* content;
+    const char* message;
+};
+
+// Writes each case to the file `name`, reads it with `read(path, error)` and
+// expects it refused with the case's message. Failures show the case's content.
+template <typename Read>
+void expect_refused(const char* name, Read read, std::initializer_list<refused_file> cases) {
+    for (const refused_file& c : cases) {
+        SCOPED_TRACE(c.content);
+        input_error error;
+        EXPECT_FALSE(read(fixture(name, c.content), error)) << c.content;
+        EXPECT_EQ(error.message, c.message);
+    }
+}
+
 TEST(LayoutFile, ReadsTheShippedTavrinLayout) {
     std::vector<panel_layout> panels;
     input_error error;
@@ -97,10 +117,11 @@ TEST(LayoutFile, ReadsTheShippedTavrinLayout) {
 }
 
 TEST(LayoutFile, ReportsTheLineOfEachMistake) {
-    const struct {
-        const char* content;
-        const char* message;
-    } cases[] = {
+    const auto read = [](const std::string& path, input_error& error) {
+        std::vector<panel_layout> panels;
+        return read_layout_file(path, panels, error);
+    };
+    expect_refused("bad.mivo_ui", read, {
         {"selector S index 3\n", "bad.mivo_ui:1: 'selector' before the first 'panel' line"},
         {"panel 1\n\n# c\nselector S index 0\n", "bad.mivo_ui:4: ITEMS must be a number from 1 to 1000, got '0'"},
         {"panel 1\nselector S index=3 3\n", "bad.mivo_ui:2: COMMAND must be a plain name, got 'index=3'"},
@@ -111,13 +132,7 @@ TEST(LayoutFile, ReportsTheLineOfEachMistake) {
         {"panel 1 'open\n", "bad.mivo_ui:1: unclosed quote"},
         {"panel 1\nbutton B\n", "bad.mivo_ui:2: expected: button ID COMMAND"},
         {"# only a comment\n", "bad.mivo_ui:1: no 'panel' line"},
-    };
-    for (const auto& c : cases) {
-        std::vector<panel_layout> panels;
-        input_error error;
-        EXPECT_FALSE(read_layout_file(fixture("bad.mivo_ui", c.content), panels, error)) << c.content;
-        EXPECT_EQ(error.message, c.message);
-    }
+    });
     input_error missing;
     std::vector<panel_layout> none;
     EXPECT_FALSE(read_layout_file("no-such.mivo_ui", none, missing));
@@ -143,10 +158,11 @@ TEST(RouterFile, ReadsInstancesRoutersLabelsAndRoutes) {
 }
 
 TEST(RouterFile, ReportsTheLineOfEachMistake) {
-    const struct {
-        const char* content;
-        const char* message;
-    } cases[] = {
+    const auto read = [](const std::string& path, input_error& error) {
+        world_setup world;
+        return read_router_file(path, world, error);
+    };
+    expect_refused("bad.router", read, {
         {"router 12 sixteen 64\n", "bad.router:1: SOURCES must be a number, got 'sixteen'"},
         {"router 12 0 64\n", "bad.router:1: SOURCES must be from 1 to 4096, got 0"},
         {"router 12 16 64\nrouter 12 16 64\n", "bad.router:2: a router at device 12 is defined twice"},
@@ -156,13 +172,7 @@ TEST(RouterFile, ReportsTheLineOfEachMistake) {
         {"instance x 1\ninstance x 2\n", "bad.router:2: instance 'x' is defined twice"},
         {"instance x\n", "bad.router:1: expected: instance NAME DEVICE [OFFSET]"},
         {"switch 1\n", "bad.router:1: unknown word 'switch' (instance, router, label or route)"},
-    };
-    for (const auto& c : cases) {
-        world_setup world;
-        input_error error;
-        EXPECT_FALSE(read_router_file(fixture("bad.router", c.content), world, error)) << c.content;
-        EXPECT_EQ(error.message, c.message);
-    }
+    });
 }
 
 TEST(ScenarioFile, KeepsTheExpectedTextOfSentVerbatim) {
@@ -178,10 +188,11 @@ TEST(ScenarioFile, KeepsTheExpectedTextOfSentVerbatim) {
 }
 
 TEST(ScenarioFile, ReportsTheLineOfEachMistake) {
-    const struct {
-        const char* content;
-        const char* message;
-    } cases[] = {
+    const auto read = [](const std::string& path, input_error& error) {
+        scenario script;
+        return read_scenario(path, script, error);
+    };
+    expect_refused("bad.scenario", read, {
         {"start\nfly 1\n", "bad.scenario:2: unknown word 'fly'"},
         {"pick 1 Sources\n", "bad.scenario:1: expected: pick PANEL CONTROL ITEM"},
         {"pick 1 Sources three\n", "bad.scenario:1: argument 3 must be a number, got 'three'"},
@@ -189,18 +200,8 @@ TEST(ScenarioFile, ReportsTheLineOfEachMistake) {
         {"timer 1 maybe\n", "bad.scenario:1: expected: timer ID running|stopped"},
         {"sent\n", "bad.scenario:1: expected: sent TEXT"},
         {"status 12 64 'open\n", "bad.scenario:1: unclosed quote"},
-    };
-    for (const auto& c : cases) {
-        scenario script;
-        input_error error;
-        EXPECT_FALSE(read_scenario(fixture("bad.scenario", c.content), script, error)) << c.content;
-        EXPECT_EQ(error.message, c.message);
-    }
+    });
 }
-
-}  // namespace
-
-namespace {
 
 TEST(TraceText, EscapesWhatWouldBreakAJsonLine) {
     EXPECT_EQ(json_escaped("a\"b\\c\n\t\x01"), "a\\\"b\\\\c\\n\\t\\u0001");
