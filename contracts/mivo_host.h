@@ -67,7 +67,4 @@ inline constexpr mivo_host_command mivo_host_commands[] = {
      "TG 'panel' 'control' 'command': reply command=value; for the command all, every command=value, comma-separated"},
 };
 
-inline constexpr int mivo_host_command_count =
-    static_cast<int>(sizeof(mivo_host_commands) / sizeof(mivo_host_commands[0]));
-
 #endif

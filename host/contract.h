@@ -27,7 +27,6 @@ public:
     contract_log(trace& out, std::FILE* errors) : trace_(out), errors_(errors) {}
 
     void set_where(const std::string& where) { where_ = where; }
-    const std::string& where() const { return where_; }
 
     void breach(int who, const std::string& message);
     const std::vector<breach_record>& breaches() const { return breaches_; }

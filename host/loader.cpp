@@ -56,7 +56,6 @@ bool load_module(const std::string& path, loaded_module& module, std::string& er
         error = path + ": the module has no export " MIVO_LOAD_FUNCTION_NAME;
         return false;
     }
-    module.path = path;
     module.load = reinterpret_cast<mivo_load_function>(reinterpret_cast<void*>(found));
     return true;
 }
@@ -82,7 +81,6 @@ bool load_module(const std::string& path, loaded_module& module, std::string& er
         error = path + ": the module has no export " MIVO_LOAD_FUNCTION_NAME;
         return false;
     }
-    module.path = path;
     module.load = reinterpret_cast<mivo_load_function>(found);
     return true;
 }

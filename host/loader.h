@@ -11,7 +11,6 @@
 namespace mivo_host_emu {
 
 struct loaded_module {
-    std::string path;
     mivo_load_function load = nullptr;  // the export
 };
 

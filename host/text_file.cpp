@@ -74,7 +74,6 @@ bool read_text_file(const std::string& path, std::vector<file_line>& lines, inpu
         if (!text.empty() && text.back() == '\r') text.pop_back();
         file_line line;
         line.number = number;
-        line.text = text;
         std::size_t rest_at = 0;
         const std::string word = first_word(text, rest_at);
         if (is_raw(word, raw_words)) {

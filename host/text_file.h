@@ -10,10 +10,9 @@
 namespace mivo_host_emu {
 
 // One line of a file that holds something: blank lines and comment lines are
-// left out. `text` is the line as read (without its line end).
+// left out.
 struct file_line {
     int number = 0;
-    std::string text;
     std::vector<std::string> tokens;
     std::string rest;  // for a raw line: everything after the first word and one space
 };

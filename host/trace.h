@@ -27,7 +27,6 @@ class trace {
 public:
     trace(trace_format format, std::FILE* out) : format_(format), out_(out) {}
 
-    trace_format format() const { return format_; }
     void set_time(std::int64_t milliseconds) { time_ = milliseconds; }
 
     // One line. `panel` is the panel's number (0: none); `kind` names the

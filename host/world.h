@@ -63,7 +63,6 @@ public:
     // A new panel object's space; numbers count from 1.
     int add_space();
     panel_space& space(int who);
-    int space_count() const { return static_cast<int>(spaces_.size()); }
     // Forgets the watches and timers of a panel object that is gone.
     void retire(int who);
 

@@ -56,7 +56,6 @@ class SessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         script = panel_script{};
-        module.path = "scripted";
         module.load = scripted_export;
     }
     session& host() {
