@@ -117,17 +117,7 @@ void register_part(const std::string& name, const run_settings& settings, Run ru
 }
 
 void register_parts(const run_settings& settings) {
-    for (int length : part_lengths()) {
-        const std::string text = command_text(length);
-        register_part("parser/" + std::to_string(length), settings, [text] { run_parser(text); });
-    }
-    for (int length : part_lengths()) {
-        const std::string text = reply_text(length);
-        register_part("decoder/" + std::to_string(length), settings, [text] { run_decoder(text); });
-    }
-    for (const route_inputs& in : route_cases())
-        register_part("arg/" + std::to_string(route_length(in)), settings,
-                      [in] { benchmark::DoNotOptimize(route_chain(in)); });
+    for_each_part([&](const part_case& part, auto run) { register_part(part.key, settings, run); });
 }
 
 // One panel created and destroyed while `alive` others of the module live.

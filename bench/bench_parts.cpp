@@ -69,3 +69,5 @@ void run_decoder(const std::string& text) {
     const decodeMIVOString tokens(text.c_str(), '\'');
     keep(tokens.count);
 }
+
+void run_route(const route_inputs& in) { keep(route_chain(in)); }

@@ -1,7 +1,8 @@
-// The inputs of the measurements of the module's parts, per input length:
-// the command text parser, the token decoder and the string library's arg
-// chain that builds the crosspoint command. Shared by the timed benchmarks
-// and the instruction counts, so both measure the same work.
+// The measurements of the module's parts, per input length: the command
+// text parser, the token decoder and the string library's arg chain that
+// builds the crosspoint command. Shared by the timed benchmarks, the
+// instruction counts and the table, so all three name and measure the same
+// work.
 #ifndef MIVO_BENCH_PARTS_H
 #define MIVO_BENCH_PARTS_H
 
@@ -35,5 +36,33 @@ int route_length(const route_inputs& in);
 // Each part run once on its input; the results are kept from the optimiser.
 void run_parser(const std::string& text);
 void run_decoder(const std::string& text);
+void run_route(const route_inputs& in);
+
+// One measured part on one input: its key in benchmark names, instruction
+// files and the table ("parser/64"), what the table calls it, and the length
+// it shows (the input's, or for the arg chain the command's).
+struct part_case {
+    std::string key;
+    const char* what;
+    int length;
+};
+
+// Calls visit(part, run) for every part and input, in the table's order;
+// `run` runs the part once on that input.
+template <class Visit>
+void for_each_part(Visit visit) {
+    for (int length : part_lengths()) {
+        const std::string text = command_text(length);
+        visit(part_case{"parser/" + std::to_string(length), "command text parser", length}, [text] { run_parser(text); });
+    }
+    for (int length : part_lengths()) {
+        const std::string text = reply_text(length);
+        visit(part_case{"decoder/" + std::to_string(length), "token decoder", length}, [text] { run_decoder(text); });
+    }
+    for (const route_inputs& in : route_cases()) {
+        const int length = route_length(in);
+        visit(part_case{"arg/" + std::to_string(length), "arg chain of routeSet", length}, [in] { run_route(in); });
+    }
+}
 
 #endif

@@ -117,12 +117,7 @@ void print_part(const bench_results& results, const std::string& what, const std
 void print_parts(const bench_results& results) {
     print_rule();
     print_row("Tavrin's parts", "input", {"ns (median)", "instructions", "allocations", "", "", "", ""}, "");
-    for (int length : part_lengths())
-        print_part(results, "command text parser", "parser/" + std::to_string(length), length);
-    for (int length : part_lengths())
-        print_part(results, "token decoder", "decoder/" + std::to_string(length), length);
-    for (const route_inputs& in : route_cases())
-        print_part(results, "arg chain of routeSet", "arg/" + std::to_string(route_length(in)), route_length(in));
+    for_each_part([&](const part_case& part, auto) { print_part(results, part.what, part.key, part.length); });
 }
 
 void print_scale(const bench_results& results) {

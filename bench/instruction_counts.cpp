@@ -36,16 +36,7 @@ void measure_module(const std::string& label, int count) {
 }
 
 void measure_parts(int count) {
-    for (int length : part_lengths()) {
-        const std::string text = command_text(length);
-        measure("parser/" + std::to_string(length) + "/Tavrin", count, [&] { run_parser(text); });
-    }
-    for (int length : part_lengths()) {
-        const std::string text = reply_text(length);
-        measure("decoder/" + std::to_string(length) + "/Tavrin", count, [&] { run_decoder(text); });
-    }
-    for (const route_inputs& in : route_cases())
-        measure("arg/" + std::to_string(route_length(in)) + "/Tavrin", count, [&] { route_chain(in); });
+    for_each_part([&](const part_case& part, auto run) { measure(part.key + "/Tavrin", count, run); });
 }
 
 }  // namespace
