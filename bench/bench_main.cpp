@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
     try {
         module_list modules;
         for (const std::string& label : module_labels())
-            modules.push_back(std::make_unique<panel_module>(label, module_file(label)));
+            modules.push_back(std::make_unique<panel_module>(label, module_path(label)));
         if (!same_texts(modules)) return 1;
 
         bench_results results;

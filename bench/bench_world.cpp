@@ -1,10 +1,7 @@
-// The counting hosts and module loading.
+// The counting hosts, the measured modules and the delivery of events.
 #include "bench_world.h"
 
-#include <dlfcn.h>
-#include <limits.h>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace {
 
@@ -14,14 +11,6 @@ char lookupReply[] = "12 0";
 bool isLookup(const void* data, int code) {
     const char* text = static_cast<const char*>(data);
     return code == MIVO_COMMAND && text != nullptr && text[0] == 'S' && text[1] == 'D';
-}
-
-std::string programFolder() {
-    char path[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) return ".";
-    std::string whole(path, static_cast<std::size_t>(length));
-    return whole.substr(0, whole.rfind('/'));
 }
 
 // The modules measured, in the table's order, and their files.
@@ -49,14 +38,9 @@ void* MIVO_THISCALL copying_host::exchange(void* data, int code) {
     return isLookup(data, code) ? lookupReply : nullptr;
 }
 
-panel_module::panel_module(const std::string& label, const std::string& file) : label_(label) {
-    handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle_ == nullptr) throw std::runtime_error("cannot load " + file + ": " + dlerror());
-    load_ = reinterpret_cast<mivo_load_function>(dlsym(handle_, MIVO_LOAD_FUNCTION_NAME));
-    if (load_ == nullptr) throw std::runtime_error(file + " has no " MIVO_LOAD_FUNCTION_NAME);
+panel_module::panel_module(const std::string& label, const std::string& file) : label_(label), file_(file) {
+    if (file_.load() == nullptr) throw std::runtime_error(file_.error());
 }
-
-panel_module::~panel_module() { dlclose(handle_); }
 
 std::vector<std::string> module_labels() {
     std::vector<std::string> labels;
@@ -64,9 +48,9 @@ std::vector<std::string> module_labels() {
     return labels;
 }
 
-std::string module_file(const std::string& label) {
+std::string module_path(const std::string& label) {
     for (const bench_module& module : benchModules) {
-        if (label == module.label) return programFolder() + "/" + module.file;
+        if (label == module.label) return program_folder() + module.file;
     }
     throw std::runtime_error("no module labelled " + label);
 }

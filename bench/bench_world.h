@@ -12,6 +12,7 @@
 #include "host_records.h"
 #include "mivo_client_callback.h"
 #include "mivo_events.h"
+#include "module_file.h"
 
 // A host that records nothing but how many messages it got. It answers the
 // device lookup ("SD") with device 12 and offset 0, and nothing else.
@@ -31,27 +32,24 @@ public:
     std::vector<std::string> texts;
 };
 
-// A panel module opened by file name; closed when this goes.
+// A panel module opened by file name, as a host opens it; closed when this
+// goes. Throws when the file or its export cannot be had.
 class panel_module {
 public:
     panel_module(const std::string& label, const std::string& file);
-    ~panel_module();
-    panel_module(const panel_module&) = delete;
-    panel_module& operator=(const panel_module&) = delete;
 
     const std::string& label() const { return label_; }
-    mivo_client_callback* create(mivo_client_callback* host, const char* path) const { return load_(host, path); }
+    mivo_client_callback* create(mivo_client_callback* host, const char* path) const { return file_.load()(host, path); }
 
 private:
     std::string label_;
-    void* handle_;
-    mivo_load_function load_;
+    module_file file_;
 };
 
 // The module files, next to the running program: Tavrin first, then the floor
 // and the two peers. Labels are those of the table.
 std::vector<std::string> module_labels();
-std::string module_file(const std::string& label);
+std::string module_path(const std::string& label);
 
 // The events measured, each the whole path from the host's call to the last
 // command the panel sends.

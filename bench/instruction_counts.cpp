@@ -28,7 +28,7 @@ void measure(const std::string& key, int count, Work work) {
 }
 
 void measure_module(const std::string& label, int count) {
-    const panel_module module(label, module_file(label));
+    const panel_module module(label, module_path(label));
     counting_host host;
     panel_driver driver(module, host);
     for (panel_event event : panel_events())
