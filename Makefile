@@ -20,11 +20,12 @@ native windows:
 	cmake --build --preset $@
 
 # Benchmarks (native, optimised): instruction counts under callgrind, then the
-# timed runs, printed as one table.
+# timed runs, printed as one table. Only the bench programs and the modules
+# they load are built.
 bench:
 	cmake/deps.sh
 	cmake --preset bench
-	cmake --build --preset bench
+	cmake --build --preset bench --target mivo_bench mivo_bench_instructions
 	bench/callgrind.sh build/bench build/bench/instructions.txt
 	build/bench/bin/mivo_bench --instructions build/bench/instructions.txt
 
