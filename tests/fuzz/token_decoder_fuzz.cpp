@@ -1,7 +1,7 @@
 // Fuzzes the quoted token decoder. The first byte is the quote character,
 // the rest of the input up to a NUL the text. The decoder is checked against
 // its invariants after decoding, after a second decoding into the same object
-// of a token of its own copy, and after a decoding whose copy cannot be had;
+// of the text of its last token, and after a decoding whose copy cannot be had;
 // the caller's text must come out unchanged and every block must go back.
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +22,8 @@ void checkDecoder(char quote, const std::string& text) {
     FUZZ_CHECK(decoder.quote == quote, "decoding: the quote character was not kept");
     fuzz_no_fault(decoder_fault(decoder, text), "decoding");
 
-    // A token of the decoder's own copy, decoded again.
+    // The text of a token, taken out first: a second run releases the copy
+    // the tokens point into.
     const std::string last = decoder.tokens[decoder.count > 0 ? decoder.count - 1 : 0];
     decoder.parse(last.c_str());
     fuzz_no_fault(decoder_fault(decoder, last), "second decoding");
