@@ -59,8 +59,6 @@ bool bounded_length(const void* text, std::size_t& length) {
     return true;
 }
 
-std::string reply_summary(const char* reply) { return reply == nullptr ? "null" : quoted(reply); }
-
 // A message of the panel as a breach or the trace shows it: a command text
 // when it is one, else its code.
 std::string shown_message(const void* data, int code) {
@@ -266,11 +264,11 @@ request_answer session::request(int who, const char* text) {
     if (text != nullptr) copy.assign(text, text + std::strlen(text) + 1);
     const std::vector<char> before = copy;
     trace_call(who, "call", "3 command request " + quoted(text),
-               {number_field_of("code", 3), text != nullptr ? text_field_of("text", text) : trace_field{"text", "null", true}});
+               {number_field_of("code", 3), text_field_of("text", text)});
     void* result = call_panel(*rec, text != nullptr ? copy.data() : nullptr, MIVO_COMMAND_REQUEST);
     if (copy != before) contract_.breach(who, "the panel wrote into the host's command request text");
     if (result == nullptr) {
-        trace_.line(who, "answer", "panel>host", "answer null", {trace_field{"answer", "null", true}});
+        trace_.line(who, "answer", "panel>host", "answer null", {text_field_of("answer", nullptr)});
         run_loop();
         return answer;
     }
@@ -409,7 +407,7 @@ void* session::on_command(panel_record& rec, void* data) {
     const int who = rec.who;
     std::size_t length = 0;
     if (data == nullptr) {
-        trace_.line(who, "send", "panel>host", "0 null", {number_field_of("code", 0), trace_field{"text", "null", true}});
+        trace_.line(who, "send", "panel>host", "0 null", {number_field_of("code", 0), text_field_of("text", nullptr)});
         contract_.breach(who, "sent code 0 with a null text");
         return nullptr;
     }
@@ -439,9 +437,9 @@ void* session::on_command(panel_record& rec, void* data) {
     if (command.form->reply == mivo_reply_none) return nullptr;
     const char* given =
         reply.present ? contract_.give(who, command.form->word, command.form->reply, reply.text) : nullptr;
-    trace_.line(who, "reply", "host>panel", "reply " + reply_summary(given),
+    trace_.line(who, "reply", "host>panel", "reply " + quoted(given),
                 {text_field_of("word", command.word),
-                 given ? text_field_of("reply", given) : trace_field{"reply", "null", true}});
+                 text_field_of("reply", given)});
     return const_cast<char*>(given);
 }
 

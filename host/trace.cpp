@@ -5,6 +5,10 @@ namespace mivo_host_emu {
 
 trace_field text_field_of(const char* key, const std::string& text) { return trace_field{key, text, false}; }
 
+trace_field text_field_of(const char* key, const char* text) {
+    return text == nullptr ? trace_field{key, "null", true} : trace_field{key, text, false};
+}
+
 trace_field number_field_of(const char* key, std::int64_t value) {
     return trace_field{key, std::to_string(value), true};
 }

@@ -21,6 +21,8 @@ struct trace_field {
 };
 
 trace_field text_field_of(const char* key, const std::string& text);
+// A text that may be null; null is written as JSON null.
+trace_field text_field_of(const char* key, const char* text);
 trace_field number_field_of(const char* key, std::int64_t value);
 
 class trace {
