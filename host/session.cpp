@@ -184,6 +184,10 @@ void* session::call_panel(panel_record& rec, void* data, int code) {
     return result;
 }
 
+void session::check_no_result(int who, int code, const void* result) {
+    if (result != nullptr) contract_.breach(who, "code " + std::to_string(code) + " returned a non-null result");
+}
+
 // ---- events into the panel
 
 void session::deliver_report(const status_report& report) {
@@ -204,7 +208,7 @@ void session::deliver_report(const status_report& report) {
                 number_field_of("index", report.index), text_field_of("text", report.text)});
     void* result = call_panel(*rec, event, MIVO_ROUTER_STATUS);
     if (storage != before) contract_.breach(report.who, "the panel wrote into the host's router status record");
-    if (result != nullptr) contract_.breach(report.who, "code 1 returned a non-null result");
+    check_no_result(report.who, MIVO_ROUTER_STATUS, result);
 }
 
 void session::router_status(int who, std::int32_t device, std::int32_t index, const std::string& text) {
@@ -238,7 +242,7 @@ void session::button(int who, const std::string& panel, const std::string& contr
     if (!same_record || panel_copy != panel || control_copy != control || name_before != parts.name ||
         value_before != parts.value)
         contract_.breach(who, "the panel wrote into the host's button event record");
-    if (result != nullptr) contract_.breach(who, "code 2 returned a non-null result");
+    check_no_result(who, MIVO_BUTTON_EVENT, result);
     run_loop();
 }
 
@@ -294,7 +298,7 @@ void session::timer_tick(int who, std::int32_t id) {
     sync_time();
     trace_call(who, "call", "4 timer tick id=" + std::to_string(id), {number_field_of("code", 4), number_field_of("id", id)});
     void* result = call_panel(*rec, reinterpret_cast<void*>(static_cast<std::intptr_t>(id)), MIVO_TIMER_TICK);
-    if (result != nullptr) contract_.breach(who, "code 4 returned a non-null result");
+    check_no_result(who, MIVO_TIMER_TICK, result);
     run_loop();
 }
 
@@ -305,7 +309,7 @@ void session::value_notice(int who, std::int32_t value) {
     trace_call(who, "call", "7 value notice " + std::to_string(value),
                {number_field_of("code", 7), number_field_of("value", value)});
     void* result = call_panel(*rec, reinterpret_cast<void*>(static_cast<std::intptr_t>(value)), MIVO_VALUE_NOTICE);
-    if (result != nullptr) contract_.breach(who, "code 7 returned a non-null result");
+    check_no_result(who, MIVO_VALUE_NOTICE, result);
     run_loop();
 }
 
@@ -321,7 +325,7 @@ void session::record_notice(int who, const std::string& text) {
     trace_call(who, "call", "6 record notice " + quoted(text), {number_field_of("code", 6), text_field_of("text", text)});
     void* result = call_panel(*rec, storage.data(), MIVO_RECORD_NOTICE);
     if (storage != before) contract_.breach(who, "the panel wrote into the host's record of code 6");
-    if (result != nullptr) contract_.breach(who, "code 6 returned a non-null result");
+    check_no_result(who, MIVO_RECORD_NOTICE, result);
     run_loop();
 }
 
@@ -332,7 +336,7 @@ void session::raw_code(int who, int code, std::intptr_t data) {
     trace_call(who, "call", std::to_string(code) + " (" + code_name(code) + ") data=" + std::to_string(data),
                {number_field_of("code", code), number_field_of("data", data)});
     void* result = call_panel(*rec, reinterpret_cast<void*>(data), code);
-    if (result != nullptr) contract_.breach(who, "code " + std::to_string(code) + " returned a non-null result");
+    check_no_result(who, code, result);
     run_loop();
 }
 

@@ -112,6 +112,8 @@ private:
     // The record of a panel object that is alive, or null.
     panel_record* live_record(int who);
     void* call_panel(panel_record& rec, void* data, int code);
+    // A call of a code that gives no result (all but 3) returned `result`; non-null is a breach.
+    void check_no_result(int who, int code, const void* result);
     void* on_command(panel_record& rec, void* data);
     void on_hand_back(panel_record& rec, void* data);
     void trace_call(int who, const char* kind, const std::string& summary, std::initializer_list<trace_field> fields);
