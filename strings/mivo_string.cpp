@@ -16,6 +16,7 @@ using mivo_strings_memory::tooLong;
 using mivo_strings_storage::allocateText;
 using mivo_strings_storage::compose;
 using mivo_strings_storage::copyBytes;
+using mivo_strings_storage::installBlock;
 using mivo_strings_storage::moveBytes;
 using mivo_strings_storage::TextStorage;
 
@@ -174,10 +175,7 @@ bool mivo_string::assignBytes(const char* bytes, unsigned count) noexcept {
     if (block == nullptr) return false;
     copyBytes(block, bytes, count);
     block[count] = '\0';
-    mivo_strings_storage::dropBlock(TextStorage{data_, size_, capacity_, local_});
-    data_ = block;
-    capacity_ = count;
-    size_ = count;
+    installBlock(TextStorage{data_, size_, capacity_, local_}, block, count, count);
     return true;
 }
 
@@ -201,10 +199,7 @@ bool mivo_string::appendBytes(const char* bytes, unsigned count) noexcept {
     copyBytes(block, data_, size_);
     copyBytes(block + size_, bytes, count);
     block[total] = '\0';
-    mivo_strings_storage::dropBlock(TextStorage{data_, size_, capacity_, local_});
-    data_ = block;
-    capacity_ = capacity;
-    size_ = total;
+    installBlock(TextStorage{data_, size_, capacity_, local_}, block, capacity, total);
     return true;
 }
 

@@ -47,6 +47,15 @@ inline void dropBlock(TextStorage text) noexcept {
     text.capacity = inlineCapacity;
 }
 
+// Makes `block` (a heap block of capacity + 1 bytes holding a text of `size`
+// bytes and its NUL) the text's store, giving back the block it had.
+inline void installBlock(TextStorage text, char* block, unsigned capacity, unsigned size) noexcept {
+    dropBlock(text);
+    text.data = block;
+    text.capacity = capacity;
+    text.size = size;
+}
+
 // Replaces the text by `total` bytes that write(destination) puts there.
 // write may read the old text (and any other): the new text is built apart
 // and installed only once it is complete. False, nothing changed, when the
@@ -68,10 +77,7 @@ bool compose(TextStorage text, unsigned long long total, const Write& write) noe
     if (block == nullptr) return false;
     write(block);
     block[count] = '\0';
-    dropBlock(text);
-    text.data = block;
-    text.capacity = count;
-    text.size = count;
+    installBlock(text, block, count, count);
     return true;
 }
 
