@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "battery.h"
-#include "console.h"
-#include "crash_guard.h"
-#include "loader.h"
-#include "router_file.h"
-#include "scenario.h"
-#include "session.h"
+#include "check/battery.h"
+#include "run/console.h"
+#include "process/crash_guard.h"
+#include "process/loader.h"
+#include "formats/router_file.h"
+#include "play/scenario.h"
+#include "world/session.h"
 
 namespace mivo_host_emu {
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "command_text.h"
-#include "layout.h"
-#include "router_file.h"
-#include "scenario.h"
-#include "trace.h"
+#include "formats/command_text.h"
+#include "formats/layout.h"
+#include "formats/router_file.h"
+#include "play/scenario.h"
+#include "world/trace.h"
 
 using namespace mivo_host_emu;
 

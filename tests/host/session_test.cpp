@@ -10,7 +10,7 @@
 #include <string>
 
 #include "mivo_events.h"
-#include "session.h"
+#include "world/session.h"
 
 using namespace mivo_host_emu;
 

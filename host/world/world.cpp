@@ -1,5 +1,5 @@
 // The simulated world: registry, routers, panels and controls, watches, timers.
-#include "world.h"
+#include "world/world.h"
 
 #include <algorithm>
 #include <fstream>

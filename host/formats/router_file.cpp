@@ -1,5 +1,5 @@
 // The built-in world and router file reading.
-#include "router_file.h"
+#include "formats/router_file.h"
 
 namespace mivo_host_emu {
 namespace {

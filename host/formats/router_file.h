@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "text_file.h"
+#include "formats/text_file.h"
 
 namespace mivo_host_emu {
 

@@ -1,5 +1,5 @@
 // Line and token reading shared by the emulator's file formats.
-#include "text_file.h"
+#include "formats/text_file.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // The host's side of the traffic with its panel objects.
-#include "session.h"
+#include "world/session.h"
 
 #include <cstddef>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "command_parts.h"
-#include "crash_guard.h"
+#include "process/crash_guard.h"
 #include "mivo_events.h"
 
 namespace mivo_host_emu {

@@ -1,5 +1,5 @@
 // Scenario reading and playing.
-#include "scenario.h"
+#include "play/scenario.h"
 
 #include <initializer_list>
 

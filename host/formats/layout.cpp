@@ -1,5 +1,5 @@
 // Layout file reading and control state.
-#include "layout.h"
+#include "formats/layout.h"
 
 namespace mivo_host_emu {
 

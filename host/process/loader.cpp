@@ -1,5 +1,5 @@
 // Module loading: dlopen natively, LoadLibrary on Windows.
-#include "loader.h"
+#include "process/loader.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "command_text.h"
-#include "layout.h"
-#include "router_file.h"
-#include "trace.h"
+#include "formats/command_text.h"
+#include "formats/layout.h"
+#include "formats/router_file.h"
+#include "world/trace.h"
 
 namespace mivo_host_emu {
 

@@ -7,9 +7,9 @@
 #include <istream>
 #include <string>
 
-#include "loader.h"
-#include "router_file.h"
-#include "trace.h"
+#include "process/loader.h"
+#include "formats/router_file.h"
+#include "world/trace.h"
 
 namespace mivo_host_emu {
 

@@ -1,5 +1,5 @@
 // Trace line formatting.
-#include "trace.h"
+#include "world/trace.h"
 
 namespace mivo_host_emu {
 

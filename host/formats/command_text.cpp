@@ -1,5 +1,5 @@
 // Splitting and checking of panel command texts.
-#include "command_text.h"
+#include "formats/command_text.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // The console: input on its own thread, the clock and the panel on this one.
-#include "console.h"
+#include "run/console.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,8 +10,8 @@
 #include <mutex>
 #include <thread>
 
-#include "session.h"
-#include "text_file.h"
+#include "world/session.h"
+#include "formats/text_file.h"
 
 namespace mivo_host_emu {
 namespace {

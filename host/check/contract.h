@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "mivo_host.h"
-#include "trace.h"
+#include "world/trace.h"
 
 namespace mivo_host_emu {
 

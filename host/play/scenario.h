@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "session.h"
-#include "text_file.h"
+#include "world/session.h"
+#include "formats/text_file.h"
 
 namespace mivo_host_emu {
 

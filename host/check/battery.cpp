@@ -1,12 +1,12 @@
 // The check battery's cases and its report.
-#include "battery.h"
+#include "check/battery.h"
 
 #include <algorithm>
 #include <random>
 
-#include "loader.h"
-#include "router_file.h"
-#include "session.h"
+#include "process/loader.h"
+#include "formats/router_file.h"
+#include "world/session.h"
 
 namespace mivo_host_emu {
 namespace {

@@ -18,11 +18,11 @@
 #include <thread>
 #include <vector>
 
-#include "contract.h"
-#include "loader.h"
+#include "check/contract.h"
+#include "process/loader.h"
 #include "mivo_client_callback.h"
-#include "trace.h"
-#include "world.h"
+#include "world/trace.h"
+#include "world/world.h"
 
 namespace mivo_host_emu {
 

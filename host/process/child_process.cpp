@@ -1,6 +1,6 @@
 // Running one battery case in a child process: fork natively; on Windows the
 // emulator starts itself again with the hidden sub-command "__case".
-#include "battery.h"
+#include "check/battery.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -17,7 +17,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "crash_guard.h"
+#include "process/crash_guard.h"
 #endif
 
 namespace mivo_host_emu {

@@ -1,5 +1,5 @@
 // Fatal signal (natively) and unhandled exception (Windows) reporting.
-#include "crash_guard.h"
+#include "process/crash_guard.h"
 
 #include <cstdio>
 #include <cstring>

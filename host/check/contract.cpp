@@ -1,5 +1,5 @@
 // Breach records and the reply ledger.
-#include "contract.h"
+#include "check/contract.h"
 
 namespace mivo_host_emu {
 
