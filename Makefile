@@ -20,14 +20,15 @@ native windows:
 	cmake --build --preset $@
 
 # Benchmarks (native, optimised): instruction counts under callgrind, then the
-# timed runs, printed as one table. Only the bench programs and the modules
-# they load are built.
+# timed runs, printed as one table; then the host emulator's own figures. Only
+# the bench programs, the emulator and the modules they load are built.
 bench:
 	cmake/deps.sh
 	cmake --preset bench
-	cmake --build --preset bench --target mivo_bench mivo_bench_instructions
+	cmake --build --preset bench --target mivo_bench mivo_bench_instructions mivo_host mivo_host_figures
 	bench/callgrind.sh build/bench build/bench/instructions.txt
 	build/bench/bin/mivo_bench --instructions build/bench/instructions.txt
+	build/bench/bin/mivo_host_figures build/bench/bin/mivo_host build/bench/bin/Tavrin.so
 
 # Hardening: every native test under AddressSanitizer and
 # UndefinedBehaviorSanitizer; the coverage report (gcovr, lines and branches

@@ -1,0 +1,113 @@
+// The host emulator's own figures for `make bench`: `mivo_host play` run as a
+// child process on scenarios written at run time (never stored), each timed
+// on the wall clock and measured for its peak resident memory.
+//
+//   mivo_host_figures MIVO_HOST MODULE [--quick]
+//
+// Figures: a pick-and-wait scenario of 10k, 100k and 1M steps (time per step
+// and peak memory of each), and 1,000 against 8,000 `start` lines. A step is
+// one pick with the five texts it causes checked, and the wait that clears it.
+// --quick leaves out the 1M-step run. Exits 1 when a run fails.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct run_figures {
+    bool ok = false;
+    double seconds = 0;
+    long peak_kb = 0;
+};
+
+// Runs `mivo_host play --trace=none MODULE SCENARIO` and measures it.
+run_figures play(const std::string& host, const std::string& module, const std::string& scenario) {
+    run_figures figures;
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child < 0) return figures;
+    if (child == 0) {
+        const char* args[] = {host.c_str(), "play", "--trace=none", module.c_str(), scenario.c_str(), nullptr};
+        std::freopen("/dev/null", "w", stderr);
+        execv(host.c_str(), const_cast<char* const*>(args));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) < 0) return figures;
+    figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    figures.peak_kb = usage.ru_maxrss;
+    figures.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return figures;
+}
+
+// A pick-and-wait scenario of `steps` steps for Tavrin.
+void write_pick_and_wait(const std::string& path, long steps) {
+    std::ofstream out(path, std::ios::binary);
+    out << "start\nforget\n";
+    for (long i = 0; i < steps; ++i) {
+        const long source = 1 + i % 16;
+        out << "pick 1 Sources " << source << "\nsent RC 12 " << source << " 64 ',' 0\nsent ET 1 200\n"
+            << "sent TP 'text=SRC " << source << "' '1' 'Mon_TALLY'\nwait 200\nsent ET 1\n"
+            << "sent TP 'select=-1' '1' 'Sources'\n";
+    }
+}
+
+void write_starts(const std::string& path, long panels) {
+    std::ofstream out(path, std::ios::binary);
+    for (long i = 0; i < panels; ++i) out << "start\n";
+}
+
+std::string scratch_folder() {
+    char name[] = "/tmp/mivo_host_figures.XXXXXX";
+    const char* made = mkdtemp(name);
+    return made ? made : "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: mivo_host_figures MIVO_HOST MODULE [--quick]\n");
+        return 2;
+    }
+    const std::string host = argv[1], module = argv[2];
+    const bool quick = argc > 3 && std::strcmp(argv[3], "--quick") == 0;
+    const std::string folder = scratch_folder();
+    if (folder.empty()) return 1;
+    bool failed = false;
+
+    std::printf("\nhost emulator: mivo_host play --trace=none\n");
+    std::printf("  %-28s %10s %12s %12s\n", "scenario", "seconds", "us per step", "peak MB");
+    std::vector<long> lengths = {10000, 100000};
+    if (!quick) lengths.push_back(1000000);
+    for (const long steps : lengths) {
+        const std::string path = folder + "/pick_and_wait.scenario";
+        write_pick_and_wait(path, steps);
+        const run_figures f = play(host, module, path);
+        std::remove(path.c_str());
+        failed = failed || !f.ok;
+        std::printf("  %-28s %10.2f %12.2f %12.1f%s\n", (std::to_string(steps) + " pick-and-wait steps").c_str(),
+                    f.seconds, f.seconds * 1e6 / static_cast<double>(steps), static_cast<double>(f.peak_kb) / 1024.0,
+                    f.ok ? "" : "  FAILED");
+    }
+    for (const long panels : {1000L, 8000L}) {
+        const std::string path = folder + "/starts.scenario";
+        write_starts(path, panels);
+        const run_figures f = play(host, module, path);
+        std::remove(path.c_str());
+        failed = failed || !f.ok;
+        std::printf("  %-28s %10.2f %12s %12.1f%s\n", (std::to_string(panels) + " start lines").c_str(), f.seconds, "",
+                    static_cast<double>(f.peak_kb) / 1024.0, f.ok ? "" : "  FAILED");
+    }
+    rmdir(folder.c_str());
+    return failed ? 1 : 0;
+}
