@@ -208,6 +208,21 @@ TEST_F(SessionTest, ReportsEachBreachOfTheContract) {
     }
 }
 
+// Every call checks the replies still out, so the ledger must hold only what
+// is out: with thousands of panels made, queried and ended, it stays small.
+TEST_F(SessionTest, TheLedgerForgetsRepliesOnceHandedBack) {
+    script.on_create = [](mivo_client_callback* h) {
+        h->exchange(send(h, "SD 'Ostrel HD-SDI Router'"), 5);
+        send(h, "PS '1' 'Tavrin.mivo_ui'");
+    };
+    for (int i = 0; i < 3000; ++i) {
+        const int who = host().create("");
+        if (i % 2 == 0) host().destroy(who);
+    }
+    EXPECT_LE(host().contract().ledger().held(), reply_ledger::recent_kept + 1);
+    EXPECT_EQ(breaches(), "");
+}
+
 // ---- the world, driven with commands directly
 
 class WorldTest : public ::testing::Test {
