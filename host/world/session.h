@@ -112,6 +112,12 @@ private:
     // The record of a panel object that is alive, or null.
     panel_record* live_record(int who);
     void* call_panel(panel_record& rec, void* data, int code);
+    // The one guard of every call into a panel object (the export, exchange,
+    // the destructor): no call while another runs, the activity a crash
+    // names, exceptions caught as breaches, replies still out checked after.
+    // `activity` and `callee` are for the crash line and the breach.
+    template <typename Call>
+    void* guarded_call(int who, const char* activity, const char* callee, Call call);
     // A call of a code that gives no result (all but 3) returned `result`; non-null is a breach.
     void check_no_result(int who, int code, const void* result);
     void* on_command(panel_record& rec, void* data);
