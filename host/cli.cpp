@@ -12,7 +12,8 @@
 #include "process/crash_guard.h"
 #include "process/loader.h"
 #include "formats/router_file.h"
-#include "play/scenario.h"
+#include "formats/scenario_file.h"
+#include "play/player.h"
 #include "world/session.h"
 
 namespace mivo_host_emu {
@@ -146,15 +147,12 @@ std::FILE* open_trace(const cli_options& o) {
 
 int play(const cli_options& o) {
     if (o.operands.size() < 2) return usage_error("play takes a module and one or more scenario files");
-    std::vector<scenario> scripts;
     for (std::size_t i = 1; i < o.operands.size(); ++i) {
-        scenario script;
-        input_error error;
-        if (!read_scenario(o.operands[i], script, error)) {
+        input_error error;  // every file is checked before anything runs
+        if (!check_scenario(o.operands[i], error)) {
             std::fprintf(stderr, "%s\n", error.message.c_str());
             return exit_breach;
         }
-        scripts.push_back(script);
     }
     world_setup setup;
     loaded_module module;
@@ -163,16 +161,18 @@ int play(const cli_options& o) {
     if (trace_out == nullptr) return exit_breach;
     install_crash_guard(exit_breach);
     bool breached = false, unmet = false, bad_input = false;
-    for (const scenario& script : scripts) {
+    for (std::size_t i = 1; i < o.operands.size(); ++i) {
+        const std::string& path = o.operands[i];
         trace out(o.format, trace_out);
         session host(module, setup, layout_dir_of(o), out, stderr);
         host.the_world().on_input_error = [&](const std::string& message) {
             bad_input = true;
             std::fprintf(stderr, "%s\n", message.c_str());
         };
-        const play_result result = play_scenario(script, host, stderr);
+        const play_result result = play_scenario_file(path, host, stderr);
         const std::size_t breaches = host.contract().breaches().size();
-        std::fprintf(stderr, "%s: %d of %d expectations met, %d contract breaches\n", script.path.c_str(),
+        bad_input = bad_input || result.bad_input;
+        std::fprintf(stderr, "%s: %d of %d expectations met, %d contract breaches\n", path.c_str(),
                      result.expectations, result.expectations + result.unmet, static_cast<int>(breaches));
         breached = breached || breaches > 0;
         unmet = unmet || result.unmet > 0;
