@@ -10,8 +10,7 @@
 #include "check/battery.h"
 #include "run/console.h"
 #include "process/crash_guard.h"
-#include "process/loader.h"
-#include "formats/router_file.h"
+#include "setup.h"
 #include "formats/scenario_file.h"
 #include "play/player.h"
 #include "world/session.h"
@@ -117,24 +116,20 @@ int parse_options(int argc, char** argv, int first, cli_options& o) {
     return -1;
 }
 
-bool read_world(const cli_options& o, world_setup& setup) {
-    setup = default_world();
-    if (o.router_path.empty()) return true;
-    input_error error;
-    if (read_router_file(o.router_path, setup, error)) return true;
-    std::fprintf(stderr, "%s\n", error.message.c_str());
-    return false;
+setup_paths paths_of(const cli_options& o) {
+    setup_paths paths;
+    paths.module_path = o.operands[0];
+    paths.router_path = o.router_path;
+    paths.layout_dir = o.layout_dir;
+    return paths;
 }
 
-bool load(const cli_options& o, loaded_module& module) {
+// The set-up of play and run; false when an input is bad (already reported).
+bool prepare(const cli_options& o, host_setup& setup) {
     std::string error;
-    if (load_module(o.operands[0], module, error)) return true;
+    if (prepare_host(paths_of(o), setup, error)) return true;
     std::fprintf(stderr, "%s\n", error.c_str());
     return false;
-}
-
-std::string layout_dir_of(const cli_options& o) {
-    return o.layout_dir.empty() ? directory_of(o.operands[0]) : o.layout_dir;
 }
 
 // Where the trace goes; null when the file cannot be opened.
@@ -154,9 +149,8 @@ int play(const cli_options& o) {
             return exit_breach;
         }
     }
-    world_setup setup;
-    loaded_module module;
-    if (!read_world(o, setup) || !load(o, module)) return exit_breach;
+    host_setup setup;
+    if (!prepare(o, setup)) return exit_breach;
     std::FILE* trace_out = open_trace(o);
     if (trace_out == nullptr) return exit_breach;
     install_crash_guard(exit_breach);
@@ -164,14 +158,10 @@ int play(const cli_options& o) {
     for (std::size_t i = 1; i < o.operands.size(); ++i) {
         const std::string& path = o.operands[i];
         trace out(o.format, trace_out);
-        session host(module, setup, layout_dir_of(o), out, stderr);
-        host.the_world().on_input_error = [&](const std::string& message) {
-            bad_input = true;
-            std::fprintf(stderr, "%s\n", message.c_str());
-        };
+        session host(setup.module, setup.world, setup.layout_dir, out, stderr);
         const play_result result = play_scenario_file(path, host, stderr);
         const std::size_t breaches = host.contract().breaches().size();
-        bad_input = bad_input || result.bad_input;
+        bad_input = bad_input || result.bad_input || host.input_errors() > 0;
         std::fprintf(stderr, "%s: %d of %d expectations met, %d contract breaches\n", path.c_str(),
                      result.expectations, result.expectations + result.unmet, static_cast<int>(breaches));
         breached = breached || breaches > 0;
@@ -184,9 +174,7 @@ int play(const cli_options& o) {
 
 battery_options battery_of(const cli_options& o) {
     battery_options b;
-    b.module_path = o.operands[0];
-    b.layout_dir = o.layout_dir;
-    b.router_path = o.router_path;
+    b.paths = paths_of(o);
     b.seeds = o.seeds;
     b.events = o.events;
     b.timeout_ms = o.timeout_ms;
@@ -196,8 +184,12 @@ battery_options battery_of(const cli_options& o) {
 
 int check(const cli_options& o) {
     if (o.operands.size() != 1) return usage_error("check takes one module");
-    world_setup setup;
-    if (!read_world(o, setup)) return exit_breach;  // a bad router file fails here, not in every case
+    host_setup setup;
+    std::string error;  // a bad router file or layout directory fails here, not in every case
+    if (!prepare_world(paths_of(o), setup, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return exit_breach;
+    }
     return run_battery(battery_of(o), stdout);
 }
 
@@ -213,14 +205,12 @@ int hidden_case(const cli_options& o) {
 
 int run(const cli_options& o) {
     if (o.operands.size() != 1) return usage_error("run takes one module");
-    world_setup setup;
-    loaded_module module;
-    if (!read_world(o, setup) || !load(o, module)) return exit_breach;
+    host_setup setup;
+    if (!prepare(o, setup)) return exit_breach;
     install_crash_guard(exit_breach);
     console_options c;
-    c.layout_dir = layout_dir_of(o);
     c.format = o.trace_given ? o.format : trace_format::none;
-    const int code = run_console(module, setup, c, std::cin, stdout);
+    const int code = run_console(setup, c, std::cin, stdout);
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(code);  // the input thread may still be blocked in a read

@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <random>
 
-#include "process/loader.h"
-#include "formats/router_file.h"
 #include "world/session.h"
 
 namespace mivo_host_emu {
@@ -173,6 +171,7 @@ std::string describe(const case_outcome& outcome) {
         if (outcome.code == case_breached) return "contract breaches";
         if (outcome.code == case_crashed) return "the module crashed";
         if (outcome.code == case_not_started) return "the case could not start";
+        if (outcome.code == case_bad_input) return "a bad input file";
         return outcome.code == case_passed ? "" : "exit code " + std::to_string(outcome.code);
     case case_outcome::ending::crashed: return "the module crashed (" + std::to_string(outcome.code) + ")";
     case case_outcome::ending::hung: return "no end within the time allowed; stopped";
@@ -206,33 +205,25 @@ int run_case(const std::string& name, const battery_options& options) {
         std::printf("no case %s\n", name.c_str());
         return case_not_started;
     }
-    loaded_module module;
+    host_setup setup;
     std::string error;
-    if (!load_module(options.module_path, module, error)) {
+    if (!prepare_host(options.paths, setup, error)) {
         std::printf("%s\n", error.c_str());
         return case_not_started;
     }
-    world_setup setup = default_world();
-    if (!options.router_path.empty()) {
-        input_error bad;
-        if (!read_router_file(options.router_path, setup, bad)) {
-            std::printf("%s\n", bad.message.c_str());
-            return case_not_started;
-        }
-    }
-    const std::string layout_dir = options.layout_dir.empty() ? directory_of(options.module_path) : options.layout_dir;
     trace quiet(options.verbose ? trace_format::readable : trace_format::none, stdout);
-    session host(module, setup, layout_dir, quiet, stdout);
+    session host(setup.module, setup.world, setup.layout_dir, quiet, stdout);
     host.contract().set_where(name);
     if (name != "load") run_named_case(name, host, "", options.events);
     host.destroy_all();
     std::fflush(stdout);
+    if (host.input_errors() > 0) return case_bad_input;
     return host.contract().breaches().empty() ? case_passed : case_breached;
 }
 
 int run_battery(const battery_options& options, std::FILE* out) {
     const std::vector<std::string> names = battery_cases(options);
-    std::fprintf(out, "checking %s\n", options.module_path.c_str());
+    std::fprintf(out, "checking %s\n", options.paths.module_path.c_str());
     int failed = 0, ran = 0;
     for (const std::string& name : names) {
         const case_outcome outcome = run_case_in_child(name, options);

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "setup.h"
+
 namespace mivo_host_emu {
 
 struct battery_options {
-    std::string module_path;
-    std::string layout_dir;   // where the panel's layouts are looked up; empty: beside the module
-    std::string router_path;  // empty: the built-in world
+    setup_paths paths;        // the module, the router file, the layouts
     int seeds = 4;            // random cases
     int events = 300;         // events per random case
     int timeout_ms = 60000;   // per case
@@ -33,9 +33,10 @@ constexpr int case_passed = 0;
 constexpr int case_breached = 2;
 constexpr int case_crashed = 3;  // the crash guard's exit code in a child
 constexpr int case_not_started = 4;
+constexpr int case_bad_input = 5;  // a file the case read (a layout) is bad
 
 // Runs one case in this process (the child's side). Breaches go to standard
-// output. Returns case_passed, case_breached or case_not_started.
+// output. Returns case_passed, case_breached, case_bad_input or case_not_started.
 int run_case(const std::string& name, const battery_options& options);
 
 // How a child case ended.

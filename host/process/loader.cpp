@@ -1,6 +1,9 @@
 // Module loading: dlopen natively, LoadLibrary on Windows.
 #include "process/loader.h"
 
+#include <filesystem>
+#include <system_error>
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -8,6 +11,15 @@
 #endif
 
 namespace mivo_host_emu {
+namespace {
+
+// A directory is refused the same way on both platforms, before the loader sees it.
+bool is_directory(const std::string& path) {
+    std::error_code failed;
+    return std::filesystem::is_directory(path, failed);
+}
+
+}  // namespace
 
 std::string directory_of(const std::string& path) {
     const std::size_t slash = path.find_last_of("/\\");
@@ -35,6 +47,10 @@ std::string last_error_text() {
 }  // namespace
 
 bool load_module(const std::string& path, loaded_module& module, std::string& error) {
+    if (is_directory(path)) {
+        error = path + ": cannot load the module: is a directory";
+        return false;
+    }
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     char full[MAX_PATH * 4] = {0};
     const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
@@ -63,6 +79,10 @@ bool load_module(const std::string& path, loaded_module& module, std::string& er
 #else
 
 bool load_module(const std::string& path, loaded_module& module, std::string& error) {
+    if (is_directory(path)) {
+        error = path + ": cannot load the module: is a directory";
+        return false;
+    }
     // dlopen searches the library path for a bare name; a module is a file.
     const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
     void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);

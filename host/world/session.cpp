@@ -86,7 +86,14 @@ session::session(const loaded_module& module, world_setup setup, const std::stri
       trace_(out),
       contract_(out, errors),
       world_(std::move(setup), layout_dir, out),
-      thread_(std::this_thread::get_id()) {}
+      thread_(std::this_thread::get_id()) {
+    world_.on_input_error = [this, errors](const std::string& message) {
+        ++input_errors_;
+        if (errors == nullptr) return;
+        std::fprintf(errors, "%s\n", message.c_str());
+        std::fflush(errors);
+    };
+}
 
 session::~session() { destroy_all(); }
 

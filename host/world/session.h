@@ -102,6 +102,9 @@ public:
     bool alive(int who);
     world& the_world() { return world_; }
     contract_log& contract() { return contract_; }
+    // Bad input files met while running (a layout "PS" names); each was
+    // reported as one line to the session's error stream.
+    int input_errors() const { return input_errors_; }
     trace& tracer() { return trace_; }
 
     // The panel's side of the traffic, reached through host_object.
@@ -132,6 +135,7 @@ private:
     world world_;
     std::vector<std::unique_ptr<panel_record>> records_;  // [who - 1]
     int calling_ = 0;  // the panel object the host is calling now, 0 when none
+    int input_errors_ = 0;
     std::thread::id thread_;
 };
 
