@@ -142,6 +142,7 @@ std::FILE* open_trace(const cli_options& o) {
 
 int play(const cli_options& o) {
     if (o.operands.size() < 2) return usage_error("play takes a module and one or more scenario files");
+    set_activity("the check of the scenario files");
     for (std::size_t i = 1; i < o.operands.size(); ++i) {
         input_error error;  // every file is checked before anything runs
         if (!check_scenario(o.operands[i], error)) {
@@ -230,6 +231,7 @@ int run_cli(int argc, char** argv) {
     }
     if (command != "play" && command != "check" && command != "run" && command != "__case")
         return usage_error("unknown command '" + command + "'");
+    install_crash_guard(exit_breach);  // the host's own faults are reported from the start
     cli_options o;
     const int parsed = parse_options(argc, argv, 2, o);
     if (parsed >= 0) return parsed;
