@@ -21,8 +21,16 @@ struct battery_options {
     bool verbose = false;     // show every case's output, passed or not
 };
 
-// The names of the battery's cases, in the order they run.
-std::vector<std::string> battery_cases(const battery_options& options);
+// One case of the battery: a name, a one-line description, and for a random
+// case its seed (0 for the others).
+struct battery_case {
+    std::string name;
+    std::string description;
+    unsigned seed = 0;
+};
+
+// The battery's cases, in the order they run (cases are a table in battery.cpp).
+std::vector<battery_case> battery_cases(const battery_options& options);
 
 // Runs every case in a child process and prints one line per case to `out`.
 // Returns the exit code: 0 when every case passed, 2 otherwise.
