@@ -9,6 +9,7 @@
 
 #include "command_parts.h"
 #include "mivo_allocator.h"
+#include "test_allocators.h"
 
 namespace {
 

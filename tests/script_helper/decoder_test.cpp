@@ -8,6 +8,7 @@
 
 #include "decodeMIVOString.h"
 #include "mivo_allocator.h"
+#include "test_allocators.h"
 
 namespace {
 

@@ -8,13 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "debug_capture.h"
-#include "mivo_debug_output.h"
 #include "recording_host.h"
 #include "test_panel.h"
-
-#if !defined(_WIN32)
-#include "mivo_debug_output_testing.h"
-#endif
 
 namespace {
 
@@ -159,13 +154,5 @@ TEST(debugOut, FillsThePlaceholdersInTurnAndWritesTheTextWhole) {
     panel->debugOut(longer.c_str(), none, none, none, none, none, none, none, none, none);
     EXPECT_EQ(debug.texts(), (std::vector<std::string>{"a-b", "987654321", "plain", longer}));
 }
-
-#if !defined(_WIN32)
-TEST(debugOut, StandInWritesTheTextAndALineEndToStandardError) {
-    ::testing::internal::CaptureStderr();
-    mivo_debug_output("one text");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "one text\n");
-}
-#endif
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The library's heap use, seen through its test hooks: what allocates, and
 // what happens when an allocation fails.
 #include "mivo_string.h"
-#include "mivo_string_testing.h"
+#include "test_allocators.h"
 #include "text_contents.h"
 
 #include <gtest/gtest.h>
