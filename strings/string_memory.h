@@ -18,8 +18,6 @@ void release(void* block) noexcept;
 constexpr unsigned maxLength = ~0u - 1;
 // The count reported for a text longer than maxLength.
 constexpr unsigned tooLong = ~0u;
-// Texts of up to this many bytes live inside the object.
-constexpr unsigned inlineCapacity = 47;
 
 }  // namespace mivo_strings_memory
 
