@@ -23,16 +23,31 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <tuple>
 
 #include "mivo_string.h"
 
 namespace mivo_command {
 
+// The longest a piece can be, known to the compiler: a text whose pieces
+// all have a bound that fits the writer's area is written there without a
+// length being measured. `unbounded` for pieces that carry a value.
+constexpr unsigned long long unbounded = ~0ull;
+
+// The bound of pieces one after the other.
+constexpr unsigned long long boundOf(std::initializer_list<unsigned long long> bounds) noexcept {
+    unsigned long long total = 0;
+    for (unsigned long long bound : bounds) total = bound > unbounded - total ? unbounded : total + bound;
+    return total;
+}
+
 // A text value read in place: a mivo_string, or a plain NUL-terminated text
 // (null is the empty text). Holds no copy.
 class value {
 public:
+    static constexpr unsigned long long maxLength = unbounded;
+
     value(const mivo_string& text) noexcept : bytes_(text), length_(text.length()) {}
     value(const char* text) noexcept : bytes_(text != nullptr ? text : ""), length_(text != nullptr ? std::strlen(text) : 0) {}
 
@@ -45,20 +60,21 @@ private:
 };
 
 // Bytes written as they stand; only ever a constant of the library.
+template <std::size_t N>
 class literal {
 public:
-    template <std::size_t N>
-    constexpr literal(const char (&text)[N]) noexcept : bytes_(text), length_(N - 1) {}
+    static constexpr unsigned long long maxLength = N - 1;
 
-    unsigned long long length() const noexcept { return length_; }
+    constexpr literal(const char (&text)[N]) noexcept : bytes_(text) {}
+
+    unsigned long long length() const noexcept { return N - 1; }
     char* write(char* to) const noexcept {
-        std::memcpy(to, bytes_, length_);
-        return to + length_;
+        std::memcpy(to, bytes_, N - 1);
+        return to + (N - 1);
     }
 
 private:
     const char* bytes_;
-    std::size_t length_;
 };
 
 namespace detail {
@@ -76,11 +92,18 @@ struct digit_pairs {
 };
 inline constexpr digit_pairs digitPairs{};
 
+// The number of decimal digits of `magnitude`, 1 to 10.
 inline unsigned digitCount(std::uint32_t magnitude) noexcept {
-    unsigned count = 1;
-    for (std::uint32_t limit = 10; count < 10 && magnitude >= limit; limit *= 10) ++count;
+    if (magnitude < 10u) return 1;
+    if (magnitude < 100u) return 2;
+    if (magnitude < 1000u) return 3;
+    unsigned count = 4;
+    for (std::uint32_t rest = magnitude / 10000u; rest != 0; rest /= 10u) ++count;
     return count;
 }
+
+// Writes the two digits of `value` (below 100) at `to`.
+inline void putTwoDigits(char* to, std::uint32_t value) noexcept { std::memcpy(to, digitPairs.text + 2 * value, 2); }
 
 // The high bit of every byte of `word` that may be ': a byte of word ^ ' is
 // zero for a quote, and any zero byte sets its high bit here (a byte above a
@@ -107,7 +130,8 @@ void turnQuotes(char* to, std::size_t length) noexcept;
 // The quote rule: copies the `length` bytes of a value with each ' turned
 // into `. Whole words, the last one ending with the value (it may cover bytes
 // already written, which it writes again the same), and the quotes turned
-// afterwards only when a word may hold one. Reads nothing outside the value.
+// afterwards only when a word may hold one. Values of up to 16 bytes, most
+// ids and texts, take two words and no loop. Reads nothing outside the value.
 inline char* copyQuoted(char* to, const value& text) noexcept {
     const char* const from = text.bytes();
     const std::size_t length = static_cast<std::size_t>(text.length());
@@ -116,8 +140,10 @@ inline char* copyQuoted(char* to, const value& text) noexcept {
         return to + length;
     }
     bool mayHoldQuote;
-    if (length < 8) {
+    if (length <= 8) {
         mayHoldQuote = (copyWord<std::uint32_t>(to, from, 0) | copyWord<std::uint32_t>(to, from, length - 4)) != 0;
+    } else if (length <= 16) {
+        mayHoldQuote = (copyWord<std::uint64_t>(to, from, 0) | copyWord<std::uint64_t>(to, from, length - 8)) != 0;
     } else {
         std::uint64_t bits = 0;
         for (std::size_t at = 0; at + 8 < length; at += 8) bits |= copyWord<std::uint64_t>(to, from, at);
@@ -133,24 +159,36 @@ inline char* copyQuoted(char* to, const value& text) noexcept {
 // plus sign, no leading zeros, no fill.
 class number {
 public:
+    static constexpr unsigned long long maxLength = 11;  // "-2147483648"
+
     explicit number(std::int32_t value) noexcept
         : magnitude_(value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value)),
           negative_(value < 0),
           digits_(detail::digitCount(magnitude_)) {}
 
     unsigned long long length() const noexcept { return digits_ + (negative_ ? 1u : 0u); }
+    // Numbers below 1000, the usual devices, indexes, ids and intervals, are
+    // written without a loop.
     char* write(char* to) const noexcept {
         if (negative_) *to++ = '-';
+        std::uint32_t rest = magnitude_;
+        if (rest < 10u) {
+            *to = static_cast<char>('0' + rest);
+            return to + 1;
+        }
+        if (rest < 100u) {
+            detail::putTwoDigits(to, rest);
+            return to + 2;
+        }
         char* const end = to + digits_;
         char* at = end;
-        std::uint32_t rest = magnitude_;
         while (rest >= 100u) {
             at -= 2;
-            std::memcpy(at, detail::digitPairs.text + 2 * (rest % 100u), 2);
+            detail::putTwoDigits(at, rest % 100u);
             rest /= 100u;
         }
         if (rest >= 10u) {
-            std::memcpy(at - 2, detail::digitPairs.text + 2 * rest, 2);
+            detail::putTwoDigits(at - 2, rest);
         } else {
             at[-1] = static_cast<char>('0' + rest);
         }
@@ -169,6 +207,8 @@ private:
 template <class... Pieces>
 class when_t {
 public:
+    static constexpr unsigned long long maxLength = boundOf({0ull, Pieces::maxLength...});
+
     when_t(bool present, const Pieces&... pieces) noexcept : present_(present), pieces_(pieces...) {}
 
     bool present() const noexcept { return present_; }
@@ -198,6 +238,8 @@ when_t<Pieces...> when(bool present, const Pieces&... pieces) noexcept {
 template <class... Parts>
 class quoted_t {
 public:
+    static constexpr unsigned long long maxLength = boundOf({2ull, Parts::maxLength...});
+
     explicit quoted_t(const Parts&... parts) noexcept : parts_(parts...) {}
 
     unsigned long long length() const noexcept {
@@ -213,7 +255,8 @@ public:
 
 private:
     static char* writePart(char* to, const value& part) noexcept { return detail::copyQuoted(to, part); }
-    static char* writePart(char* to, const literal& part) noexcept { return part.write(to); }
+    template <std::size_t N>
+    static char* writePart(char* to, const literal<N>& part) noexcept { return part.write(to); }
     template <class... Inner>
     static char* writePart(char* to, const when_t<Inner...>& part) noexcept {
         if (!part.present()) return to;
@@ -237,6 +280,8 @@ quoted_t<Parts...> quoted(const Parts&... parts) noexcept {
 // text. What a value brings in is never searched: each value lands as it is.
 class filled {
 public:
+    static constexpr unsigned long long maxLength = unbounded;
+
     filled(const value& format, const value* values, std::size_t count) noexcept;
 
     unsigned long long length() const noexcept;
@@ -256,6 +301,8 @@ private:
 template <class Field>
 class spaced {
 public:
+    static constexpr unsigned long long maxLength = boundOf({1ull, Field::maxLength});
+
     explicit spaced(const Field& field) noexcept : field_(field) {}
 
     unsigned long long length() const noexcept { return present() ? 1ull + field_.length() : 0ull; }
@@ -284,8 +331,14 @@ public:
     // The longest text written inside the object, without a block.
     static constexpr std::size_t areaCapacity = 127;
 
+    // Pieces whose bound fits the area are written there unmeasured.
     template <class... Pieces>
-    explicit text(const Pieces&... pieces) : text_(place((0ull + ... + pieces.length()))) {
+    explicit text(const Pieces&... pieces) {
+        if constexpr (boundOf({0ull, Pieces::maxLength...}) <= areaCapacity) {
+            text_ = area_;
+        } else {
+            text_ = place((0ull + ... + pieces.length()));
+        }
         char* at = text_;
         ((at = pieces.write(at)), ...);
         *at = '\0';

@@ -135,4 +135,6 @@ private:
     void alarmControl(const mivo_string& state, std::int32_t level, const mivo_string& control);
 };
 
+#include "one_way_commands.h"
+
 #endif
