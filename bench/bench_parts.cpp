@@ -2,8 +2,10 @@
 #include "bench_parts.h"
 
 #include <climits>
+#include <cstring>
 
 #include "command_parts.h"
+#include "command_text.h"
 #include "decodeMIVOString.h"
 #include "mivo_string.h"
 
@@ -43,21 +45,22 @@ const std::vector<route_inputs>& route_cases() {
         {12, 3, 64, "", false},
         {12345, 54321, 10000, "ab", true},
         {INT_MIN, INT_MIN, INT_MIN, "extra-field-of-24-chars!", true},
+        {12, 3, 64,
+         "an extra field long enough that the whole command no longer fits the writer's own area, "
+         "so that its text takes one block of the module's allocator",
+         false},
     };
     return cases;
 }
 
-unsigned route_chain(const route_inputs& in) {
-    const mivo_string text = mivo_string("RC %1 %2 %3 ',%4' %5")
-                                 .arg(in.device, 0, 0, 10)
-                                 .arg(in.source, 0, 0, 10)
-                                 .arg(in.destination, 0, 0, 10)
-                                 .arg(mivo_string(in.extra))
-                                 .arg(in.flag ? 1 : 0, 0, 0, 10);
-    return text.length();
+unsigned route_text(const route_inputs& in) {
+    using namespace mivo_command;
+    const text written = command("RC", number(in.device), number(in.source), number(in.destination),
+                                 quoted(literal(","), value(in.extra)), number(in.flag ? 1 : 0));
+    return static_cast<unsigned>(std::strlen(written));
 }
 
-int route_length(const route_inputs& in) { return static_cast<int>(route_chain(in)); }
+int route_length(const route_inputs& in) { return static_cast<int>(route_text(in)); }
 
 void run_parser(const std::string& text) {
     const command_parts parts(text.c_str());
@@ -70,4 +73,4 @@ void run_decoder(const std::string& text) {
     keep(tokens.count);
 }
 
-void run_route(const route_inputs& in) { keep(route_chain(in)); }
+void run_route(const route_inputs& in) { keep(route_text(in)); }

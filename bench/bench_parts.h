@@ -1,6 +1,6 @@
 // The measurements of the module's parts, per input length: the command
-// text parser, the token decoder and the string library's arg chain that
-// builds the crosspoint command. Shared by the timed benchmarks, the
+// text parser, the token decoder and the base library's text writer building
+// the crosspoint command. Shared by the timed benchmarks, the
 // instruction counts and the table, so all three name and measure the same
 // work.
 #ifndef MIVO_BENCH_PARTS_H
@@ -27,9 +27,9 @@ struct route_inputs {
     bool flag;
 };
 const std::vector<route_inputs>& route_cases();
-// The crosspoint command built the way the base library builds it, with the
-// string library's arg chain; returns its length.
-unsigned route_chain(const route_inputs& in);
+// The crosspoint command built the way the base library builds it, with its
+// text writer; returns its length.
+unsigned route_text(const route_inputs& in);
 // The length of that command, to name the case.
 int route_length(const route_inputs& in);
 
@@ -40,7 +40,7 @@ void run_route(const route_inputs& in);
 
 // One measured part on one input: its key in benchmark names, instruction
 // files and the table ("parser/64"), what the table calls it, and the length
-// it shows (the input's, or for the arg chain the command's).
+// it shows (the input's, or for the crosspoint text the command's).
 struct part_case {
     std::string key;
     const char* what;
@@ -61,7 +61,7 @@ void for_each_part(Visit visit) {
     }
     for (const route_inputs& in : route_cases()) {
         const int length = route_length(in);
-        visit(part_case{"arg/" + std::to_string(length), "arg chain of routeSet", length}, [in] { run_route(in); });
+        visit(part_case{"route/" + std::to_string(length), "routeSet's text", length}, [in] { run_route(in); });
     }
 }
 

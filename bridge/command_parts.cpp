@@ -53,9 +53,11 @@ void scan(command_parts& parts, std::size_t length) noexcept {
 
 command_parts::command_parts(const char* text) : buffer(nullptr) { parse(text); }
 
+command_parts::command_parts(const char* text, bool& copied) : buffer(nullptr) { copied = parse(text); }
+
 command_parts::~command_parts() { mivo_release(buffer); }
 
-void command_parts::parse(const char* text) {
+bool command_parts::parse(const char* text) {
     // The new copy is made before the old one goes, so `text` may point into
     // the earlier copy.
     const std::size_t length = text == nullptr ? 0 : std::strlen(text);
@@ -63,5 +65,7 @@ void command_parts::parse(const char* text) {
     mivo_release(buffer);
     buffer = copy;
     clearFields(*this);
-    if (buffer != nullptr) scan(*this, length);
+    if (buffer == nullptr) return length == 0;
+    scan(*this, length);
+    return true;
 }

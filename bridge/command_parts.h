@@ -17,16 +17,21 @@ extern const char mivo_empty_text[1];
 struct command_parts {
     static constexpr int maxSubs = 32;
 
-    // Parses `text` (may be null); the text is only read.
+    // Parses `text` (may be null); the text is only read. If the copy cannot
+    // be allocated the record is that of a null text.
     explicit command_parts(const char* text);
+    // The same; `copied` tells whether the record holds the text (false only
+    // when a text with characters could not be copied).
+    command_parts(const char* text, bool& copied);
     // Releases `buffer`.
     ~command_parts();
     command_parts(const command_parts&) = delete;
     command_parts& operator=(const command_parts&) = delete;
 
-    // Fills every field from `text`; a second run first releases the earlier
-    // copy. If the copy cannot be allocated the record is that of a null text.
-    void parse(const char* text);
+    // Fills every field from `text`; a second run releases the earlier copy
+    // once the new one is made, so `text` may point into it. False when the
+    // copy cannot be allocated: the record is then that of a null text.
+    bool parse(const char* text);
 
     char* name;             // offset 0: before the first '.' or '='; never null
     char* subs[maxSubs];    // offset 4: the sub-parts; subs[count..31] are mivo_empty_text

@@ -12,7 +12,8 @@ install(FILES
     contracts/mivo_string.h contracts/mivo_debug_output.h
     bridge/mivo_client_callback.h bridge/mivo_codes.h bridge/mivo_allocator.h
     bridge/command_parts.h bridge/mivo_events.h
-    script_helper/mivo_script_helper.h script_helper/decodeMIVOString.h
+    script_helper/mivo_script_helper.h script_helper/command_text.h script_helper/one_way_commands.h
+    script_helper/decodeMIVOString.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/mivo)
 install(FILES bridge/mivo_module_exports.map DESTINATION ${MIVO_PACKAGE_DIR})
 

@@ -9,8 +9,9 @@
 //   - Texts are byte strings. Comparisons are bytewise and case-sensitive.
 //   - A text holds no NUL of its own: building from a `const char*` stops at
 //     its first NUL, and a null `const char*` is the empty text.
-//   - Texts of up to 47 bytes live inside the object; longer ones take one
-//     heap block. Copying a short text never allocates.
+//   - Texts of up to mivo_string::inlineCapacity (47) bytes live inside the
+//     object; longer ones take one heap block. Copying a short text never
+//     allocates.
 //   - `toInt`: white space at the start (space, \t, \n, \v, \f, \r) is skipped,
 //     then an optional '+' or '-', then decimal digits up to the first
 //     non-digit. No digits gives 0. A value beyond the signed 32-bit range
@@ -79,14 +80,18 @@
 
 class MIVO_STRING_CLASS mivo_string {
 public:
+    // The longest text kept inside the object itself; a longer one takes one
+    // heap block.
+    static constexpr unsigned inlineCapacity = 47;
+
     // The empty text. Never allocates.
-    mivo_string() noexcept : data_(local_), size_(0), capacity_(localCapacity) { local_[0] = '\0'; }
+    mivo_string() noexcept : data_(local_), size_(0), capacity_(inlineCapacity) { local_[0] = '\0'; }
     // A copy of `text` up to its NUL; null gives the empty text. `text` may be
     // released as soon as the constructor returns. A short text is copied
     // into the object right here; only a longer one calls the library.
     mivo_string(const char* text) : mivo_string() {
         const std::size_t count = text != nullptr ? std::strlen(text) : 0;
-        if (count <= localCapacity) keepShort(text, static_cast<unsigned>(count));
+        if (count <= inlineCapacity) keepShort(text, static_cast<unsigned>(count));
         else check(assignText(text));
     }
     // The integer `value` as text (see the header comment for fill, width, base).
@@ -94,7 +99,7 @@ public:
         check(assignInt(value, fill, width, base));
     }
     mivo_string(const mivo_string& other) : mivo_string() {
-        if (other.size_ <= localCapacity) keepShort(other.data_, other.size_);
+        if (other.size_ <= inlineCapacity) keepShort(other.data_, other.size_);
         else check(assignBytes(other.data_, other.size_));
     }
     // Takes `other`'s text; `other` is left empty.
@@ -105,14 +110,14 @@ public:
     }
 
     mivo_string& operator=(const mivo_string& other) {
-        if (other.size_ <= localCapacity) keepShortAnywhere(other.data_, other.size_);
+        if (other.size_ <= inlineCapacity) keepShortAnywhere(other.data_, other.size_);
         else check(assignBytes(other.data_, other.size_));
         return *this;
     }
     // `text` may point into this object's own text.
     mivo_string& operator=(const char* text) {
         const std::size_t count = text != nullptr ? std::strlen(text) : 0;
-        if (count <= localCapacity) keepShortAnywhere(text, static_cast<unsigned>(count));
+        if (count <= inlineCapacity) keepShortAnywhere(text, static_cast<unsigned>(count));
         else check(assignText(text));
         return *this;
     }
@@ -187,7 +192,6 @@ public:
 
 private:
     friend class mivo_stringlist;
-    static constexpr unsigned localCapacity = 47;
 
     // Primitives: never throw; one that failed returns false and changes nothing.
     MIVO_STRING_API bool assignInt(int value, char fill, unsigned width, int base) noexcept;
@@ -205,12 +209,24 @@ private:
     // Gives a heap block of a text back to the library; null is ignored.
     MIVO_STRING_API static void releaseBlock(char* block) noexcept;
 
+    // The storage steps: the only code that chooses between the object's own
+    // buffer and a heap block. None of them allocates or throws.
+
     // Gives back the heap block, if any; the local buffer becomes the store.
+    // Leaves the size and the local buffer's bytes alone.
     void dropBlock() noexcept {
         if (data_ == local_) return;
         releaseBlock(data_);
         data_ = local_;
-        capacity_ = localCapacity;
+        capacity_ = inlineCapacity;
+    }
+    // Makes `block` (a heap block of `capacity` + 1 bytes holding a text of
+    // `size` bytes and its NUL) the store, giving back the block it had.
+    void installBlock(char* block, unsigned capacity, unsigned size) noexcept {
+        dropBlock();
+        data_ = block;
+        capacity_ = capacity;
+        size_ = size;
     }
     // Moves `other`'s text into this object, whose store is its local buffer,
     // and leaves `other` empty.
@@ -223,11 +239,11 @@ private:
             keepShort(other.local_, other.size_);
         }
         other.data_ = other.local_;
-        other.capacity_ = localCapacity;
+        other.capacity_ = inlineCapacity;
         other.size_ = 0;
         other.local_[0] = '\0';
     }
-    // Makes a text of at most localCapacity bytes this object's text; `bytes`
+    // Makes a text of at most inlineCapacity bytes this object's text; `bytes`
     // may lie in this object's own text. A heap block is given back.
     void keepShortAnywhere(const char* bytes, unsigned count) noexcept {
         if (count != 0) std::memmove(local_, bytes, count);
@@ -235,13 +251,23 @@ private:
         size_ = count;
         dropBlock();
     }
-
-    // Puts a text of at most localCapacity bytes into the object's own buffer.
+    // Puts a text of at most inlineCapacity bytes into the object's own
+    // buffer, which is already the store (a new object's).
     void keepShort(const char* bytes, unsigned count) noexcept {
         if (count != 0) std::memcpy(local_, bytes, count);
         local_[count] = '\0';
         size_ = count;
     }
+    // Replaces the text by `total` bytes that write(destination) puts there;
+    // write may read the old text, since the new one is built apart and
+    // installed once complete. False, nothing changed, when the total is too
+    // long or its block cannot be had. Used inside the library alone, which
+    // defines it (strings/text_storage.h).
+    template <class Write>
+    bool compose(unsigned long long total, const Write& write) noexcept;
+    // The step of `arg` on top of it, also the library's alone.
+    template <class Piece>
+    bool replaceLowestPlaceholder(const char* format, unsigned size, const Piece& piece) noexcept;
 
     static mivo_string concat(const mivo_string& a, const char* b, unsigned bCount) {
         mivo_string out;
@@ -253,7 +279,7 @@ private:
     char* data_;          // local_ or a heap block of capacity_ + 1 bytes
     unsigned size_;       // bytes before the NUL
     unsigned capacity_;   // bytes the current block holds before its NUL
-    char local_[localCapacity + 1];  // short texts live here
+    char local_[inlineCapacity + 1];  // short texts live here
 };
 
 class mivo_stringlistIterator {

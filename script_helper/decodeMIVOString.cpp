@@ -12,19 +12,23 @@ decodeMIVOString::decodeMIVOString(const char* text, char quote)
     parse(text);
 }
 
+decodeMIVOString::decodeMIVOString(const char* text, char quote, bool& copied)
+    : tokens{}, count(0), buffer(nullptr), quote(quote) {
+    copied = parse(text);
+}
+
 decodeMIVOString::~decodeMIVOString() { mivo_release(buffer); }
 
-void decodeMIVOString::parse(const char* text) {
+bool decodeMIVOString::parse(const char* text) {
+    // The new copy is made before the old one goes, so `text` may point into
+    // the earlier copy.
+    const std::size_t length = text == nullptr ? 0 : std::strlen(text);
+    char* copy = length == 0 ? nullptr : mivo_allocate_copy(text, length);
     mivo_release(buffer);
-    buffer = nullptr;
+    buffer = copy;
     count = 0;
     for (char*& token : tokens) token = const_cast<char*>(mivo_empty_text);
-    if (text == nullptr) return;
-    const std::size_t length = std::strlen(text);
-    if (length == 0) return;
-    char* copy = mivo_allocate_copy(text, length);
-    if (copy == nullptr) return;  // as a null text
-    buffer = copy;
+    if (copy == nullptr) return length == 0;  // a failed copy leaves the decoder of a null text
     tokens[count++] = copy;
 
     bool insideQuotes = false;
@@ -49,8 +53,9 @@ void decodeMIVOString::parse(const char* text) {
             begins = afterSeparator;  // an empty token when the quotes enclosed nothing
         }
         if (begins) {
-            if (count == maxTokens) return;  // a 33rd token: the rest is ignored
+            if (count == maxTokens) return true;  // a 33rd token: the rest is ignored
             tokens[count++] = copy + i;
         }
     }
+    return true;
 }

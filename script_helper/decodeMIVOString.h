@@ -19,13 +19,18 @@ public:
     // Stores `quote`, then tokenises `text` (may be null; only read). If the
     // copy cannot be allocated the decoder is that of a null text.
     decodeMIVOString(const char* text, char quote);
+    // The same; `copied` tells whether the decoder holds the text (false only
+    // when a text with characters could not be copied).
+    decodeMIVOString(const char* text, char quote, bool& copied);
     // Releases `buffer`.
     virtual ~decodeMIVOString();
     decodeMIVOString(const decodeMIVOString&) = delete;
     decodeMIVOString& operator=(const decodeMIVOString&) = delete;
 
-    // Tokenises `text`; a second run first releases the earlier copy.
-    void parse(const char* text);
+    // Tokenises `text`; a second run releases the earlier copy once the new
+    // one is made, so `text` may point into it (a token, say). False when the
+    // copy cannot be allocated: the decoder is then that of a null text.
+    bool parse(const char* text);
 
     char* tokens[maxTokens];  // the tokens in order; tokens[count..31] are mivo_empty_text
     std::int32_t count;       // tokens found, 0 to 32

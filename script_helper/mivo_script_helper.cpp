@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "command_text.h"
 #include "mivo_allocator.h"
 
 namespace {
@@ -14,9 +15,6 @@ namespace {
 // linking always brings it along, and `used` keeps the optimiser from dropping it.
 __attribute__((used)) const char identificationRecord[] =
     "MIVO_SIG,name=mivo_script_helper,type=LIB,version=4.8.6.0,date=16/06/2017,author=Tavrin Panel Team";
-
-// The close notice: the panel's last message.
-const char closeNoticeText[] = "AS";
 
 // The 32-bit integer a host carries in the value of a pointer (codes 4 and 7).
 std::int32_t pointerInteger(void* data) {
@@ -38,7 +36,11 @@ void mivo_script_helper::operator delete(void* block) noexcept { mivo_release(bl
 
 void mivo_script_helper::operator delete(void* block, const std::nothrow_t&) noexcept { mivo_release(block); }
 
-void mivo_script_helper::closeNotify() { send(closeNoticeText); }
+// The close notice, the panel's last message: the word alone.
+void mivo_script_helper::closeNotify() {
+    if (host == nullptr) return;
+    send(mivo_command::command("AS"));
+}
 
 void mivo_script_helper::handBack(void* reply) {
     if (host != nullptr && reply != nullptr) host->exchange(reply, MIVO_HAND_BACK);
@@ -91,9 +93,12 @@ void* mivo_script_helper::dispatch(void* data, int code) {
 
 // The answer to a command request: a block of the module's allocator holding
 // the handler's text and a NUL, or null for an empty answer or when no block
-// can be had. The parsed request and the handler's text go with this call.
+// can be had. A request whose copy cannot be had is dropped: no handler runs.
+// The parsed request and the handler's text go with this call.
 void* mivo_script_helper::answerCommand(const char* text) {
-    command_parts parts(text);
+    bool copied = false;
+    command_parts parts(text, copied);
+    if (!copied) return nullptr;
     command_ref request(&parts);
     const mivo_string answer = onCommand(request);
     const std::size_t length = answer.length();

@@ -18,6 +18,7 @@
 #include <new>
 
 #include "command_parts.h"
+#include "command_text.h"
 #include "mivo_client_callback.h"
 #include "mivo_events.h"
 #include "mivo_string.h"
@@ -50,25 +51,55 @@ protected:
 
     // One-way commands. Each builds one text and sends it with code 0; the
     // reply is never read, kept or handed back.
-    bool panelLoad(const mivo_string& panel, const mivo_string& layoutFile, const mivo_string& extra);
+    bool panelLoad(const mivo_string& panel, const mivo_string& layoutFile, const mivo_string& extra) {
+        return loadPanel(panel, layoutFile, extra);
+    }
     void textSet(const mivo_string& command, const mivo_string& value, const mivo_string& panel,
-                 const mivo_string& control);
-    void textSet(const mivo_string& text, const mivo_string& panel, const mivo_string& control);
+                 const mivo_string& control) {
+        setText(command, value, panel, control);
+    }
+    void textSet(const mivo_string& text, const mivo_string& panel, const mivo_string& control) {
+        setText(text, panel, control);
+    }
     void routeSet(std::int32_t device, std::int32_t source, std::int32_t destination, const mivo_string& extra,
-                  bool flag);
+                  bool flag) {
+        setRoute(device, source, destination, extra, flag);
+    }
     void routeWatch(std::int32_t device, std::int32_t first, std::int32_t last, bool add);
     void routeQuery(std::int32_t device, std::int32_t first, std::int32_t last);
     void routeUnwatch(std::int32_t device);
     void timerSet(std::int32_t id, std::int32_t interval);
     void timerClear(std::int32_t id);
 
+    // The same text commands on plain NUL-terminated texts, or any mix of
+    // them with mivo_string: the same texts are sent, read in place, so a
+    // panel's constant texts are never copied.
+    template <class Panel, class File, class Extra>
+    bool panelLoad(const Panel& panel, const File& layoutFile, const Extra& extra) {
+        return loadPanel(panel, layoutFile, extra);
+    }
+    template <class Command, class Value, class Panel, class Control>
+    void textSet(const Command& command, const Value& value, const Panel& panel, const Control& control) {
+        setText(command, value, panel, control);
+    }
+    template <class Text, class Panel, class Control>
+    void textSet(const Text& text, const Panel& panel, const Control& control) {
+        setText(text, panel, control);
+    }
+    void routeSet(std::int32_t device, std::int32_t source, std::int32_t destination, const char* extra,
+                  bool flag) {
+        setRoute(device, source, destination, extra, flag);
+    }
+
     // Queries. Each non-null reply is handed back once before the member returns.
     bool deviceLookup(mivo_string instance, std::int32_t* device, std::int32_t* offset);
     mivo_stringlist controlIdList(const mivo_string& panel, const mivo_string& prefix);
     void textGet(const mivo_string& command, const mivo_string& panel, const mivo_string& control,
                  mivo_string& result);
-    // Fills %1..%9 of `format` with the nine values in turn and writes the text
-    // to the platform's debug output.
+    // Fills the placeholders %1..%9 of `format` with the nine values in one
+    // pass (the lowest placeholder present takes the first value, and so on;
+    // what a value brings in is never searched) and writes the text to the
+    // platform's debug output.
     void debugOut(const mivo_string& format, const mivo_string& v1, const mivo_string& v2, const mivo_string& v3,
                   const mivo_string& v4, const mivo_string& v5, const mivo_string& v6, const mivo_string& v7,
                   const mivo_string& v8, const mivo_string& v9);
@@ -84,6 +115,13 @@ private:
     class held_reply;                      // a query's reply, handed back once whatever happens
 
     void closeNotify();
+    // The text commands, on values read in place.
+    bool loadPanel(mivo_command::value panel, mivo_command::value layoutFile, mivo_command::value extra);
+    void setText(mivo_command::value command, mivo_command::value value, mivo_command::value panel,
+                 mivo_command::value control);
+    void setText(mivo_command::value text, mivo_command::value panel, mivo_command::value control);
+    void setRoute(std::int32_t device, std::int32_t source, std::int32_t destination, mivo_command::value extra,
+                  bool flag);
     // One command, reply dropped.
     void send(const char* text) { ask(text); }
     // One command, reply returned to the caller; nothing is sent without a host.
@@ -97,8 +135,6 @@ private:
     void alarmControl(const mivo_string& state, std::int32_t level, const mivo_string& control);
 };
 
-// The one rule for a value inside a quoted field of a command text: each '
-// becomes ` so that no value can end its field early; nothing else changes.
-mivo_string mivo_quoted_field_value(const mivo_string& value);
+#include "one_way_commands.h"
 
 #endif

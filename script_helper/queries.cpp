@@ -5,7 +5,9 @@
 #include "mivo_script_helper.h"
 
 #include <cstdint>
+#include <new>
 
+#include "command_text.h"
 #include "decodeMIVOString.h"
 #include "mivo_debug_output.h"
 
@@ -24,6 +26,9 @@ const char allCommand[] = "all";
 std::int32_t tokenInteger(const char* token) { return mivo_string(token).toInt(); }
 
 }  // namespace
+
+using mivo_command::quoted;
+using mivo_command::value;
 
 // Owns the duty to hand one reply back: `handBack` does it early, the
 // destructor does it otherwise (when a copy of the reply throws, say).
@@ -52,10 +57,11 @@ bool mivo_script_helper::deviceLookup(mivo_string instance, std::int32_t* device
     if (device != nullptr) *device = 0;
     if (offset != nullptr) *offset = 0;
     if (host == nullptr) return false;
-    const mivo_string text = mivo_string("SD '%1'").arg(mivo_quoted_field_value(instance));
-    held_reply reply(*this, ask(text));
+    held_reply reply(*this, ask(mivo_command::command("SD", quoted(value(instance)))));
     if (reply.text() == nullptr) return false;
-    const decodeMIVOString tokens(reply.text(), '\'');
+    bool copied = false;
+    const decodeMIVOString tokens(reply.text(), '\'', copied);
+    if (!copied) throw std::bad_alloc();  // a failed copy fails the lookup like any allocation
     reply.handBack();
     if (device != nullptr) *device = tokenInteger(tokens.tokens[0]);
     if (offset != nullptr) *offset = tokenInteger(tokens.tokens[1]);
@@ -64,9 +70,7 @@ bool mivo_script_helper::deviceLookup(mivo_string instance, std::int32_t* device
 
 mivo_stringlist mivo_script_helper::controlIdList(const mivo_string& panel, const mivo_string& prefix) {
     if (host == nullptr) return mivo_stringlist();
-    const mivo_string text =
-        mivo_string("XI '%1' '%2'").arg(mivo_quoted_field_value(panel)).arg(mivo_quoted_field_value(prefix));
-    held_reply reply(*this, ask(text));
+    held_reply reply(*this, ask(mivo_command::command("XI", quoted(value(panel)), quoted(value(prefix)))));
     if (reply.text() == nullptr) return mivo_stringlist();
     const mivo_string copy(reply.text());
     mivo_stringlist ids(copy, ',');
@@ -80,9 +84,8 @@ void mivo_script_helper::textGet(const mivo_string& command, const mivo_string& 
         result = "";
         return;
     }
-    const mivo_string text = "TG '" + mivo_quoted_field_value(panel) + "' '" + mivo_quoted_field_value(control) +
-                             "' '" + mivo_quoted_field_value(command) + "'";
-    held_reply reply(*this, ask(text));
+    held_reply reply(
+        *this, ask(mivo_command::command("TG", quoted(value(panel)), quoted(value(control)), quoted(value(command)))));
     if (reply.text() == nullptr) {
         result = "";
         return;
@@ -109,6 +112,6 @@ void mivo_script_helper::debugOut(const mivo_string& format, const mivo_string& 
                                   const mivo_string& v3, const mivo_string& v4, const mivo_string& v5,
                                   const mivo_string& v6, const mivo_string& v7, const mivo_string& v8,
                                   const mivo_string& v9) {
-    const mivo_string text = format.arg(v1).arg(v2).arg(v3).arg(v4).arg(v5).arg(v6).arg(v7).arg(v8).arg(v9);
-    mivo_debug_output(text);
+    const value values[] = {v1, v2, v3, v4, v5, v6, v7, v8, v9};
+    mivo_debug_output(mivo_command::text(mivo_command::filled(format, values, 9)));
 }

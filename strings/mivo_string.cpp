@@ -10,15 +10,11 @@
 #include <cstring>
 #include <utility>
 
-using mivo_strings_memory::inlineCapacity;
 using mivo_strings_memory::maxLength;
 using mivo_strings_memory::tooLong;
 using mivo_strings_storage::allocateText;
-using mivo_strings_storage::compose;
 using mivo_strings_storage::copyBytes;
-using mivo_strings_storage::installBlock;
 using mivo_strings_storage::moveBytes;
-using mivo_strings_storage::TextStorage;
 
 namespace {
 
@@ -120,17 +116,21 @@ void writeReplacing(char* to, const char* text, unsigned size, char digit, const
     copyBytes(to, pending, static_cast<unsigned>(end - pending));
 }
 
-// Makes `out` the format text with its lowest placeholder replaced by `piece`,
-// or a copy of it when it has none.
+}  // namespace
+
+// Makes this text the format text with its lowest placeholder replaced by
+// `piece`, or a copy of it when it has none.
 template <class Piece>
-bool replaceLowestPlaceholder(TextStorage out, const char* format, unsigned size, const Piece& piece) noexcept {
+bool mivo_string::replaceLowestPlaceholder(const char* format, unsigned size, const Piece& piece) noexcept {
     const Placeholder lowest = findLowestPlaceholder(format, size);
     if (lowest.occurrences == 0)
-        return compose(out, size, [&](char* to) { copyBytes(to, format, size); });
+        return compose(size, [&](char* to) { copyBytes(to, format, size); });
     const unsigned long long total =
         size - 2ull * lowest.occurrences + lowest.occurrences * piece.length();
-    return compose(out, total, [&](char* to) { writeReplacing(to, format, size, lowest.digit, piece); });
+    return compose(total, [&](char* to) { writeReplacing(to, format, size, lowest.digit, piece); });
 }
+
+namespace {
 
 // The capacity for a text growing to `needed` bytes: at least double.
 unsigned grownCapacity(unsigned current, unsigned needed) noexcept {
@@ -145,24 +145,17 @@ bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 bool mivo_string::assignInt(int value, char fill, unsigned width, int base) noexcept {
     const IntegerText number(value, fill, width, base);
-    return compose(TextStorage{data_, size_, capacity_, local_}, number.length(),
-                   [&](char* to) { number.writeTo(to); });
+    return compose(number.length(), [&](char* to) { number.writeTo(to); });
 }
 
-void mivo_string::releaseBlock(char* block) noexcept {
-    static_assert(localCapacity == inlineCapacity, "the inline capacity is one number");
-    mivo_strings_memory::release(block);
-}
+void mivo_string::releaseBlock(char* block) noexcept { mivo_strings_memory::release(block); }
 
 // `bytes` may lie in this text. A text that fits the object goes there and
 // the heap block is given back; a longer one reuses the block when it fits.
 bool mivo_string::assignBytes(const char* bytes, unsigned count) noexcept {
     if (count > maxLength) return false;
-    if (count <= localCapacity) {
-        moveBytes(local_, bytes, count);
-        local_[count] = '\0';
-        mivo_strings_storage::dropBlock(TextStorage{data_, size_, capacity_, local_});
-        size_ = count;
+    if (count <= inlineCapacity) {
+        keepShortAnywhere(bytes, count);
         return true;
     }
     if (count <= capacity_) {
@@ -175,7 +168,7 @@ bool mivo_string::assignBytes(const char* bytes, unsigned count) noexcept {
     if (block == nullptr) return false;
     copyBytes(block, bytes, count);
     block[count] = '\0';
-    installBlock(TextStorage{data_, size_, capacity_, local_}, block, count, count);
+    installBlock(block, count, count);
     return true;
 }
 
@@ -199,7 +192,7 @@ bool mivo_string::appendBytes(const char* bytes, unsigned count) noexcept {
     copyBytes(block, data_, size_);
     copyBytes(block + size_, bytes, count);
     block[total] = '\0';
-    installBlock(TextStorage{data_, size_, capacity_, local_}, block, capacity, total);
+    installBlock(block, capacity, total);
     return true;
 }
 
@@ -209,7 +202,7 @@ bool mivo_string::appendText(const char* text) noexcept {
 
 bool mivo_string::joinBytes(const char* a, unsigned aCount, const char* b, unsigned bCount) noexcept {
     const unsigned long long total = static_cast<unsigned long long>(aCount) + bCount;
-    return compose(TextStorage{data_, size_, capacity_, local_}, total, [&](char* to) {
+    return compose(total, [&](char* to) {
         copyBytes(to, a, aCount);
         copyBytes(to + aCount, b, bCount);
     });
@@ -217,13 +210,11 @@ bool mivo_string::joinBytes(const char* a, unsigned aCount, const char* b, unsig
 
 bool mivo_string::argBytes(const mivo_string& format, const char* bytes, unsigned count) noexcept {
     if (count > maxLength) return false;
-    return replaceLowestPlaceholder(TextStorage{data_, size_, capacity_, local_},
-                                    format.data_, format.size_, BytesPiece{bytes, count});
+    return replaceLowestPlaceholder(format.data_, format.size_, BytesPiece{bytes, count});
 }
 
 bool mivo_string::argInt(const mivo_string& format, int value, char fill, unsigned width, int base) noexcept {
-    return replaceLowestPlaceholder(TextStorage{data_, size_, capacity_, local_},
-                                    format.data_, format.size_, IntegerText(value, fill, width, base));
+    return replaceLowestPlaceholder(format.data_, format.size_, IntegerText(value, fill, width, base));
 }
 
 // The outputs are written straight away when neither can fail and `before`

@@ -11,9 +11,7 @@
 #include <new>
 #include <utility>
 
-using mivo_strings_storage::compose;
 using mivo_strings_storage::copyBytes;
-using mivo_strings_storage::TextStorage;
 
 namespace {
 
@@ -128,7 +126,7 @@ bool mivo_stringlist::joinInto(mivo_string& out, char separator) const noexcept 
     const bool separated = separator != '\0';
     unsigned long long total = (separated && count_ != 0) ? count_ - 1 : 0;
     for (unsigned index = 0; index < count_; ++index) total += items_[index].size_;
-    return compose(TextStorage{out.data_, out.size_, out.capacity_, out.local_}, total, [&](char* to) {
+    return out.compose(total, [&](char* to) {
         for (unsigned index = 0; index < count_; ++index) {
             if (separated && index != 0) *to++ = separator;
             copyBytes(to, items_[index].data_, items_[index].size_);

@@ -1,6 +1,6 @@
 // The one door through which the string library takes and returns heap
 // memory. It never throws; a null result means the block could not be had
-// (really, or because a test asked for that allocation to fail).
+// (really, or because the program's allocation pair refused it).
 #ifndef MIVO_STRING_MEMORY_H
 #define MIVO_STRING_MEMORY_H
 
@@ -18,8 +18,6 @@ void release(void* block) noexcept;
 constexpr unsigned maxLength = ~0u - 1;
 // The count reported for a text longer than maxLength.
 constexpr unsigned tooLong = ~0u;
-// Texts of up to this many bytes live inside the object.
-constexpr unsigned inlineCapacity = 47;
 
 }  // namespace mivo_strings_memory
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "mivo_allocator.h"
+#include "test_allocators.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "command_parts.h"
 #include "mivo_allocator.h"
+#include "test_allocators.h"
 
 namespace {
 
@@ -160,12 +161,19 @@ TEST_F(CommandPartsAllocation, SecondParseReplacesTheEarlierCopy) {
         EXPECT_EQ(mivo_allocator_live_blocks(), liveBefore + 1);
 
         mivo_allocator_fail_at(1);
-        parts.parse("p.q=r");
+        EXPECT_FALSE(parts.parse("p.q=r"));
         expectNullTextRecord(parts);
         EXPECT_EQ(mivo_allocator_live_blocks(), liveBefore);
 
-        parts.parse(nullptr);
+        EXPECT_TRUE(parts.parse(nullptr));
         expectNullTextRecord(parts);
+        bool copied = false;
+        command_parts other("", copied);
+        EXPECT_TRUE(copied);
+        mivo_allocator_fail_at(1);
+        command_parts failed("a=b", copied);
+        EXPECT_FALSE(copied);
+        expectNullTextRecord(failed);
     }
     EXPECT_EQ(mivo_allocator_live_blocks(), liveBefore);
 }

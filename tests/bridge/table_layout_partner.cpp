@@ -4,6 +4,7 @@
 #include <new>
 
 #include "mivo_allocator.h"
+#include "test_allocators.h"
 #include "mivo_client_callback.h"
 #include "table_layout_probe.h"
 

@@ -26,7 +26,7 @@
 #include "invariants.h"
 #include "mivo_allocator.h"
 #include "mivo_events.h"
-#include "mivo_string_testing.h"
+#include "test_allocators.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "fuzz_input.h"
 #include "invariants.h"
 #include "mivo_string.h"
-#include "mivo_string_testing.h"
+#include "test_allocators.h"
 
 namespace {
 

@@ -17,9 +17,12 @@ if(NOT TARGET mivo_fuzz_support)
 endif()
 
 set(mivo_fuzz_dir ${CMAKE_CURRENT_LIST_DIR})
-mivo_fuzz_target(command_parts_fuzz ${mivo_fuzz_dir}/command_parts_fuzz.cpp)
-mivo_fuzz_target(token_decoder_fuzz ${mivo_fuzz_dir}/token_decoder_fuzz.cpp)
-mivo_fuzz_target(strings_fuzz ${mivo_fuzz_dir}/strings_fuzz.cpp)
-# The panel is linked in, so that its allocator's test hooks are reachable.
-mivo_fuzz_target(panel_fuzz ${mivo_fuzz_dir}/panel_fuzz.cpp
+# Every target counts and fails allocations through the test allocators,
+# compiled into it in place of the shipped pair.
+set(mivo_fuzz_allocators ${PROJECT_SOURCE_DIR}/tests/support/test_allocators.cpp)
+mivo_fuzz_target(command_parts_fuzz ${mivo_fuzz_dir}/command_parts_fuzz.cpp ${mivo_fuzz_allocators})
+mivo_fuzz_target(token_decoder_fuzz ${mivo_fuzz_dir}/token_decoder_fuzz.cpp ${mivo_fuzz_allocators})
+mivo_fuzz_target(strings_fuzz ${mivo_fuzz_dir}/strings_fuzz.cpp ${mivo_fuzz_allocators})
+# The panel is linked in, with the test allocators in place of its own.
+mivo_fuzz_target(panel_fuzz ${mivo_fuzz_dir}/panel_fuzz.cpp ${mivo_fuzz_allocators}
   ${PROJECT_SOURCE_DIR}/panel/Tavrin.cpp ${PROJECT_SOURCE_DIR}/panel/module_entry.cpp)

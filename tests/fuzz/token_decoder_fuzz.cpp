@@ -12,6 +12,7 @@
 #include "fuzz_input.h"
 #include "invariants.h"
 #include "mivo_allocator.h"
+#include "test_allocators.h"
 
 namespace {
 

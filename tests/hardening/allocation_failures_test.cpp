@@ -23,7 +23,7 @@
 #include "invariants.h"
 #include "mivo_allocator.h"
 #include "mivo_client_callback.h"
-#include "mivo_string_testing.h"
+#include "test_allocators.h"
 #include "recording_host.h"
 
 namespace {
@@ -64,9 +64,9 @@ texts takeCommands(recording_host& host) {
 
 // One lifecycle with the `nth` allocation of `which` failing (0: none). The
 // host's records are built before, so that only the panel's allocations count.
-lifecycle runLifecycle(allocator which, long nth, const mivo_test_reply& lookup = std::string("12 0")) {
+lifecycle runLifecycle(allocator which, long nth) {
     recording_host host;
-    host.answer("SD", lookup);
+    host.answer("SD", std::string("12 0"));
     host.answer("PS", std::string("loaded"));
     host_button pick("1", "Sources", "index=3");
     host_router_status tally(12, 64, tallyText);
@@ -126,7 +126,6 @@ void expectDefinedRun(const lifecycle& run, const lifecycle& reference) {
 
 void failEveryAllocation(allocator which) {
     const lifecycle clean = runLifecycle(which, 0);
-    const lifecycle noReply = runLifecycle(which, 0, std::nullopt);
     ASSERT_TRUE(clean.created);
     ASSERT_EQ(clean.steps[0][2], "RR 12 64 64");
 
@@ -143,8 +142,7 @@ void failEveryAllocation(allocator which) {
             expectFailedStartUp(run.steps[0], clean.steps[0]);
             continue;
         }
-        const bool lookupLost = run.steps[0].size() > 2 && run.steps[0][2] == "RR 0 64 64";
-        expectDefinedRun(run, lookupLost ? noReply : clean);
+        expectDefinedRun(run, clean);  // a lookup that cannot copy its reply fails the start-up
     }
 }
 

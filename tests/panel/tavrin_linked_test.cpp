@@ -1,11 +1,14 @@
 // Tavrin linked into the test itself, so that the module's allocator can be
 // made to fail: the export's allocation, and every later allocation of a
 // start-up, give the defined outcomes.
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "mivo_allocator.h"
 #include "mivo_client_callback.h"
-#include "mivo_string_testing.h"
+#include "test_allocators.h"
 #include "recording_host.h"
 
 namespace {
@@ -18,6 +21,20 @@ TEST(TavrinExport, NoMemoryForThePanelGivesNullAndSendsNothing) {
     EXPECT_EQ(load_mivo_client_script(&host, "layouts"), nullptr);
     mivo_allocator_fail_at(0);
     EXPECT_TRUE(host.commands().empty());
+    EXPECT_EQ(mivo_allocator_live_blocks(), live);
+}
+
+// The second block of a start-up is the copy of the lookup's reply: without
+// it the start-up fails like any other, and is not taken for device 0.
+TEST(TavrinExport, ALookupWhoseReplyCannotBeCopiedFailsTheStartUp) {
+    recording_host host;
+    host.answer("SD", std::string("12 0"));
+    const long live = mivo_allocator_live_blocks();
+    mivo_allocator_fail_at(2);
+    EXPECT_EQ(load_mivo_client_script(&host, "layouts"), nullptr);
+    mivo_allocator_fail_at(0);
+    EXPECT_EQ(host.commands(), (std::vector<std::string>{"SD 'Ostrel HD-SDI Router'", "AS"}));
+    EXPECT_EQ(host.repliesOut(), 0);
     EXPECT_EQ(mivo_allocator_live_blocks(), live);
 }
 

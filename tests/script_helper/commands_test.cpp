@@ -83,15 +83,18 @@ TEST(commands, PanelLoadReportsWhetherAReplyCame) {
     EXPECT_TRUE(silent->panelLoad("1", "a", ""));
 }
 
-TEST(commands, QuotedFieldValueReplacesQuotesAlone) {
-    const std::vector<std::pair<const char*, const char*>> cases = {
+TEST(commands, QuotedFieldReplacesQuotesAlone) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
         {"", ""},           {"abc", "abc"},         {"'", "`"},       {"''", "``"},
         {"it's", "it`s"},   {"'a'b'", "`a`b`"},     {"x' '1' 'Sources", "x` `1` `Sources"},
-        {"`\"\\%1 ", "`\"\\%1 "},
+        {"`\"\\%1 ", "`\"\\%1 "}, {std::string(100, '\''), std::string(100, '`')},
     };
-    for (const auto& c : cases) EXPECT_EQ(mivo_quoted_field_value(c.first), c.second) << c.first;
-    const std::string longer(100, '\'');
-    EXPECT_EQ(mivo_quoted_field_value(longer.c_str()), std::string(100, '`').c_str());
+    for (const auto& c : cases) {
+        recording_host host;
+        test_panel_ptr panel = make_test_panel(&host, "");
+        panel->textSet(c.first.c_str(), "1", "c");
+        EXPECT_EQ(host.commands(), std::vector<std::string>{"TP '" + c.second + "' '1' 'c'"}) << c.first;
+    }
 }
 
 TEST(commands, NoValueEndsItsFieldEarly) {
@@ -107,8 +110,8 @@ TEST(commands, NoValueEndsItsFieldEarly) {
     expectTexts(cases);
 }
 
-// Texts too long for a scratch area on the stack, and values holding
-// placeholders, are built the long way; they read exactly as short ones do.
+// Texts too long for the writer's own area, and values holding placeholders,
+// read exactly as short plain ones do: each value lands in its field as it is.
 TEST(commands, LongTextsAndPlaceholdersKeepTheirForm) {
     const std::string longer = std::string(150, 'a') + "'" + std::string(150, 'b');
     const std::string mapped = std::string(150, 'a') + "`" + std::string(150, 'b');
@@ -119,8 +122,8 @@ TEST(commands, LongTextsAndPlaceholdersKeepTheirForm) {
         {"layouts", [&](test_panel& p) { p.panelLoad("1", longer.c_str(), "e"); },
          "PS '1' 'layouts/" + mapped + "' 'e'"},
         {"", [&](test_panel& p) { p.routeSet(12, 3, 64, longer.c_str(), true); }, "RC 12 3 64 '," + mapped + "' 1"},
-        {"", [](test_panel& p) { p.routeSet(12, 3, 64, "%1", false); }, "RC 12 3 64 ',0' %5"},
-        {"", [](test_panel& p) { p.routeSet(12, 3, 64, "%5", true); }, "RC 12 3 64 ',1' 1"},
+        {"", [](test_panel& p) { p.routeSet(12, 3, 64, "%1", false); }, "RC 12 3 64 ',%1' 0"},
+        {"", [](test_panel& p) { p.routeSet(12, 3, 64, "%5", true); }, "RC 12 3 64 ',%5' 1"},
         {"", [](test_panel& p) { p.routeSet(12, 3, 64, "50%", false); }, "RC 12 3 64 ',50%' 0"},
     };
     expectTexts(cases);

@@ -5,8 +5,14 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
-#include "mivo_debug_output_testing.h"
+#include "mivo_debug_output.h"
 #endif
+
+namespace {
+
+debug_capture* current = nullptr;  // the capture alive, if any
+
+}  // namespace
 
 void debug_capture::add(const char* text, std::size_t length) noexcept {
     try {
@@ -19,8 +25,6 @@ void debug_capture::add(const char* text, std::size_t length) noexcept {
 #if defined(_WIN32)
 
 namespace {
-
-debug_capture* current = nullptr;
 
 // The debug string call passes the length with its NUL, then the text.
 LONG CALLBACK seeDebugString(EXCEPTION_POINTERS* info) {
@@ -48,16 +52,14 @@ debug_capture::~debug_capture() {
 
 #else
 
-namespace {
-
-void seeDebugString(const char* text, void* context) {
-    static_cast<debug_capture*>(context)->add(text, std::strlen(text));
+// This program's debug output, linked in place of the native stand-in: each
+// text goes to the capture alive and is dropped when there is none.
+void mivo_debug_output(const char* text) noexcept {
+    if (current != nullptr) current->add(text, std::strlen(text));
 }
 
-}  // namespace
+debug_capture::debug_capture() { current = this; }
 
-debug_capture::debug_capture() { mivo_debug_output_redirect(seeDebugString, this); }
-
-debug_capture::~debug_capture() { mivo_debug_output_redirect(nullptr, nullptr); }
+debug_capture::~debug_capture() { current = nullptr; }
 
 #endif

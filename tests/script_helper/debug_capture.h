@@ -1,5 +1,6 @@
 // Catches what reaches the platform's debug output while it lives. Natively
-// it takes the place of the stand-in's standard error; on Windows it watches
+// the program links its own debug output in place of the stand-in's standard
+// error (debug_capture.cpp); on Windows it watches
 // the real debug string call, which raises DBG_PRINTEXCEPTION_C with the text
 // (wine does the same), through a vectored exception handler. One at a time.
 #ifndef MIVO_TEST_DEBUG_CAPTURE_H

@@ -8,6 +8,7 @@
 
 #include "decodeMIVOString.h"
 #include "mivo_allocator.h"
+#include "test_allocators.h"
 
 namespace {
 
@@ -99,6 +100,40 @@ TEST(decoder, OwnsOneCopyAndReleasesIt) {
     const long made = mivo_allocator_count();
     { decodeMIVOString empty("", '\''); }
     EXPECT_EQ(mivo_allocator_count(), made);
+}
+
+// A second run may be given a token of the first: the new copy is taken
+// before the old one goes (under AddressSanitizer a read of the old copy
+// after its release fails here).
+TEST(decoder, ParsesAgainFromItsOwnToken) {
+    const long blocks = mivo_allocator_live_blocks();
+    {
+        decodeMIVOString decoded("12 'a b' c", '\'');
+        EXPECT_TRUE(decoded.parse(decoded.tokens[1]));
+        EXPECT_EQ(decoded.count, 2);
+        EXPECT_EQ(std::string(decoded.tokens[0]), "a");
+        EXPECT_EQ(std::string(decoded.tokens[1]), "b");
+        EXPECT_EQ(mivo_allocator_live_blocks(), blocks + 1);
+    }
+    EXPECT_EQ(mivo_allocator_live_blocks(), blocks);
+}
+
+// A copy that cannot be had leaves the decoder of a null text and says so.
+TEST(decoder, ReportsACopyThatCannotBeHad) {
+    const long blocks = mivo_allocator_live_blocks();
+    bool copied = true;
+    mivo_allocator_fail_at(1);
+    decodeMIVOString failed("12 0", '\'', copied);
+    mivo_allocator_fail_at(0);
+    EXPECT_FALSE(copied);
+    EXPECT_EQ(failed.count, 0);
+    EXPECT_EQ(failed.buffer, nullptr);
+    EXPECT_EQ(failed.tokens[0], mivo_empty_text);
+    EXPECT_EQ(mivo_allocator_live_blocks(), blocks);
+    for (const char* text : {static_cast<const char*>(nullptr), "", "1"}) {
+        decodeMIVOString decoded(text, '\'', copied);
+        EXPECT_TRUE(copied) << (text != nullptr ? text : "null");
+    }
 }
 
 }  // namespace

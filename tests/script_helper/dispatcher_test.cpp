@@ -12,6 +12,7 @@
 
 #include "host_records.h"
 #include "mivo_allocator.h"
+#include "test_allocators.h"
 #include "recording_host.h"
 #include "test_panel.h"
 

@@ -3,6 +3,7 @@
 // string library inside a handler is dropped at `exchange`, with every reply
 // still handed back and nothing leaked.
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,7 +13,7 @@
 #include "debug_capture.h"
 #include "host_records.h"
 #include "mivo_allocator.h"
-#include "mivo_string_testing.h"
+#include "test_allocators.h"
 #include "recording_host.h"
 #include "test_panel.h"
 
@@ -23,6 +24,7 @@ namespace {
 struct lifecycle_outcome {
     bool created = false;
     bool found = false;
+    bool lookupFailed = false;  // the lookup threw std::bad_alloc
     std::int32_t device = -1;
     std::int32_t offset = -1;
     std::vector<std::string> calls;
@@ -30,13 +32,14 @@ struct lifecycle_outcome {
     std::vector<std::string> sent;
 
     bool operator==(const lifecycle_outcome& other) const {
-        return created == other.created && found == other.found && device == other.device &&
+        return created == other.created && found == other.found && lookupFailed == other.lookupFailed &&
+               device == other.device &&
                offset == other.offset && calls == other.calls && answer == other.answer && sent == other.sent;
     }
 };
 
 void PrintTo(const lifecycle_outcome& o, std::ostream* out) {
-    *out << "created " << o.created << " found " << o.found << " " << o.device << "/" << o.offset << " answer "
+    *out << "created " << o.created << " found " << o.found << " failed " << o.lookupFailed << " " << o.device << "/" << o.offset << " answer "
          << o.answer.value_or("null") << " calls " << o.calls.size() << " sent " << o.sent.size();
 }
 
@@ -49,7 +52,11 @@ lifecycle_outcome runLifecycle(long failAt) {
     if (panel != nullptr) {
         outcome.created = true;
         panel->answer = "abc";
-        outcome.found = panel->deviceLookup("Router", &outcome.device, &outcome.offset);
+        try {
+            outcome.found = panel->deviceLookup("Router", &outcome.device, &outcome.offset);
+        } catch (const std::bad_alloc&) {
+            outcome.lookupFailed = true;
+        }
         outcome.answer = host_request(*panel, "return=all");
         outcome.calls = panel->calls;
         panel.reset();
@@ -62,12 +69,15 @@ lifecycle_outcome runLifecycle(long failAt) {
 
 TEST(allocationFailure, EachOwnAllocationFailsInTurn) {
     const std::vector<std::string> sent = {"SD 'Router'", "AS"};
-    lifecycle_outcome clean{true, true, 12, 7, {"onCommand return all"}, std::string("abc"), sent};
+    lifecycle_outcome clean{true, true, false, 12, 7, {"onCommand return all"}, std::string("abc"), sent};
     lifecycle_outcome noPanel;
-    lifecycle_outcome noDecoderCopy = clean;  // the reply decodes as a null text
+    lifecycle_outcome noDecoderCopy = clean;  // the lookup fails as an allocation, its outputs 0
+    noDecoderCopy.found = false;
+    noDecoderCopy.lookupFailed = true;
     noDecoderCopy.device = noDecoderCopy.offset = 0;
-    lifecycle_outcome noRequestCopy = clean;  // the request reads as a null text
-    noRequestCopy.calls = {"onCommand  "};
+    lifecycle_outcome noRequestCopy = clean;  // the request is dropped: no handler, a null answer
+    noRequestCopy.calls = {};
+    noRequestCopy.answer = std::nullopt;
     lifecycle_outcome noAnswerBlock = clean;  // the host gets null
     noAnswerBlock.answer = std::nullopt;
     // In the order the lifecycle allocates: the panel, the decoder's copy,

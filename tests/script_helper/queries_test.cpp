@@ -8,13 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "debug_capture.h"
-#include "mivo_debug_output.h"
 #include "recording_host.h"
 #include "test_panel.h"
-
-#if !defined(_WIN32)
-#include "mivo_debug_output_testing.h"
-#endif
 
 namespace {
 
@@ -99,6 +94,19 @@ TEST(controlIdList, ReplyIsCutAtCommas) {
     EXPECT_EQ(silent->controlIdList("1", "alm_").count(), 0u);
 }
 
+// A value that holds a placeholder fills no other field of the query.
+TEST(queries, ValuesHoldingPlaceholdersLandAsTheyAre) {
+    recording_host host;
+    test_panel_ptr panel = make_test_panel(&host);
+    mivo_string result;
+    panel->deviceLookup("%1", nullptr, nullptr);
+    panel->controlIdList("%2", "alm_");
+    panel->controlIdList("1", "%1%2");
+    panel->textGet("%3", "%1", "%2", result);
+    EXPECT_EQ(host.commands(),
+              (std::vector<std::string>{"SD '%1'", "XI '%2' 'alm_'", "XI '1' '%1%2'", "TG '%1' '%2' '%3'"}));
+}
+
 std::string mismatch(const std::string& name, const std::string& reply) {
     return "textGet: value returned \"" + name + "\" was not the value requested \"value\" (value returned was \"" +
            reply + "\" from control \"alm_1\", on panel \"1\")";
@@ -118,6 +126,9 @@ TEST(textGet, ReplyGivesTheValueOrADiagnostic) {
         {"value", std::string("Value=3"), "", {mismatch("Value", "Value=3")}},
         {"value", std::string("value =3"), "", {mismatch("value ", "value =3")}},
         {"value", std::string("level=3"), "", {mismatch("level", "level=3")}},
+        // a reply's own placeholders are not filled: each value lands as it is
+        {"value", std::string("le%1vel=3"), "", {mismatch("le%1vel", "le%1vel=3")}},
+        {"value", std::string("%4%5=%3"), "", {mismatch("%4%5", "%4%5=%3")}},
         {"value", std::string("value"), "", {}},  // no "=": the whole reply is the name
         {"value", std::string("value=a=b"), "a=b", {}},
         {"value", std::nullopt, "", {}},
@@ -160,12 +171,30 @@ TEST(debugOut, FillsThePlaceholdersInTurnAndWritesTheTextWhole) {
     EXPECT_EQ(debug.texts(), (std::vector<std::string>{"a-b", "987654321", "plain", longer}));
 }
 
-#if !defined(_WIN32)
-TEST(debugOut, StandInWritesTheTextAndALineEndToStandardError) {
-    ::testing::internal::CaptureStderr();
-    mivo_debug_output("one text");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "one text\n");
+// One pass over the format: the lowest placeholder present takes the first
+// value, every occurrence of it the same value, and what a value brings in is
+// never searched again.
+TEST(debugOut, FillsTheFormatInOnePass) {
+    test_panel_ptr panel = make_test_panel(nullptr);
+    const mivo_string none;
+    const std::vector<std::pair<std::vector<const char*>, std::string>> cases = {
+        {{"%1-%2", "%2", "x"}, "%2-x"},
+        {{"%1", "%1"}, "%1"},
+        {{"%2 %3", "a", "b"}, "a b"},
+        {{"%1 %1 %2", "x", "y"}, "x x y"},
+        {{"%%1", "2"}, "%2"},
+        {{"50% %0 %a %", "x"}, "50% %0 %a %"},
+        {{"%1%", "a"}, "a%"},
+        {{"%12", "x"}, "x2"},
+        {{"%1%2%3%4%5%6%7%8%9"}, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<mivo_string> v;
+        for (std::size_t i = 1; i < 10; ++i) v.emplace_back(i < c.first.size() ? c.first[i] : "");
+        debug_capture debug;
+        panel->debugOut(c.first[0], v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+        EXPECT_EQ(debug.texts(), std::vector<std::string>{c.second}) << c.first[0];
+    }
 }
-#endif
 
 }  // namespace

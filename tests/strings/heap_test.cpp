@@ -1,7 +1,7 @@
 // The library's heap use, seen through its test hooks: what allocates, and
 // what happens when an allocation fails.
 #include "mivo_string.h"
-#include "mivo_string_testing.h"
+#include "test_allocators.h"
 #include "text_contents.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +14,8 @@
 
 namespace {
 
-const std::string inlineMost(47, 'm');
-const std::string firstLong(48, 'n');
+const std::string inlineMost(mivo_string::inlineCapacity, 'm');
+const std::string firstLong(mivo_string::inlineCapacity + 1, 'n');
 
 // Allocations made while `work` runs.
 long allocationsOf(const std::function<void()>& work) {
@@ -35,7 +35,7 @@ TEST(HeapUse, TextsUpTo47BytesNeverAllocate) {
         copy += std::string(44, 'x').c_str();
         mivo_string joined = mivo_string("a") + "b" + mivo_string(std::string(45, 'c').c_str());
         mivo_string number(-2147483647 - 1, 0, 0, 10);
-        mivo_string padded(1, '0', 47, 10);
+        mivo_string padded(1, '0', mivo_string::inlineCapacity, 10);
         mivo_string formatted = mivo_string("RC %1 %2 %3").arg(12, 0, 0, 10).arg(mivo_string("3")).arg(64, 0, 0, 10);
         mivo_string name;
         mivo_string value;

@@ -15,8 +15,8 @@ const std::string longB = std::string(30, 'b') + "=" + std::string(40, 'c');
 
 TEST(TextBuild, FromCharPointerStopsAtNul) {
     struct Case { const char* text; std::string expected; };
-    const std::string inlineMost(47, 'm');
-    const std::string firstLong(48, 'n');
+    const std::string inlineMost(mivo_string::inlineCapacity, 'm');
+    const std::string firstLong(mivo_string::inlineCapacity + 1, 'n');
     const Case cases[] = {
         {nullptr, ""},
         {"", ""},
