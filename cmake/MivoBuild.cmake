@@ -1,9 +1,8 @@
-# Compiler settings shared by every target of the project.
+# Compiler settings shared by every target of the project. Warnings are
+# errors when CMAKE_COMPILE_WARNING_AS_ERROR is on (the presets turn it on
+# under CI=true).
 
 add_compile_options(-Wall -Wextra -Wpedantic)
-if(MIVO_WERROR)
-  add_compile_options(-Werror)
-endif()
 
 if(WIN32)
   # The C and C++ runtimes are linked into every DLL and EXE, so that the built

@@ -21,5 +21,4 @@ mivo_fuzz_target(command_parts_fuzz ${mivo_fuzz_dir}/command_parts_fuzz.cpp)
 mivo_fuzz_target(token_decoder_fuzz ${mivo_fuzz_dir}/token_decoder_fuzz.cpp)
 mivo_fuzz_target(strings_fuzz ${mivo_fuzz_dir}/strings_fuzz.cpp)
 # The panel is linked in, so that its allocator's test hooks are reachable.
-mivo_fuzz_target(panel_fuzz ${mivo_fuzz_dir}/panel_fuzz.cpp
-  ${PROJECT_SOURCE_DIR}/panel/Tavrin.cpp ${PROJECT_SOURCE_DIR}/panel/module_entry.cpp)
+mivo_fuzz_target(panel_fuzz ${mivo_fuzz_dir}/panel_fuzz.cpp $<TARGET_OBJECTS:tavrin_objects>)
