@@ -10,8 +10,8 @@ if(WIN32)
   add_link_options(-static -static-libgcc -static-libstdc++)
 endif()
 
-# mivo_warnings_as_project(<target>): nothing extra today; a place for
-# per-target settings that every project target takes.
+# mivo_project_target(<target>): the settings every project target takes
+# (today the language level, which the installed targets pass on).
 function(mivo_project_target target)
   target_compile_features(${target} PUBLIC cxx_std_17)
 endfunction()
