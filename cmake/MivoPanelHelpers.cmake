@@ -4,7 +4,8 @@
 #   mivo_add_panel(<name> SOURCES <files...> [LAYOUT <file>])
 #     A panel module <name>.so natively, <name>.dll on Windows, with the link
 #     rules of mivo::panel (the export shown alone, the runtime linked in), and
-#     its layout copied beside it, where mivo_host looks for it.
+#     its layout copied beside it, where mivo_host looks for it; on Windows
+#     the string library's DLL too, which the module imports.
 #
 #   mivo_add_scenario_test(<name> PANEL <target> SCENARIO <file> [ROUTER <file>])
 #     A ctest test that plays the scenario with mivo_host against the panel:
@@ -48,7 +49,8 @@ function(mivo_add_panel name)
     add_custom_command(OUTPUT ${module_dir}/${layout_name}
       COMMAND ${CMAKE_COMMAND} -E copy_if_different ${layout} ${module_dir}/${layout_name}
       DEPENDS ${layout} COMMENT "Copying the layout of ${name}" VERBATIM)
-    target_sources(${name} PRIVATE ${module_dir}/${layout_name})
+    add_custom_target(${name}_layout DEPENDS ${module_dir}/${layout_name})
+    add_dependencies(${name} ${name}_layout)
   endif()
 endfunction()
 
