@@ -1,5 +1,5 @@
 # Thin wrapper over the CMake presets.
-.PHONY: all demo check native windows bench asan coverage fuzz clean
+.PHONY: all demo check native windows sdk bench asan coverage fuzz clean
 
 all: native
 
@@ -18,6 +18,10 @@ native windows:
 	cmake/deps.sh
 	cmake --preset $@
 	cmake --build --preset $@
+
+# The SDK archives of both targets, in build/packages/ (cmake/sdk.sh).
+sdk:
+	cmake/sdk.sh
 
 # Benchmarks (native, optimised): instruction counts under callgrind, then the
 # timed runs, printed as one table; then the host emulator's own figures. Only

@@ -1,9 +1,8 @@
-# Compiler settings shared by every target of the project.
+# Compiler settings shared by every target of the project. Warnings are
+# errors when CMAKE_COMPILE_WARNING_AS_ERROR is on (the presets turn it on
+# under CI=true).
 
 add_compile_options(-Wall -Wextra -Wpedantic)
-if(MIVO_WERROR)
-  add_compile_options(-Werror)
-endif()
 
 if(WIN32)
   # The C and C++ runtimes are linked into every DLL and EXE, so that the built
@@ -11,8 +10,8 @@ if(WIN32)
   add_link_options(-static -static-libgcc -static-libstdc++)
 endif()
 
-# mivo_warnings_as_project(<target>): nothing extra today; a place for
-# per-target settings that every project target takes.
+# mivo_project_target(<target>): the settings every project target takes
+# (today the language level, which the installed targets pass on).
 function(mivo_project_target target)
   target_compile_features(${target} PUBLIC cxx_std_17)
 endfunction()

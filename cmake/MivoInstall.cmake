@@ -1,27 +1,38 @@
-# The SDK: `cmake --install` puts the headers, the string library, the bridge,
-# the base library and the panel link rules under the prefix with an exported
-# CMake package, so that a new panel is built with
+# The SDK: `cmake --install` (and `make sdk`, which packs the same files with
+# CPack) puts under the prefix
+#   include/mivo/             the headers a panel includes, and mivo_host.h
+#   lib/, bin/                the string library, the bridge, the base library;
+#                             mivo_host (mivo_host.exe on Windows)
+#   lib/cmake/MivoPanel/      the CMake package: targets mivo::panel and
+#                             mivo::host, the helpers of MivoPanelHelpers.cmake,
+#                             the export list, and for Windows the MinGW-w64
+#                             toolchain file with its wine runner
+#   share/mivo/examples/      panel_template, a whole panel to start from
+# so that a new panel is built with
 #   find_package(MivoPanel REQUIRED)
-#   add_library(mypanel MODULE mypanel.cpp)
-#   target_link_libraries(mypanel PRIVATE mivo::panel)
+#   mivo_add_panel(mypanel SOURCES mypanel.cpp LAYOUT mypanel.mivo_ui)
 include(CMakePackageConfigHelpers)
 
 set(MIVO_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/MivoPanel)
 
 install(FILES
-    contracts/mivo_string.h contracts/mivo_debug_output.h
+    contracts/mivo_string.h contracts/mivo_debug_output.h contracts/mivo_host.h
     bridge/mivo_client_callback.h bridge/mivo_codes.h bridge/mivo_allocator.h
     bridge/command_parts.h bridge/mivo_events.h
     script_helper/mivo_script_helper.h script_helper/command_text.h script_helper/one_way_commands.h
     script_helper/decodeMIVOString.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/mivo)
-install(FILES bridge/mivo_module_exports.map DESTINATION ${MIVO_PACKAGE_DIR})
+install(FILES bridge/mivo_module_exports.map cmake/MivoPanelHelpers.cmake cmake/mingw-i686.cmake
+  DESTINATION ${MIVO_PACKAGE_DIR})
+install(PROGRAMS cmake/wine-run.sh DESTINATION ${MIVO_PACKAGE_DIR})
+install(DIRECTORY examples/panel_template DESTINATION ${CMAKE_INSTALL_DATADIR}/mivo/examples)
 
+set_target_properties(mivo_contracts PROPERTIES EXPORT_NAME contracts)
 set_target_properties(mivo_string PROPERTIES EXPORT_NAME string)
 set_target_properties(mivo_bridge PROPERTIES EXPORT_NAME bridge)
 set_target_properties(mivo_script_helper PROPERTIES EXPORT_NAME script_helper)
 set_target_properties(mivo_panel PROPERTIES EXPORT_NAME panel)
-install(TARGETS mivo_string mivo_bridge mivo_script_helper mivo_panel
+install(TARGETS mivo_contracts mivo_string mivo_bridge mivo_script_helper mivo_panel
   EXPORT MivoPanelTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -35,3 +46,17 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/MivoPanelConfigVersion.cmak
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/MivoPanelConfig.cmake ${CMAKE_BINARY_DIR}/MivoPanelConfigVersion.cmake
   DESTINATION ${MIVO_PACKAGE_DIR})
+
+# The archives of `make sdk`: MivoPanelSDK-<version>-Linux.tar.gz natively,
+# MivoPanelSDK-<version>-win32.zip for Windows, each holding the install above
+# under one top folder of the same name.
+set(CPACK_PACKAGE_NAME MivoPanelSDK)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Panel SDK: headers, libraries, mivo_host and CMake package")
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+else()
+  set(CPACK_GENERATOR TGZ)
+endif()
+set(CPACK_SOURCE_GENERATOR "")
+include(CPack)

@@ -3,6 +3,7 @@
 # Natively the system's GoogleTest is used; for Windows it is built from the
 # sources Debian ships in /usr/src/googletest. Each test program is one ctest
 # test; on Windows ctest runs it through the cross-compiling emulator (wine).
+# The test presets give every test its time limit.
 
 if(CMAKE_CROSSCOMPILING)
   set(MIVO_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources for the cross build")
@@ -24,5 +25,4 @@ function(mivo_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name} ${T_ARGS})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 300)
 endfunction()

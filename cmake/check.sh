@@ -3,7 +3,8 @@
 # tested with ctest, each ending with ctest's own summary: native (with the
 # memcheck tests), windows (under wine) and asan (AddressSanitizer and
 # UndefinedBehaviorSanitizer). Then the coverage report and the fuzzers run
-# (cmake/coverage.sh, cmake/fuzz.sh). Exits non-zero when anything failed.
+# (cmake/coverage.sh, cmake/fuzz.sh) and the SDK archives are made
+# (cmake/sdk.sh, `make sdk`). Exits non-zero when anything failed.
 #
 # Under CI=true warnings are errors and everything runs. Elsewhere
 # MIVO_PRESETS and MIVO_STEPS may name fewer presets and steps, for example
@@ -13,10 +14,8 @@ cd "$(dirname "$0")/.."
 cmake/deps.sh
 
 presets="native windows asan"
-steps="coverage fuzz"
-if [ "${CI:-}" = true ]; then
-  export MIVO_WERROR=ON
-else
+steps="coverage fuzz sdk"
+if [ "${CI:-}" != true ]; then
   presets=${MIVO_PRESETS-$presets}
   steps=${MIVO_STEPS-$steps}
 fi

@@ -13,7 +13,7 @@ cmake --preset coverage -B "$build" >/dev/null
 cmake --build "$build"
 find "$build" -name '*.gcda' -delete  # the counts of this run only
 status=0
-ctest --test-dir "$build" --output-on-failure --no-tests=error -j 2 || status=1
+ctest --preset coverage --test-dir "$build" || status=1
 # The out-of-tree panel of the SDK test is no code of ours.
 report() {
   gcovr --root . --object-directory "$build" --exclude-directories '.*/sdk_work/.*' \

@@ -25,4 +25,4 @@ mivo_fuzz_target(token_decoder_fuzz ${mivo_fuzz_dir}/token_decoder_fuzz.cpp ${mi
 mivo_fuzz_target(strings_fuzz ${mivo_fuzz_dir}/strings_fuzz.cpp ${mivo_fuzz_allocators})
 # The panel is linked in, with the test allocators in place of its own.
 mivo_fuzz_target(panel_fuzz ${mivo_fuzz_dir}/panel_fuzz.cpp ${mivo_fuzz_allocators}
-  ${PROJECT_SOURCE_DIR}/panel/Tavrin.cpp ${PROJECT_SOURCE_DIR}/panel/module_entry.cpp)
+  $<TARGET_OBJECTS:tavrin_objects>)

@@ -1,0 +1,99 @@
+# The CMake helpers of the panel SDK, the same in this project and in the
+# installed package (MivoPanelConfig.cmake includes this file):
+#
+#   mivo_add_panel(<name> SOURCES <files...> [LAYOUT <file>])
+#     A panel module <name>.so natively, <name>.dll on Windows, with the link
+#     rules of mivo::panel (the export shown alone, the runtime linked in), and
+#     its layout copied beside it, where mivo_host looks for it; on Windows
+#     the string library's DLL too, which the module imports.
+#
+#   mivo_add_scenario_test(<name> PANEL <target> SCENARIO <file> [ROUTER <file>])
+#     A ctest test that plays the scenario with mivo_host against the panel:
+#     `mivo_host play [--router=FILE] MODULE SCENARIO`, passing when every
+#     expectation is met and the panel kept the host contract.
+#
+#   mivo_add_check_test(<name> PANEL <target>)
+#     A ctest test that runs mivo_host's check battery on the panel.
+#
+# Relative file names are taken from the calling CMakeLists.txt's folder.
+# When cross-compiling, the tests run mivo_host through
+# CMAKE_CROSSCOMPILING_EMULATOR (wine with the SDK's toolchain file).
+include_guard(GLOBAL)
+
+function(mivo_add_panel name)
+  cmake_parse_arguments(PARSE_ARGV 1 P "" "LAYOUT" "SOURCES")
+  if(NOT P_SOURCES)
+    message(FATAL_ERROR "mivo_add_panel(${name}): SOURCES is empty")
+  endif()
+  if(P_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "mivo_add_panel(${name}): unknown arguments ${P_UNPARSED_ARGUMENTS}")
+  endif()
+  add_library(${name} MODULE ${P_SOURCES})
+  target_link_libraries(${name} PRIVATE mivo::panel)
+  # Hosts load the module by its plain name.
+  set_target_properties(${name} PROPERTIES PREFIX "")
+  if(WIN32)
+    # Windows looks for the DLLs a module imports in the module's own folder
+    # (mivo_host loads it so), so the string library goes beside it.
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_RUNTIME_DLLS:${name}> $<TARGET_FILE_DIR:${name}>
+      COMMAND_EXPAND_LISTS VERBATIM)
+  endif()
+  if(P_LAYOUT)
+    get_filename_component(layout ${P_LAYOUT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    get_filename_component(layout_name ${layout} NAME)
+    get_target_property(module_dir ${name} LIBRARY_OUTPUT_DIRECTORY)
+    if(NOT module_dir)
+      set(module_dir ${CMAKE_CURRENT_BINARY_DIR})
+    endif()
+    add_custom_command(OUTPUT ${module_dir}/${layout_name}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${layout} ${module_dir}/${layout_name}
+      DEPENDS ${layout} COMMENT "Copying the layout of ${name}" VERBATIM)
+    add_custom_target(${name}_layout DEPENDS ${module_dir}/${layout_name})
+    add_dependencies(${name} ${name}_layout)
+  endif()
+endfunction()
+
+# The command that runs mivo_host, in the variable named by `out`.
+function(_mivo_host_command out)
+  if(NOT TARGET mivo::host)
+    message(FATAL_ERROR "the MivoPanel package has no mivo_host (mivo::host)")
+  endif()
+  set(command $<TARGET_FILE:mivo::host>)
+  if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
+    set(command ${CMAKE_CROSSCOMPILING_EMULATOR} ${command})
+  endif()
+  set(${out} ${command} PARENT_SCOPE)
+endfunction()
+
+function(_mivo_require_panel caller name panel)
+  if(NOT panel)
+    message(FATAL_ERROR "${caller}(${name}): PANEL is missing")
+  endif()
+  if(NOT TARGET ${panel})
+    message(FATAL_ERROR "${caller}(${name}): PANEL ${panel} is not a target")
+  endif()
+endfunction()
+
+function(mivo_add_scenario_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 T "" "PANEL;SCENARIO;ROUTER" "")
+  _mivo_require_panel(mivo_add_scenario_test ${name} "${T_PANEL}")
+  if(NOT T_SCENARIO)
+    message(FATAL_ERROR "mivo_add_scenario_test(${name}): SCENARIO is missing")
+  endif()
+  _mivo_host_command(command)
+  get_filename_component(scenario ${T_SCENARIO} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  set(options "")
+  if(T_ROUTER)
+    get_filename_component(router ${T_ROUTER} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    set(options --router=${router})
+  endif()
+  add_test(NAME ${name} COMMAND ${command} play ${options} $<TARGET_FILE:${T_PANEL}> ${scenario})
+endfunction()
+
+function(mivo_add_check_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 T "" "PANEL" "")
+  _mivo_require_panel(mivo_add_check_test ${name} "${T_PANEL}")
+  _mivo_host_command(command)
+  add_test(NAME ${name} COMMAND ${command} check $<TARGET_FILE:${T_PANEL}>)
+endfunction()
