@@ -50,7 +50,7 @@ std::vector<std::string> module_labels() {
 
 std::string module_path(const std::string& label) {
     for (const bench_module& module : benchModules) {
-        if (label == module.label) return program_folder() + module.file;
+        if (label == module.label) return mivo_host_emu::program_folder() + module.file;
     }
     throw std::runtime_error("no module labelled " + label);
 }

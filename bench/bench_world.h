@@ -12,7 +12,7 @@
 #include "host_records.h"
 #include "mivo_client_callback.h"
 #include "mivo_events.h"
-#include "module_file.h"
+#include "process/loader.h"
 
 // A host that records nothing but how many messages it got. It answers the
 // device lookup ("SD") with device 12 and offset 0, and nothing else.
@@ -43,7 +43,7 @@ public:
 
 private:
     std::string label_;
-    module_file file_;
+    mivo_host_emu::module_file file_;
 };
 
 // The module files, next to the running program: Tavrin first, then the floor

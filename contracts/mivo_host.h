@@ -21,6 +21,10 @@
 //   handed_back  null, or a NUL-terminated text the panel reads and hands back
 //                with code 5, once, before its call into the host that led to
 //                the query returns (the export, a handler, the destructor).
+//
+// Life of a panel object: a host never destroys a panel object while a call
+// into it (the export, exchange, the destructor) or a call of it into the
+// host is running; it ends a panel only from its own loop, between calls.
 #ifndef MIVO_HOST_H
 #define MIVO_HOST_H
 

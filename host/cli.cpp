@@ -10,9 +10,9 @@
 #include "check/battery.h"
 #include "run/console.h"
 #include "process/crash_guard.h"
-#include "process/loader.h"
-#include "formats/router_file.h"
-#include "play/scenario.h"
+#include "setup.h"
+#include "formats/scenario_file.h"
+#include "play/player.h"
 #include "world/session.h"
 #if defined(MIVO_HOST_SERVE)
 #include "serve/serve.h"
@@ -136,24 +136,20 @@ int parse_options(int argc, char** argv, int first, cli_options& o) {
     return -1;
 }
 
-bool read_world(const cli_options& o, world_setup& setup) {
-    setup = default_world();
-    if (o.router_path.empty()) return true;
-    input_error error;
-    if (read_router_file(o.router_path, setup, error)) return true;
-    std::fprintf(stderr, "%s\n", error.message.c_str());
-    return false;
+setup_paths paths_of(const cli_options& o) {
+    setup_paths paths;
+    paths.module_path = o.operands[0];
+    paths.router_path = o.router_path;
+    paths.layout_dir = o.layout_dir;
+    return paths;
 }
 
-bool load(const cli_options& o, loaded_module& module) {
+// The set-up of play and run; false when an input is bad (already reported).
+bool prepare(const cli_options& o, host_setup& setup) {
     std::string error;
-    if (load_module(o.operands[0], module, error)) return true;
+    if (prepare_host(paths_of(o), setup, error)) return true;
     std::fprintf(stderr, "%s\n", error.c_str());
     return false;
-}
-
-std::string layout_dir_of(const cli_options& o) {
-    return o.layout_dir.empty() ? directory_of(o.operands[0]) : o.layout_dir;
 }
 
 // Where the trace goes; null when the file cannot be opened.
@@ -166,33 +162,28 @@ std::FILE* open_trace(const cli_options& o) {
 
 int play(const cli_options& o) {
     if (o.operands.size() < 2) return usage_error("play takes a module and one or more scenario files");
-    std::vector<scenario> scripts;
+    set_activity("the check of the scenario files");
     for (std::size_t i = 1; i < o.operands.size(); ++i) {
-        scenario script;
-        input_error error;
-        if (!read_scenario(o.operands[i], script, error)) {
+        input_error error;  // every file is checked before anything runs
+        if (!check_scenario(o.operands[i], error)) {
             std::fprintf(stderr, "%s\n", error.message.c_str());
             return exit_breach;
         }
-        scripts.push_back(script);
     }
-    world_setup setup;
-    loaded_module module;
-    if (!read_world(o, setup) || !load(o, module)) return exit_breach;
+    host_setup setup;
+    if (!prepare(o, setup)) return exit_breach;
     std::FILE* trace_out = open_trace(o);
     if (trace_out == nullptr) return exit_breach;
     install_crash_guard(exit_breach);
     bool breached = false, unmet = false, bad_input = false;
-    for (const scenario& script : scripts) {
+    for (std::size_t i = 1; i < o.operands.size(); ++i) {
+        const std::string& path = o.operands[i];
         trace out(o.format, trace_out);
-        session host(module, setup, layout_dir_of(o), out, stderr);
-        host.the_world().on_input_error = [&](const std::string& message) {
-            bad_input = true;
-            std::fprintf(stderr, "%s\n", message.c_str());
-        };
-        const play_result result = play_scenario(script, host, stderr);
+        session host(setup.module, setup.world, setup.layout_dir, out, stderr);
+        const play_result result = play_scenario_file(path, host, stderr);
         const std::size_t breaches = host.contract().breaches().size();
-        std::fprintf(stderr, "%s: %d of %d expectations met, %d contract breaches\n", script.path.c_str(),
+        bad_input = bad_input || result.bad_input || host.input_errors() > 0;
+        std::fprintf(stderr, "%s: %d of %d expectations met, %d contract breaches\n", path.c_str(),
                      result.expectations, result.expectations + result.unmet, static_cast<int>(breaches));
         breached = breached || breaches > 0;
         unmet = unmet || result.unmet > 0;
@@ -204,9 +195,7 @@ int play(const cli_options& o) {
 
 battery_options battery_of(const cli_options& o) {
     battery_options b;
-    b.module_path = o.operands[0];
-    b.layout_dir = o.layout_dir;
-    b.router_path = o.router_path;
+    b.paths = paths_of(o);
     b.seeds = o.seeds;
     b.events = o.events;
     b.timeout_ms = o.timeout_ms;
@@ -216,8 +205,12 @@ battery_options battery_of(const cli_options& o) {
 
 int check(const cli_options& o) {
     if (o.operands.size() != 1) return usage_error("check takes one module");
-    world_setup setup;
-    if (!read_world(o, setup)) return exit_breach;  // a bad router file fails here, not in every case
+    host_setup setup;
+    std::string error;  // a bad router file or layout directory fails here, not in every case
+    if (!prepare_world(paths_of(o), setup, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return exit_breach;
+    }
     return run_battery(battery_of(o), stdout);
 }
 
@@ -233,53 +226,36 @@ int hidden_case(const cli_options& o) {
 
 int run(const cli_options& o) {
     if (o.operands.size() != 1) return usage_error("run takes one module");
-    world_setup setup;
-    loaded_module module;
-    if (!read_world(o, setup) || !load(o, module)) return exit_breach;
+    host_setup setup;
+    if (!prepare(o, setup)) return exit_breach;
     install_crash_guard(exit_breach);
     console_options c;
-    c.layout_dir = layout_dir_of(o);
     c.format = o.trace_given ? o.format : trace_format::none;
-    const int code = run_console(module, setup, c, std::cin, stdout);
+    const int code = run_console(setup, c, std::cin, stdout);
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(code);  // the input thread may still be blocked in a read
 }
-
-#if defined(MIVO_HOST_SERVE)
-// `path` from the root, so that the text the export is given names the same
-// directory wherever it is looked up from; unchanged when it cannot be had.
-std::string absolute_path(const std::string& path) {
-    char* resolved = realpath(path.c_str(), nullptr);
-    if (resolved == nullptr) return path;
-    const std::string whole = resolved;
-    std::free(resolved);
-    return whole;
-}
-#endif
 
 int serve(const cli_options& o) {
     if (o.operands.size() != 1) return usage_error("serve takes one module");
 #if defined(MIVO_HOST_SERVE)
     if (o.trace_given && o.format_named && o.format == trace_format::readable)
         return usage_error("serve traces as JSON lines only (--trace or --trace=jsonl)");
-    world_setup setup;
-    loaded_module module;
-    if (!read_world(o, setup) || !load(o, module)) return exit_breach;
+    host_setup setup;
+    if (!prepare(o, setup)) return exit_breach;
     std::FILE* trace_out = nullptr;
     if (o.trace_given && o.format != trace_format::none) {
         trace_out = open_trace(o);
         if (trace_out == nullptr) return exit_breach;
     }
-    install_crash_guard(exit_breach);
     serve_options s;
     s.module_path = o.operands[0];
-    s.layout_dir = absolute_path(layout_dir_of(o));
     s.bind = o.bind;
     s.port = o.port;
     s.record_path = o.record_path;
     s.trace_copy = trace_out;
-    const int code = run_serve(module, setup, s);
+    const int code = run_serve(setup, s);
     if (trace_out != nullptr && trace_out != stdout) std::fclose(trace_out);
     std::fflush(stdout);
     return code;
@@ -303,6 +279,7 @@ int run_cli(int argc, char** argv) {
     }
     if (command != "play" && command != "check" && command != "run" && command != "serve" && command != "__case")
         return usage_error("unknown command '" + command + "'");
+    install_crash_guard(exit_breach);  // the host's own faults are reported from the start
     cli_options o;
     const int parsed = parse_options(argc, argv, 2, o);
     if (parsed >= 0) return parsed;

@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <random>
 
-#include "process/loader.h"
-#include "formats/router_file.h"
 #include "world/session.h"
 
 namespace mivo_host_emu {
@@ -121,41 +119,77 @@ private:
     std::mt19937 random_;
 };
 
-bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+// What a case is given: its session, the directory text for the export, and
+// for a random case its seed and length.
+struct case_context {
+    session& host;
+    unsigned seed;
+    int events;
+};
 
-void run_named_case(const std::string& name, session& host, const std::string& path_text, int events) {
-    case_driver driver(host, 1);
-    if (name == "null-host") {
-        const int who = host.create(path_text, false);
-        if (host.alive(who)) driver.every_code(who);
-    } else if (name == "create-destroy") {
-        host.create(path_text);
-    } else if (name == "every-code") {
-        const int who = host.create(path_text);
-        if (host.alive(who)) driver.every_code(who);
-    } else if (name == "command-requests") {
-        const int who = host.create(path_text);
-        if (host.alive(who)) driver.command_requests(who);
-    } else if (name == "one-after-another") {
-        for (int round = 0; round < 20; ++round) {
-            const int who = host.create(path_text);
-            driver.random_event(who);
-            host.destroy(who);
-        }
-    } else if (name == "many-panels") {
-        case_driver mixed(host, 99);
-        std::vector<int> panels;
-        for (int i = 0; i < 12; ++i) panels.push_back(host.create(path_text));
-        for (int i = 0; i < 600; ++i) mixed.random_event(panels[static_cast<std::size_t>(mixed.below(12))]);
-        std::shuffle(panels.begin(), panels.end(), std::mt19937(7));
-        for (const int who : panels) host.destroy(who);
-    } else if (starts_with(name, "random-")) {
-        const unsigned seed = static_cast<unsigned>(std::stoul(name.substr(7)));
-        case_driver seeded(host, seed);
-        const int who = host.create(path_text);
-        for (int i = 0; i < events && host.alive(who); ++i) seeded.random_event(who);
+void null_host(const case_context& c) {
+    case_driver driver(c.host, 1);
+    const int who = c.host.create("", false);
+    if (c.host.alive(who)) driver.every_code(who);
+}
+
+void create_destroy(const case_context& c) { c.host.create(""); }
+
+void every_code(const case_context& c) {
+    case_driver driver(c.host, 1);
+    const int who = c.host.create("");
+    if (c.host.alive(who)) driver.every_code(who);
+}
+
+void command_requests(const case_context& c) {
+    case_driver driver(c.host, 1);
+    const int who = c.host.create("");
+    if (c.host.alive(who)) driver.command_requests(who);
+}
+
+void random_events(const case_context& c) {
+    case_driver seeded(c.host, c.seed);
+    const int who = c.host.create("");
+    for (int i = 0; i < c.events && c.host.alive(who); ++i) seeded.random_event(who);
+}
+
+void many_panels(const case_context& c) {
+    case_driver mixed(c.host, 99);
+    std::vector<int> panels;
+    for (int i = 0; i < 12; ++i) panels.push_back(c.host.create(""));
+    for (int i = 0; i < 600; ++i) mixed.random_event(panels[static_cast<std::size_t>(mixed.below(12))]);
+    std::shuffle(panels.begin(), panels.end(), std::mt19937(7));
+    for (const int who : panels) c.host.destroy(who);
+}
+
+void one_after_another(const case_context& c) {
+    case_driver driver(c.host, 1);
+    for (int round = 0; round < 20; ++round) {
+        const int who = c.host.create("");
+        driver.random_event(who);
+        c.host.destroy(who);
     }
 }
+
+void load_only(const case_context&) {}
+
+struct case_form {
+    const char* name;  // "random" is a family: random-1 ... random-N, one per seed
+    const char* description;
+    void (*run)(const case_context&);
+};
+
+// The battery, in the order it runs.
+const case_form case_forms[] = {
+    {"load", "the module loads and has its export", load_only},
+    {"null-host", "the export with a null host, then every code", null_host},
+    {"create-destroy", "one panel made and ended", create_destroy},
+    {"every-code", "codes -1, 0, 1 to 8 and 100, with the data the contract allows", every_code},
+    {"command-requests", "code 3 with null, empty, long and dotted texts", command_requests},
+    {"random", "seeded random events within the contract", random_events},
+    {"many-panels", "twelve panels at once, events mixed among them, ended in shuffled order", many_panels},
+    {"one-after-another", "twenty panels made and ended in turn", one_after_another},
+};
 
 const char* ending_word(const case_outcome& outcome) {
     switch (outcome.how) {
@@ -173,6 +207,7 @@ std::string describe(const case_outcome& outcome) {
         if (outcome.code == case_breached) return "contract breaches";
         if (outcome.code == case_crashed) return "the module crashed";
         if (outcome.code == case_not_started) return "the case could not start";
+        if (outcome.code == case_bad_input) return "a bad input file";
         return outcome.code == case_passed ? "" : "exit code " + std::to_string(outcome.code);
     case case_outcome::ending::crashed: return "the module crashed (" + std::to_string(outcome.code) + ")";
     case case_outcome::ending::hung: return "no end within the time allowed; stopped";
@@ -192,49 +227,51 @@ void print_output(std::FILE* out, const std::string& output) {
 
 }  // namespace
 
-std::vector<std::string> battery_cases(const battery_options& options) {
-    std::vector<std::string> names = {"load", "null-host", "create-destroy", "every-code", "command-requests"};
-    for (int seed = 1; seed <= options.seeds; ++seed) names.push_back("random-" + std::to_string(seed));
-    names.push_back("many-panels");
-    names.push_back("one-after-another");
-    return names;
+std::vector<battery_case> battery_cases(const battery_options& options) {
+    std::vector<battery_case> cases;
+    for (const case_form& form : case_forms) {
+        if (std::string(form.name) != "random") {
+            cases.push_back(battery_case{form.name, form.description, 0});
+            continue;
+        }
+        for (int seed = 1; seed <= options.seeds; ++seed)
+            cases.push_back(battery_case{"random-" + std::to_string(seed), form.description, static_cast<unsigned>(seed)});
+    }
+    return cases;
 }
 
 int run_case(const std::string& name, const battery_options& options) {
-    const std::vector<std::string> names = battery_cases(options);
-    if (std::find(names.begin(), names.end(), name) == names.end()) {
+    const std::vector<battery_case> cases = battery_cases(options);
+    const auto found = std::find_if(cases.begin(), cases.end(), [&](const battery_case& c) { return c.name == name; });
+    if (found == cases.end()) {
         std::printf("no case %s\n", name.c_str());
         return case_not_started;
     }
-    loaded_module module;
+    host_setup setup;
     std::string error;
-    if (!load_module(options.module_path, module, error)) {
+    if (!prepare_host(options.paths, setup, error)) {
         std::printf("%s\n", error.c_str());
         return case_not_started;
     }
-    world_setup setup = default_world();
-    if (!options.router_path.empty()) {
-        input_error bad;
-        if (!read_router_file(options.router_path, setup, bad)) {
-            std::printf("%s\n", bad.message.c_str());
-            return case_not_started;
-        }
-    }
-    const std::string layout_dir = options.layout_dir.empty() ? directory_of(options.module_path) : options.layout_dir;
     trace quiet(options.verbose ? trace_format::readable : trace_format::none, stdout);
-    session host(module, setup, layout_dir, quiet, stdout);
+    session host(setup.module, setup.world, setup.layout_dir, quiet, stdout);
     host.contract().set_where(name);
-    if (name != "load") run_named_case(name, host, "", options.events);
+    const std::string family = found->seed > 0 ? "random" : name;
+    for (const case_form& form : case_forms) {
+        if (family == form.name) form.run(case_context{host, found->seed, options.events});
+    }
     host.destroy_all();
     std::fflush(stdout);
+    if (host.input_errors() > 0) return case_bad_input;
     return host.contract().breaches().empty() ? case_passed : case_breached;
 }
 
 int run_battery(const battery_options& options, std::FILE* out) {
-    const std::vector<std::string> names = battery_cases(options);
-    std::fprintf(out, "checking %s\n", options.module_path.c_str());
+    const std::vector<battery_case> cases = battery_cases(options);
+    std::fprintf(out, "checking %s\n", options.paths.module_path.c_str());
     int failed = 0, ran = 0;
-    for (const std::string& name : names) {
+    for (const battery_case& each : cases) {
+        const std::string& name = each.name;
         const case_outcome outcome = run_case_in_child(name, options);
         ++ran;
         const bool passed = outcome.how == case_outcome::ending::exited && outcome.code == case_passed;
@@ -246,7 +283,7 @@ int run_battery(const battery_options& options, std::FILE* out) {
         std::fflush(out);
         if (name == "load" && !passed) break;  // nothing else can run
     }
-    const int total = static_cast<int>(names.size());
+    const int total = static_cast<int>(cases.size());
     std::fprintf(out, "%d cases: %d passed, %d failed", total, ran - failed, failed);
     if (ran < total) std::fprintf(out, ", %d not run", total - ran);
     std::fprintf(out, "\n");

@@ -15,47 +15,37 @@ void contract_log::breach(int who, const std::string& message) {
 }
 
 const char* contract_log::give(int who, const char* word, mivo_reply_rule rule, const std::string& text) {
-    texts_.push_back(text);
-    const std::string& kept = texts_.back();
-    reply_entry entry;
-    entry.who = who;
-    entry.word = word;
-    entry.rule = rule;
-    entry.text = &kept;
-    ledger_[kept.c_str()] = entry;
-    return kept.c_str();
+    return ledger_.give(who, word, rule, text);
 }
 
 std::string contract_log::take_back(int who, const void* reply) {
-    if (reply == nullptr) {
+    const reply_ledger::reply* found = nullptr;
+    const reply_ledger::hand_back how = ledger_.take_back(who, reply, found);
+    const std::string text = found != nullptr ? found->text : std::string();
+    switch (how) {
+    case reply_ledger::hand_back::taken: break;
+    case reply_ledger::hand_back::null_pointer:
         breach(who, "handed back a null pointer (code 5 takes only a reply the host gave)");
-        return "";
-    }
-    const auto found = ledger_.find(reply);
-    if (found == ledger_.end()) {
-        breach(who, "handed back a pointer the host never gave as a reply");
-        return "";
-    }
-    reply_entry& entry = found->second;
-    const std::string text = *entry.text;
-    if (entry.who != who) {
-        breach(who, "handed back the reply " + quoted(text) + " given to panel #" + std::to_string(entry.who));
-    } else if (entry.rule != mivo_reply_handed_back) {
-        breach(who, "handed back the reply " + quoted(text) + " of " + entry.word +
+        break;
+    case reply_ledger::hand_back::stranger: breach(who, "handed back a pointer the host never gave as a reply"); break;
+    case reply_ledger::hand_back::someone_elses:
+        breach(who, "handed back the reply " + quoted(text) + " given to panel #" + std::to_string(found->who));
+        break;
+    case reply_ledger::hand_back::kept_reply:
+        breach(who, "handed back the reply " + quoted(text) + " of " + found->word +
                         ", which stays the host's and is never handed back");
-    } else if (entry.returned) {
-        breach(who, "handed back the reply " + quoted(text) + " of " + entry.word + " twice");
+        break;
+    case reply_ledger::hand_back::twice:
+        breach(who, "handed back the reply " + quoted(text) + " of " + found->word + " twice");
+        break;
     }
-    entry.returned = true;
     return text;
 }
 
 void contract_log::check_returned(int who) {
-    for (auto& item : ledger_) {
-        reply_entry& entry = item.second;
-        if (entry.who != who || entry.rule != mivo_reply_handed_back || entry.returned || entry.overdue) continue;
-        entry.overdue = true;
-        breach(who, "the reply " + quoted(*entry.text) + " of " + entry.word +
+    if (ledger_.outstanding(who) == 0) return;
+    for (const reply_ledger::reply* late : ledger_.newly_overdue(who)) {
+        breach(who, "the reply " + quoted(late->text) + " of " + late->word +
                         " was not handed back before the host's call returned");
     }
 }

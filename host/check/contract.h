@@ -1,15 +1,14 @@
-// The contract checker's books: every breach found, and the ledger of the
-// replies the host gave a panel, with what may become of each. It owns the
-// reply texts, which stay valid (and so checkable) until the checker goes.
+// The contract checker's books: every breach found, and the hand-back ledger
+// of the replies the host gave its panels (check/reply_ledger.h), which owns
+// the reply blocks.
 #ifndef MIVO_HOST_CONTRACT_H
 #define MIVO_HOST_CONTRACT_H
 
 #include <cstdio>
-#include <deque>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "check/reply_ledger.h"
 #include "mivo_host.h"
 #include "world/trace.h"
 
@@ -42,22 +41,14 @@ public:
     // reply still out is a breach.
     void check_returned(int who);
 
-private:
-    struct reply_entry {
-        int who = 0;
-        std::string word;
-        mivo_reply_rule rule = mivo_reply_none;
-        const std::string* text = nullptr;  // in texts_
-        bool returned = false;
-        bool overdue = false;  // already reported as not handed back
-    };
+    const reply_ledger& ledger() const { return ledger_; }
 
+private:
     trace& trace_;
     std::FILE* errors_;  // not owned
     std::string where_;
     std::vector<breach_record> breaches_;
-    std::deque<std::string> texts_;  // the replies; a deque keeps their addresses
-    std::map<const void*, reply_entry> ledger_;
+    reply_ledger ledger_;
 };
 
 }  // namespace mivo_host_emu

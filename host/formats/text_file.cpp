@@ -3,7 +3,9 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <filesystem>
+#include <system_error>
+#include <utility>
 
 namespace mivo_host_emu {
 
@@ -59,37 +61,62 @@ bool is_raw(const std::string& word, const std::vector<std::string>& raw_words) 
 
 }  // namespace
 
+bool check_input_file(const std::string& path, input_error& error) {
+    std::error_code failed;
+    const std::filesystem::file_status status = std::filesystem::status(path, failed);
+    if (std::filesystem::is_directory(status)) {
+        error.message = path + ": is a directory, not a file";
+        return false;
+    }
+    if (std::filesystem::exists(status) && std::ifstream(path, std::ios::binary)) return true;
+    error.message = path + ": cannot open the file";
+    return false;
+}
+
+bool text_reader::open(const std::string& path, input_error& error, std::vector<std::string> raw_words) {
+    path_ = path;
+    raw_words_ = std::move(raw_words);
+    number_ = 0;
+    if (!check_input_file(path, error)) return false;
+    in_.open(path, std::ios::binary);
+    if (in_) return true;
+    error.message = path + ": cannot open the file";
+    return false;
+}
+
+bool text_reader::next(file_line& line, input_error& error) {
+    while (std::getline(in_, text_)) {
+        ++number_;
+        if (!text_.empty() && text_.back() == '\r') text_.pop_back();
+        line.number = number_;
+        line.tokens.clear();
+        line.rest.clear();
+        std::size_t rest_at = 0;
+        const std::string word = first_word(text_, rest_at);
+        if (is_raw(word, raw_words_)) {
+            line.tokens.push_back(word);
+            line.rest.assign(text_, rest_at, std::string::npos);
+            return true;
+        }
+        std::string problem;
+        if (!split_tokens(text_, line.tokens, problem)) {
+            error.message = located(path_, number_, problem);
+            return false;
+        }
+        if (!line.tokens.empty()) return true;
+    }
+    error.message.clear();
+    return false;
+}
+
 bool read_text_file(const std::string& path, std::vector<file_line>& lines, input_error& error,
                     const std::vector<std::string>& raw_words) {
     lines.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error.message = path + ": cannot open the file";
-        return false;
-    }
-    std::string text;
-    int number = 0;
-    while (std::getline(in, text)) {
-        ++number;
-        if (!text.empty() && text.back() == '\r') text.pop_back();
-        file_line line;
-        line.number = number;
-        std::size_t rest_at = 0;
-        const std::string word = first_word(text, rest_at);
-        if (is_raw(word, raw_words)) {
-            line.tokens.push_back(word);
-            line.rest = text.substr(rest_at);
-            lines.push_back(line);
-            continue;
-        }
-        std::string problem;
-        if (!split_tokens(text, line.tokens, problem)) {
-            error.message = located(path, number, problem);
-            return false;
-        }
-        if (!line.tokens.empty()) lines.push_back(line);
-    }
-    return true;
+    text_reader reader;
+    if (!reader.open(path, error, raw_words)) return false;
+    file_line line;
+    while (reader.next(line, error)) lines.push_back(line);
+    return error.message.empty();
 }
 
 std::string located(const std::string& path, int line, const std::string& message) {

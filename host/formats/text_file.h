@@ -4,6 +4,7 @@
 #define MIVO_HOST_TEXT_FILE_H
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,29 @@ struct input_error {
 // '#' where a token would begin starts a comment that runs to the line end.
 // Returns false with `error` (without location) on an unclosed quote.
 bool split_tokens(const std::string& line, std::vector<std::string>& tokens, std::string& error);
+
+// Checks that `path` names a file that can be read: false with `error`
+// ("path: is a directory, not a file", or "path: cannot open the file").
+bool check_input_file(const std::string& path, input_error& error);
+
+// Reads a file one non-blank line at a time, so that a long file costs no
+// more memory than its longest line. Lines as for read_text_file below.
+class text_reader {
+public:
+    // Opens `path`; false with `error` as check_input_file says.
+    bool open(const std::string& path, input_error& error, std::vector<std::string> raw_words = {});
+    // The next line that holds something; false at the end, or on a bad line
+    // with `error` set ("path:N: ...").
+    bool next(file_line& line, input_error& error);
+    const std::string& path() const { return path_; }
+
+private:
+    std::ifstream in_;
+    std::string path_;
+    std::vector<std::string> raw_words_;
+    std::string text_;  // the line being read; kept to reuse its storage
+    int number_ = 0;
+};
 
 // Reads `path` into its non-blank lines. A line whose first word is one of
 // `raw_words` is not cut further: its one token is that word and `rest` holds

@@ -48,9 +48,9 @@ std::string quote_argument(const std::string& argument) {
 }
 
 std::string child_command_line(const std::string& exe, const std::string& name, const battery_options& options) {
-    std::string line = quote_argument(exe) + " __case " + quote_argument(name) + " " + quote_argument(options.module_path);
-    if (!options.layout_dir.empty()) line += " " + quote_argument("--layouts=" + options.layout_dir);
-    if (!options.router_path.empty()) line += " " + quote_argument("--router=" + options.router_path);
+    std::string line = quote_argument(exe) + " __case " + quote_argument(name) + " " + quote_argument(options.paths.module_path);
+    if (!options.paths.layout_dir.empty()) line += " " + quote_argument("--layouts=" + options.paths.layout_dir);
+    if (!options.paths.router_path.empty()) line += " " + quote_argument("--router=" + options.paths.router_path);
     line += " --seeds=" + std::to_string(options.seeds) + " --events=" + std::to_string(options.events);
     if (options.verbose) line += " --verbose";
     return line;

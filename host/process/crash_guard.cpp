@@ -3,7 +3,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <initializer_list>
+#include <new>
 
 #include <csignal>
 #if defined(_WIN32)
@@ -18,13 +20,28 @@ namespace {
 
 char activity[256] = "starting";
 int crash_exit_code = 2;
+volatile bool module_running = false;
+
+// Who failed, for the crash line.
+const char* culprit() { return module_running ? "the module crashed" : "the host failed (a fault of mivo_host)"; }
+
+// A failed allocation: in the module it throws as usual, and the module's own
+// code deals with it; in the host the run cannot go on.
+void on_out_of_memory() {
+    if (module_running) throw std::bad_alloc();
+    char line[400];
+    const int length = std::snprintf(line, sizeof line, "mivo_host: the host ran out of memory during %s\n", activity);
+    std::fwrite(line, 1, static_cast<std::size_t>(length > 0 ? length : 0), stderr);
+    std::fflush(stderr);
+    std::_Exit(crash_exit_code);
+}
 
 #if defined(_WIN32)
 
 LONG WINAPI on_unhandled(EXCEPTION_POINTERS* info) {
     char line[400];
     const unsigned long code = info && info->ExceptionRecord ? info->ExceptionRecord->ExceptionCode : 0;
-    const int length = std::snprintf(line, sizeof line, "mivo_host: the module crashed (exception 0x%08lX) during %s\n",
+    const int length = std::snprintf(line, sizeof line, "mivo_host: %s (exception 0x%08lX) during %s\n", culprit(),
                                      code, activity);
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, static_cast<DWORD>(length > 0 ? length : 0), &written, nullptr);
@@ -34,7 +51,7 @@ LONG WINAPI on_unhandled(EXCEPTION_POINTERS* info) {
 
 void on_abort(int) {
     char line[400];
-    const int length = std::snprintf(line, sizeof line, "mivo_host: the module aborted during %s\n", activity);
+    const int length = std::snprintf(line, sizeof line, "mivo_host: %s (abort) during %s\n", culprit(), activity);
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, static_cast<DWORD>(length > 0 ? length : 0), &written, nullptr);
     ExitProcess(static_cast<UINT>(crash_exit_code));
@@ -56,7 +73,9 @@ void on_signal(int number) {
         digits[--at] = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value > 0 && at > 0);
-    write_text("mivo_host: the module crashed (signal ");
+    write_text("mivo_host: ");
+    write_text(culprit());
+    write_text(" (signal ");
     write_text(digits + at);
     write_text(") during ");
     write_text(activity);
@@ -68,6 +87,9 @@ void on_signal(int number) {
 
 }  // namespace
 
+void set_in_module(bool running) { module_running = running; }
+bool in_module() { return module_running; }
+
 void set_activity(const char* text) {
     std::strncpy(activity, text, sizeof activity - 1);
     activity[sizeof activity - 1] = '\0';
@@ -77,6 +99,7 @@ void set_activity(const char* text) {
 
 void install_crash_guard(int exit_code) {
     crash_exit_code = exit_code;
+    std::set_new_handler(on_out_of_memory);
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     SetUnhandledExceptionFilter(on_unhandled);
     std::signal(SIGABRT, on_abort);
@@ -86,6 +109,7 @@ void install_crash_guard(int exit_code) {
 
 void install_crash_guard(int exit_code) {
     crash_exit_code = exit_code;
+    std::set_new_handler(on_out_of_memory);
     static char alternate_stack[64 * 1024];
     stack_t stack{};
     stack.ss_sp = alternate_stack;

@@ -1,6 +1,9 @@
-// Turns a crash inside a module into one line on standard error and an exit
-// code, instead of a dump: the line says what the host was doing. It keeps a
-// fixed buffer with the current activity; it allocates nothing when it fires.
+// Turns a crash into one line on standard error and an exit code, instead of
+// a dump: the line says what the host was doing, and whether the module or
+// the host itself failed (the host's own code includes its handling of a
+// panel's call into it). The host running out of memory is a line of its own.
+// It keeps a fixed buffer with the current activity; it allocates nothing
+// when it fires.
 #ifndef MIVO_HOST_CRASH_GUARD_H
 #define MIVO_HOST_CRASH_GUARD_H
 
@@ -10,6 +13,9 @@ namespace mivo_host_emu {
 void install_crash_guard(int exit_code);
 // What the host is doing now ("code 2 (button event) into panel #1"); copied.
 void set_activity(const char* text);
+// Whether the module's code is running now (a call into a panel object).
+void set_in_module(bool running);
+bool in_module();
 
 }  // namespace mivo_host_emu
 

@@ -1,13 +1,26 @@
 // Module loading: dlopen natively, LoadLibrary on Windows.
 #include "process/loader.h"
 
+#include <filesystem>
+#include <system_error>
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <unistd.h>
 #endif
 
 namespace mivo_host_emu {
+namespace {
+
+// A directory is refused the same way on both platforms, before the loader sees it.
+bool is_directory(const std::string& path) {
+    std::error_code failed;
+    return std::filesystem::is_directory(path, failed);
+}
+
+}  // namespace
 
 std::string directory_of(const std::string& path) {
     const std::size_t slash = path.find_last_of("/\\");
@@ -34,35 +47,40 @@ std::string last_error_text() {
 
 }  // namespace
 
-bool load_module(const std::string& path, loaded_module& module, std::string& error) {
+// Opens the library at `path`; null with `error` set.
+static void* open_library(const std::string& path, std::string& error) {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     char full[MAX_PATH * 4] = {0};
     const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
     if (length == 0 || length >= sizeof full) {
         error = path + ": cannot load the module: bad path";
-        return false;
+        return nullptr;
     }
     if (GetFileAttributesA(full) == INVALID_FILE_ATTRIBUTES) {
         error = path + ": cannot load the module: no such file";
-        return false;
+        return nullptr;
     }
     HMODULE library = LoadLibraryExA(full, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (library == nullptr) {
-        error = path + ": cannot load the module: " + last_error_text();
-        return false;
-    }
-    FARPROC found = GetProcAddress(library, MIVO_LOAD_FUNCTION_NAME);
-    if (found == nullptr) {
-        error = path + ": the module has no export " MIVO_LOAD_FUNCTION_NAME;
-        return false;
-    }
-    module.load = reinterpret_cast<mivo_load_function>(reinterpret_cast<void*>(found));
-    return true;
+    if (library == nullptr) error = path + ": cannot load the module: " + last_error_text();
+    return library;
+}
+
+static void* find_symbol(void* library, const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+static void close_library(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
+
+std::string program_folder() {
+    char buffer[MAX_PATH * 4] = {0};
+    const DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+    const std::string path(buffer, length);
+    return path.substr(0, path.find_last_of("\\/") + 1);
 }
 
 #else
 
-bool load_module(const std::string& path, loaded_module& module, std::string& error) {
+static void* open_library(const std::string& path, std::string& error) {
     // dlopen searches the library path for a bare name; a module is a file.
     const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
     void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -73,18 +91,54 @@ bool load_module(const std::string& path, loaded_module& module, std::string& er
         const std::string lead = file + ": ";
         if (text.compare(0, lead.size(), lead) == 0) text = text.substr(lead.size());
         error = path + ": cannot load the module: " + text;
-        return false;
     }
+    return library;
+}
+
+static void* find_symbol(void* library, const char* name) {
     dlerror();
-    void* found = dlsym(library, MIVO_LOAD_FUNCTION_NAME);
-    if (found == nullptr) {
-        error = path + ": the module has no export " MIVO_LOAD_FUNCTION_NAME;
-        return false;
-    }
-    module.load = reinterpret_cast<mivo_load_function>(found);
-    return true;
+    return dlsym(library, name);
+}
+
+static void close_library(void* library) { dlclose(library); }
+
+std::string program_folder() {
+    char buffer[4096];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
+    const std::string path(buffer, length > 0 ? static_cast<std::size_t>(length) : 0);
+    return path.substr(0, path.find_last_of('/') + 1);
 }
 
 #endif
+
+namespace {
+
+// Opens `path` and finds the export; the library handle, or null with `error`.
+void* open_module(const std::string& path, mivo_load_function& load, std::string& error) {
+    load = nullptr;
+    if (is_directory(path)) {
+        error = path + ": cannot load the module: is a directory";
+        return nullptr;
+    }
+    void* library = open_library(path, error);
+    if (library == nullptr) return nullptr;
+    load = reinterpret_cast<mivo_load_function>(find_symbol(library, MIVO_LOAD_FUNCTION_NAME));
+    if (load == nullptr) error = path + ": the module has no export " MIVO_LOAD_FUNCTION_NAME;
+    return library;
+}
+
+}  // namespace
+
+bool load_module(const std::string& path, loaded_module& module, std::string& error) {
+    return open_module(path, module.load, error) != nullptr && module.load != nullptr;  // never unloaded
+}
+
+module_file::module_file(const std::string& path) { handle_ = open_module(path, load_, error_); }
+
+module_file::~module_file() {
+    if (handle_ != nullptr) close_library(handle_);
+}
+
+void* module_file::symbol(const char* name) const { return handle_ != nullptr ? find_symbol(handle_, name) : nullptr; }
 
 }  // namespace mivo_host_emu

@@ -1,6 +1,8 @@
-// Loading a panel module by path and finding its export by the plain name.
-// The library stays loaded for the life of the process: panel objects, their
-// tables and anything the module registered must outlive every use.
+// Loading a panel module by path and finding its export by the plain name:
+// the one loader of the emulator, the tests and the bench. For the emulator
+// the library stays loaded for the life of the process: panel objects, their
+// tables and anything the module registered must outlive every use. Tests and
+// the bench hold a module_file, which unloads when it goes.
 #ifndef MIVO_HOST_LOADER_H
 #define MIVO_HOST_LOADER_H
 
@@ -20,6 +22,29 @@ bool load_module(const std::string& path, loaded_module& module, std::string& er
 
 // The directory part of `path` ("." when it has none).
 std::string directory_of(const std::string& path);
+
+// The folder the running program lives in, ending in a separator.
+std::string program_folder();
+
+// A module loaded for as long as this object lives.
+class module_file {
+public:
+    // Loads `path`; on failure `load` is null and `error` says why ("path: ...").
+    explicit module_file(const std::string& path);
+    ~module_file();
+    module_file(const module_file&) = delete;
+    module_file& operator=(const module_file&) = delete;
+
+    mivo_load_function load() const { return load_; }
+    const std::string& error() const { return error_; }
+    // A named symbol of the module, or null.
+    void* symbol(const char* name) const;
+
+private:
+    void* handle_ = nullptr;             // the loaded library; unloaded by the destructor
+    mivo_load_function load_ = nullptr;  // the export, or null
+    std::string error_;
+};
 
 }  // namespace mivo_host_emu
 

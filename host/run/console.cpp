@@ -5,9 +5,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "world/session.h"
@@ -166,16 +168,15 @@ bool obey(session& host, int who, const std::string& line, std::FILE* out, const
 
 }  // namespace
 
-int run_console(const loaded_module& module, const world_setup& setup, const console_options& options,
-                std::istream& in, std::FILE* out) {
+int run_console(const host_setup& setup, const console_options& options, std::istream& in, std::FILE* out) {
     trace shown(options.format, out);
-    session host(module, setup, options.layout_dir, shown, out);
+    session host(setup.module, setup.world, setup.layout_dir, shown, out);
     const auto started = std::chrono::steady_clock::now();
     const std::function<std::int64_t()> clock = [&] {
         return static_cast<std::int64_t>(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
     };
-    const int who = host.create(options.layout_dir);
+    const int who = host.create(export_path_text(setup));
     if (!host.alive(who)) {
         std::fprintf(out, "the export returned no panel\n");
         return 2;
@@ -217,7 +218,7 @@ int run_console(const loaded_module& module, const world_setup& setup, const con
     host.destroy(who);
     std::fprintf(out, "bye\n");
     std::fflush(out);
-    return host.contract().breaches().empty() ? 0 : 2;
+    return host.contract().breaches().empty() && host.input_errors() == 0 ? 0 : 2;
 }
 
 }  // namespace mivo_host_emu

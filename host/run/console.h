@@ -7,21 +7,20 @@
 #include <istream>
 #include <string>
 
-#include "process/loader.h"
-#include "formats/router_file.h"
+#include "setup.h"
 #include "world/trace.h"
 
 namespace mivo_host_emu {
 
 struct console_options {
-    std::string layout_dir;  // where layouts are looked up; also the text handed to the export
     trace_format format = trace_format::none;
 };
 
-// Runs the console until "quit" or the end of the input. Returns the exit
-// code: 0, or 2 when the module breached the contract.
-int run_console(const loaded_module& module, const world_setup& setup, const console_options& options,
-                std::istream& in, std::FILE* out);
+// Runs the console until "quit" or the end of the input. The export is given
+// the layout directory as an absolute path, so that the layouts the panel
+// names from it are found from any working directory. Returns the exit code:
+// 0, or 2 when the module breached the contract or a layout was bad.
+int run_console(const host_setup& setup, const console_options& options, std::istream& in, std::FILE* out);
 
 }  // namespace mivo_host_emu
 

@@ -62,13 +62,13 @@ json control_json(const control& each) {
 }  // namespace
 
 struct live_session::impl {
-    impl(const loaded_module& m, world_setup s, live_setup o, event_hub& f)
-        : module(m), setup(std::move(s)), options(std::move(o)), feed(f) {}
+    impl(const host_setup& s, live_setup o, event_hub& f)
+        : setup(s), options(std::move(o)), feed(f), path_text(export_path_text(s)) {}
 
-    const loaded_module& module;
-    world_setup setup;
+    const host_setup& setup;
     live_setup options;
     event_hub& feed;
+    const std::string path_text;  // what the export is given
 
     // The queue between the HTTP server's threads and the session's thread.
     std::mutex mutex;
@@ -178,8 +178,8 @@ struct live_session::impl {
 
     void start_panel() {
         writer.at(now());
-        writer.start(options.layout_dir);
-        who = host->create(options.layout_dir);
+        writer.start(path_text);
+        who = host->create(path_text);
         drain_sent();
         if (!host->alive(who)) writer.comment("the export returned no panel");
     }
@@ -299,10 +299,7 @@ struct live_session::impl {
         int code = 0;
         {
             trace out(trace_format::jsonl, trace_stream);
-            session live(module, setup, options.layout_dir, out, stderr);
-            live.the_world().on_input_error = [](const std::string& message) {
-                std::fprintf(stderr, "%s\n", message.c_str());
-            };
+            session live(setup.module, setup.world, setup.layout_dir, out, stderr);
             host = &live;
             writer.comment(options.recorded_with);
             start_panel();
@@ -318,7 +315,7 @@ struct live_session::impl {
             if (host->alive(who)) end_panel();
             final_recording = recording();
             publish();
-            code = live.contract().breaches().empty() ? 0 : 2;
+            code = live.contract().breaches().empty() && live.input_errors() == 0 ? 0 : 2;
             host = nullptr;
         }
         if (trace_stream != nullptr) std::fclose(trace_stream);
@@ -354,8 +351,8 @@ struct live_session::impl {
     }
 };
 
-live_session::live_session(const loaded_module& module, world_setup setup, live_setup options, event_hub& feed)
-    : impl_(std::make_unique<impl>(module, std::move(setup), std::move(options), feed)) {}
+live_session::live_session(const host_setup& setup, live_setup options, event_hub& feed)
+    : impl_(std::make_unique<impl>(setup, std::move(options), feed)) {}
 
 live_session::~live_session() = default;
 

@@ -15,9 +15,8 @@
 #include <memory>
 #include <string>
 
-#include "formats/router_file.h"
-#include "process/loader.h"
 #include "serve/event_hub.h"
+#include "setup.h"
 
 namespace mivo_host_emu {
 
@@ -46,21 +45,20 @@ struct action_result {
 };
 
 struct live_setup {
-    std::string layout_dir;            // where layouts are looked up; also the text handed to the export
     std::FILE* trace_copy = nullptr;   // where the trace's JSON lines are copied too; not owned, may be null
     std::string recorded_with;         // the recording's first comment
 };
 
 class live_session {
 public:
-    live_session(const loaded_module& module, world_setup setup, live_setup options, event_hub& feed);
+    live_session(const host_setup& setup, live_setup options, event_hub& feed);
     ~live_session();
     live_session(const live_session&) = delete;
     live_session& operator=(const live_session&) = delete;
 
     // Makes the panel object and runs the session on the calling thread until
     // `stop`; then ends the panel through its destructor. Returns the exit
-    // code: 0, or 2 when the module breached the contract.
+    // code: 0, or 2 when the module breached the contract or a layout was bad.
     int run();
     // From any thread: performs `what` on the session's thread and returns its result.
     action_result perform(const action& what);

@@ -276,7 +276,7 @@ bool write_recording(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-int run_serve(const loaded_module& module, const world_setup& setup, const serve_options& options) {
+int run_serve(const host_setup& setup, const serve_options& options) {
     // SIGINT and SIGTERM are taken by one thread of ours; every thread made from here on blocks them.
     sigset_t ending;
     sigemptyset(&ending);
@@ -293,10 +293,9 @@ int run_serve(const loaded_module& module, const world_setup& setup, const serve
     }
     event_hub feed(feed_backlog);
     live_setup live_options;
-    live_options.layout_dir = options.layout_dir;
     live_options.trace_copy = options.trace_copy;
     live_options.recorded_with = "recorded by mivo_host serve " + options.module_path;
-    live_session live(module, setup, live_options, feed);
+    live_session live(setup, live_options, feed);
     server.set_pre_routing_handler(
         [port](const httplib::Request& req, httplib::Response& res) { return guard(req, res, port); });
     add_routes(server, live, feed);

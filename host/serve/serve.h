@@ -8,14 +8,12 @@
 #include <cstdio>
 #include <string>
 
-#include "formats/router_file.h"
-#include "process/loader.h"
+#include "setup.h"
 
 namespace mivo_host_emu {
 
 struct serve_options {
     std::string module_path;          // shown on the page and in the recording
-    std::string layout_dir;           // where layouts are looked up; also the text handed to the export
     std::string bind = "127.0.0.1";   // the address to listen on
     int port = 8080;                  // 0: any free port
     std::string record_path;          // where the whole session is written as a scenario at the end; empty: nowhere
@@ -25,8 +23,8 @@ struct serve_options {
 // Serves until SIGINT or SIGTERM, then ends the panel through its
 // destructor. Prints "serving http://ADDR:PORT/" first. Returns the exit
 // code: 0, or 2 when the address cannot be had, the recording cannot be
-// written or the module breached the contract.
-int run_serve(const loaded_module& module, const world_setup& setup, const serve_options& options);
+// written, the module breached the contract or a layout was bad.
+int run_serve(const host_setup& setup, const serve_options& options);
 
 }  // namespace mivo_host_emu
 

@@ -2,6 +2,7 @@
 #include "world/session.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -32,9 +33,6 @@ struct parts_fields {
     const char* buffer;
 };
 
-// The longest text the host reads from a panel before it calls the text unterminated.
-constexpr std::size_t longest_text = 65536;
-
 // Reports in a row after which the loop stops as a runaway (a panel that asks again for every report).
 constexpr int most_reports_in_a_row = 100000;
 
@@ -51,21 +49,25 @@ const char* code_name(int code) {
     }
 }
 
-// The length of a NUL-terminated text of at most `longest_text` bytes; false when longer.
-bool bounded_length(const void* text, std::size_t& length) {
-    const void* end = std::memchr(text, '\0', longest_text);
-    if (end == nullptr) return false;
-    length = static_cast<std::size_t>(static_cast<const char*>(end) - static_cast<const char*>(text));
-    return true;
-}
-
 // A message of the panel as a breach or the trace shows it: a command text
-// when it is one, else its code.
+// when it is one, else its code. Texts have no length limit: read to the NUL.
 std::string shown_message(const void* data, int code) {
-    std::size_t length = 0;
-    if (code == MIVO_COMMAND && data != nullptr && bounded_length(data, length)) return static_cast<const char*>(data);
+    if (code == MIVO_COMMAND && data != nullptr) return static_cast<const char*>(data);
     return "code " + std::to_string(code);
 }
+
+// Marks the host's own code while a panel's call into the host runs, so that
+// a crash or a failed allocation there is told from the module's.
+class host_code_scope {
+public:
+    host_code_scope() : was_(in_module()) { set_in_module(false); }
+    ~host_code_scope() { set_in_module(was_); }
+    host_code_scope(const host_code_scope&) = delete;
+    host_code_scope& operator=(const host_code_scope&) = delete;
+
+private:
+    bool was_;
+};
 
 }  // namespace
 
@@ -84,7 +86,14 @@ session::session(const loaded_module& module, world_setup setup, const std::stri
       trace_(out),
       contract_(out, errors),
       world_(std::move(setup), layout_dir, out),
-      thread_(std::this_thread::get_id()) {}
+      thread_(std::this_thread::get_id()) {
+    world_.on_input_error = [this, errors](const std::string& message) {
+        ++input_errors_;
+        if (errors == nullptr) return;
+        std::fprintf(errors, "%s\n", message.c_str());
+        std::fflush(errors);
+    };
+}
 
 session::~session() { destroy_all(); }
 
@@ -121,20 +130,12 @@ int session::create(const std::string& path_text, bool with_host) {
     trace_call(who, "create", std::string(MIVO_LOAD_FUNCTION_NAME) + "(" + (with_host ? "host" : "null") + ", " +
                                   quoted(path_text) + ")",
                {text_field_of("host", with_host ? "host" : "null"), text_field_of("path", path_text)});
-    const std::string what = "the export for panel #" + std::to_string(who);
-    set_activity(what.c_str());
-    calling_ = who;
-    try {
-        made.panel = module_.load(made.host.get(), made.path_text.c_str());
-    } catch (...) {
-        contract_.breach(who, "an exception left the export");
-    }
-    calling_ = 0;
-    set_activity("the host's loop");
+    made.panel = static_cast<mivo_client_callback*>(guarded_call(who, "the export for", "the export", [&]() -> void* {
+        return module_.load(made.host.get(), made.path_text.c_str());
+    }));
     made.phase = made.panel != nullptr ? panel_phase::alive : panel_phase::absent;
     trace_call(who, "created", made.panel ? "export returned a panel" : "export returned null: no panel",
                {text_field_of("result", made.panel ? "panel" : "null")});
-    contract_.check_returned(who);
     run_loop();
     return who;
 }
@@ -142,24 +143,22 @@ int session::create(const std::string& path_text, bool with_host) {
 void session::destroy(int who) {
     panel_record* rec = live_record(who);
     if (rec == nullptr) return;
+    if (calling_ != 0) {
+        contract_.breach(0, "host fault: panel #" + std::to_string(who) + " was to be ended while a call of panel #" +
+                                std::to_string(calling_) + " was running (not ended)");
+        return;
+    }
     sync_time();
     rec->phase = panel_phase::destroying;
     trace_call(who, "destroy", "destroy the panel", {});
-    const std::string what = "the destructor of panel #" + std::to_string(who);
-    set_activity(what.c_str());
-    calling_ = who;
-    try {
+    guarded_call(who, "the destructor of", "the panel's destructor", [&]() -> void* {
         mivo_destroy(rec->panel);
-    } catch (...) {
-        contract_.breach(who, "an exception left the panel's destructor");
-    }
-    calling_ = 0;
-    set_activity("the host's loop");
+        return nullptr;
+    });
     rec->panel = nullptr;
     rec->phase = panel_phase::destroyed;
     trace_call(who, "destroyed", "the panel is gone", {});
     if (rec->host && !rec->closed) contract_.breach(who, "the panel was destroyed without sending the close notice AS");
-    contract_.check_returned(who);
     world_.retire(who);
 }
 
@@ -168,19 +167,34 @@ void session::destroy_all() {
 }
 
 void* session::call_panel(panel_record& rec, void* data, int code) {
-    const std::string activity =
-        "code " + std::to_string(code) + " (" + code_name(code) + ") into panel #" + std::to_string(rec.who);
-    set_activity(activity.c_str());
-    calling_ = rec.who;
+    char what[64];
+    std::snprintf(what, sizeof what, "code %d (%s) into", code, code_name(code));
+    const std::string thrown = "the panel's exchange (code " + std::to_string(code) + ")";
+    return guarded_call(rec.who, what, thrown.c_str(), [&] { return rec.panel->exchange(data, code); });
+}
+
+template <typename Call>
+void* session::guarded_call(int who, const char* activity, const char* callee, Call call) {
+    if (calling_ != 0) {
+        contract_.breach(0, "host fault: a call into panel #" + std::to_string(who) + " while a call of panel #" +
+                                std::to_string(calling_) + " was running (not made)");
+        return nullptr;
+    }
+    char doing[160];
+    std::snprintf(doing, sizeof doing, "%s panel #%d", activity, who);
+    set_activity(doing);
+    set_in_module(true);
+    calling_ = who;
     void* result = nullptr;
     try {
-        result = rec.panel->exchange(data, code);
+        result = call();
     } catch (...) {
-        contract_.breach(rec.who, "an exception left the panel's exchange (code " + std::to_string(code) + ")");
+        contract_.breach(who, std::string("an exception left ") + callee);
     }
     calling_ = 0;
+    set_in_module(false);
     set_activity("the host's loop");
-    contract_.check_returned(rec.who);
+    contract_.check_returned(who);
     return result;
 }
 
@@ -276,14 +290,9 @@ request_answer session::request(int who, const char* text) {
         run_loop();
         return answer;
     }
-    std::size_t length = 0;
-    if (!bounded_length(result, length)) {
-        contract_.breach(who, "the answer has no NUL within " + std::to_string(longest_text) + " bytes");
-    } else {
-        answer.present = true;
-        answer.text.assign(static_cast<const char*>(result), length);
-        if (length == 0) contract_.breach(who, "an empty answer came as a block; an empty answer is null");
-    }
+    answer.present = true;
+    answer.text = static_cast<const char*>(result);
+    if (answer.text.empty()) contract_.breach(who, "an empty answer came as a block; an empty answer is null");
     trace_.line(who, "answer", "panel>host", "answer " + quoted(answer.text), {text_field_of("answer", answer.text)});
     trace_call(who, "call", "5 release the answer " + quoted(answer.text),
                {number_field_of("code", 5), text_field_of("answer", answer.text)});
@@ -382,6 +391,7 @@ void session::advance(std::int64_t milliseconds) { advance_to(world_.now() + mil
 // ---- the panel's messages
 
 void* session::from_panel(int who, void* data, int code) {
+    const host_code_scope host_side;
     panel_record* rec = record(who);
     if (rec == nullptr) return nullptr;
     sync_time();
@@ -409,17 +419,12 @@ void* session::from_panel(int who, void* data, int code) {
 
 void* session::on_command(panel_record& rec, void* data) {
     const int who = rec.who;
-    std::size_t length = 0;
     if (data == nullptr) {
         trace_.line(who, "send", "panel>host", "0 null", {number_field_of("code", 0), text_field_of("text", nullptr)});
         contract_.breach(who, "sent code 0 with a null text");
         return nullptr;
     }
-    if (!bounded_length(data, length)) {
-        contract_.breach(who, "sent a command text without a NUL within " + std::to_string(longest_text) + " bytes");
-        return nullptr;
-    }
-    const std::string text(static_cast<const char*>(data), length);
+    const std::string text(static_cast<const char*>(data));
     rec.unread.push_back(text);
     trace_.line(who, "send", "panel>host", text, {number_field_of("code", 0), text_field_of("text", text)});
     command_text command;

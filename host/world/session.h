@@ -102,6 +102,9 @@ public:
     bool alive(int who);
     world& the_world() { return world_; }
     contract_log& contract() { return contract_; }
+    // Bad input files met while running (a layout "PS" names); each was
+    // reported as one line to the session's error stream.
+    int input_errors() const { return input_errors_; }
     trace& tracer() { return trace_; }
 
     // The panel's side of the traffic, reached through host_object.
@@ -112,6 +115,12 @@ private:
     // The record of a panel object that is alive, or null.
     panel_record* live_record(int who);
     void* call_panel(panel_record& rec, void* data, int code);
+    // The one guard of every call into a panel object (the export, exchange,
+    // the destructor): no call while another runs, the activity a crash
+    // names, exceptions caught as breaches, replies still out checked after.
+    // `activity` and `callee` are for the crash line and the breach.
+    template <typename Call>
+    void* guarded_call(int who, const char* activity, const char* callee, Call call);
     // A call of a code that gives no result (all but 3) returned `result`; non-null is a breach.
     void check_no_result(int who, int code, const void* result);
     void* on_command(panel_record& rec, void* data);
@@ -126,6 +135,7 @@ private:
     world world_;
     std::vector<std::unique_ptr<panel_record>> records_;  // [who - 1]
     int calling_ = 0;  // the panel object the host is calling now, 0 when none
+    int input_errors_ = 0;
     std::thread::id thread_;
 };
 

@@ -50,20 +50,37 @@ void world::retire(int who) {
     space(who).timers.clear();
 }
 
-host_reply world::perform(int who, const command_text& c) {
-    const std::string& w = c.word;
-    if (w == "PS") return panel_load(who, c);
-    if (w == "SD") return device_lookup(who, c);
-    if (w == "XI") return control_ids(who, c);
-    if (w == "TG") return text_get(who, c);
-    if (w == "TP") text_set(who, c);
-    if (w == "RC") route_set(who, c);
-    if (w == "RR") route_watch(who, c);
-    if (w == "RP") route_query(who, c);
-    if (w == "RU") route_unwatch(who, c);
-    if (w == "ET") timer_set(who, c);
-    return host_reply{};
+const world::performer world::performers[] = {
+    &world::panel_load,  &world::text_set,     &world::route_set,     &world::route_watch,
+    &world::route_query, &world::route_unwatch, &world::timer_set,    &world::close_notice,
+    &world::device_lookup, &world::control_ids, &world::text_get,
+};
+
+namespace {
+
+// The performers above follow mivo_host_commands: PS TP RC RR RP RU ET AS SD XI TG.
+constexpr const char performed_words[] = "PSTPRCRRRPRUETASSDXITG";
+
+constexpr bool performers_follow_the_contract() {
+    constexpr std::size_t count = sizeof mivo_host_commands / sizeof *mivo_host_commands;
+    if (sizeof performed_words - 1 != 2 * count) return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (mivo_host_commands[i].word[0] != performed_words[2 * i] ||
+            mivo_host_commands[i].word[1] != performed_words[2 * i + 1])
+            return false;
+    }
+    return true;
 }
+static_assert(performers_follow_the_contract(), "one performer per command of mivo_host.h, in its order");
+
+}  // namespace
+
+host_reply world::perform(int who, const command_text& c) {
+    const auto entry = static_cast<std::size_t>(c.form - mivo_host_commands);
+    return (this->*performers[entry])(who, c);
+}
+
+host_reply world::close_notice(int, const command_text&) { return host_reply{}; }
 
 void world::note(int who, const std::string& summary) {
     trace_.line(who, "world", "world", summary, {text_field_of("note", summary)});
@@ -112,7 +129,7 @@ host_reply world::panel_load(int who, const command_text& c) {
     return host_reply{true, "loaded"};
 }
 
-void world::text_set(int who, const command_text& c) {
+host_reply world::text_set(int who, const command_text& c) {
     const std::string& text = c.fields[0].text;
     const std::string& panel_id = c.fields[1].text;
     const std::string& control_id = c.fields[2].text;
@@ -120,7 +137,7 @@ void world::text_set(int who, const command_text& c) {
     control* target = panel ? panel->find(control_id) : nullptr;
     if (target == nullptr) {
         note(who, "TP: no control '" + control_id + "' on " + (panel ? "panel '" : "a loaded panel '") + panel_id + "'");
-        return;
+        return {};
     }
     const std::size_t equals = text.find('=');
     const std::string command = text.substr(0, equals);
@@ -129,11 +146,12 @@ void world::text_set(int who, const command_text& c) {
         std::int32_t item = 0;
         if (!parse_int(value, item) || (item != -1 && (item < 1 || item > target->items))) {
             note(who, "TP: " + control_id + " has no item " + quoted(value) + "; the selection stays");
-            return;
+            return {};
         }
     }
     target->set(command, value);
     state_changed(who, panel_id, *target, command);
+    return {};
 }
 
 bool world::pick(int who, const std::string& panel_id, const std::string& control_id, std::int32_t item,
@@ -248,12 +266,13 @@ bool world::route(std::int32_t device, std::int32_t source, std::int32_t destina
     return true;
 }
 
-void world::route_set(int who, const command_text& c) {
+host_reply world::route_set(int who, const command_text& c) {
     std::string error;
     if (!route(number_at(c, 0), number_at(c, 1), number_at(c, 2), error)) note(who, "RC refused: " + error);
+    return {};
 }
 
-void world::route_watch(int who, const command_text& c) {
+host_reply world::route_watch(int who, const command_text& c) {
     const watch_range range{number_at(c, 0), number_at(c, 1), number_at(c, 2)};
     std::vector<watch_range>& watches = space(who).watches;
     const bool add = c.fields.size() > 3;
@@ -267,25 +286,27 @@ void world::route_watch(int who, const command_text& c) {
                           std::to_string(range.first) + " to " + std::to_string(range.last);
     if (find_router(range.device) == nullptr) summary += " (no router there: nothing will be reported)";
     note(who, summary);
+    return {};
 }
 
-void world::route_query(int who, const command_text& c) {
+host_reply world::route_query(int who, const command_text& c) {
     const std::int32_t device = number_at(c, 0);
     const router_setup* router = find_router(device);
     if (router == nullptr) {
         note(who, "RP: no router at device " + std::to_string(device));
-        return;
+        return {};
     }
     const std::int32_t first = std::max<std::int32_t>(number_at(c, 1), 1);
     const std::int32_t last = std::min<std::int32_t>(number_at(c, 2), static_cast<std::int32_t>(router->routed.size()));
     if (first > last) {
         note(who, "RP: no index of router " + std::to_string(device) + " in the range");
-        return;
+        return {};
     }
     for (std::int32_t index = first; index <= last; ++index) queue_report(who, *router, index);
+    return {};
 }
 
-void world::route_unwatch(int who, const command_text& c) {
+host_reply world::route_unwatch(int who, const command_text& c) {
     const std::int32_t device = number_at(c, 0);
     std::vector<watch_range>& watches = space(who).watches;
     const auto before = watches.size();
@@ -293,11 +314,12 @@ void world::route_unwatch(int who, const command_text& c) {
                   watches.end());
     note(who, before == watches.size() ? "RU: device " + std::to_string(device) + " was not watched"
                                        : "no longer watching device " + std::to_string(device));
+    return {};
 }
 
 // ---- timers
 
-void world::timer_set(int who, const command_text& c) {
+host_reply world::timer_set(int who, const command_text& c) {
     const std::int32_t id = number_at(c, 0);
     std::vector<timer_entry>& timers = space(who).timers;
     const auto running = std::find_if(timers.begin(), timers.end(), [&](const timer_entry& t) { return t.id == id; });
@@ -305,12 +327,12 @@ void world::timer_set(int who, const command_text& c) {
     if (interval <= 0) {
         if (running == timers.end()) {
             note(who, "ET: timer " + std::to_string(id) + " was not running");
-            return;
+            return {};
         }
         timers.erase(running);
         trace_.line(who, "timer", "world", "timer " + std::to_string(id) + " stopped",
                     {number_field_of("id", id), text_field_of("state", "stopped")});
-        return;
+        return {};
     }
     const timer_entry entry{id, interval, now_ + interval, ++timer_order_};
     const bool restarted = running != timers.end();
@@ -324,6 +346,7 @@ void world::timer_set(int who, const command_text& c) {
                     std::to_string(interval) + " ms",
                 {number_field_of("id", id), text_field_of("state", restarted ? "restarted" : "started"),
                  number_field_of("interval", interval)});
+    return {};
 }
 
 bool world::earliest_tick(std::int64_t& at) const {

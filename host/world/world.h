@@ -66,7 +66,8 @@ public:
     // Forgets the watches and timers of a panel object that is gone.
     void retire(int who);
 
-    // Performs a command of panel object `who` that passed the form check.
+    // Performs a command of panel object `who` that passed the form check,
+    // by the entry of mivo_host_commands the check matched.
     host_reply perform(int who, const command_text& command);
 
     // World and operator events.
@@ -95,13 +96,18 @@ public:
     std::function<void(const std::string&)> on_input_error;
 
 private:
+    // What the world does for each entry of mivo_host_commands, in its order.
+    using performer = host_reply (world::*)(int who, const command_text& c);
+    static const performer performers[];
+
     host_reply panel_load(int who, const command_text& c);
-    void text_set(int who, const command_text& c);
-    void route_set(int who, const command_text& c);
-    void route_watch(int who, const command_text& c);
-    void route_query(int who, const command_text& c);
-    void route_unwatch(int who, const command_text& c);
-    void timer_set(int who, const command_text& c);
+    host_reply text_set(int who, const command_text& c);
+    host_reply route_set(int who, const command_text& c);
+    host_reply route_watch(int who, const command_text& c);
+    host_reply route_query(int who, const command_text& c);
+    host_reply route_unwatch(int who, const command_text& c);
+    host_reply timer_set(int who, const command_text& c);
+    host_reply close_notice(int who, const command_text& c);
     host_reply device_lookup(int who, const command_text& c);
     host_reply control_ids(int who, const command_text& c);
     host_reply text_get(int who, const command_text& c);

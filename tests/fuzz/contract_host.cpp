@@ -1,7 +1,5 @@
 #include "contract_host.h"
 
-#include <cstring>
-
 #include "fuzz_check.h"
 #include "invariants.h"
 
@@ -48,29 +46,22 @@ void* contract_host::command(const char* text) {
 }
 
 void contract_host::handBack(void* pointer) {
-    FUZZ_CHECK(pointer != nullptr, "a null reply handed back");
-    const auto found = replies_.find(pointer);
-    FUZZ_CHECK(found != replies_.end(), "a pointer handed back that was never a reply");
-    reply& given = found->second;
-    FUZZ_CHECK(given.query, "a reply of a one-way command handed back");
-    FUZZ_CHECK(!given.handedBack, "a reply handed back twice");
-    given.handedBack = true;
-    std::memset(given.bytes.get(), '#', given.length);
+    using mivo_host_emu::reply_ledger;
+    const reply_ledger::reply* found = nullptr;
+    switch (ledger_.take_back(1, pointer, found)) {
+    case reply_ledger::hand_back::taken: return;
+    case reply_ledger::hand_back::null_pointer: fuzz_fail("a null reply handed back");
+    case reply_ledger::hand_back::kept_reply: fuzz_fail("a reply of a one-way command handed back");
+    case reply_ledger::hand_back::twice: fuzz_fail("a reply handed back twice");
+    default: fuzz_fail("a pointer handed back that was never a reply");
+    }
 }
 
 void* contract_host::issue(const std::string& word, const std::string& text) {
-    reply given;
-    given.length = text.size();
-    given.bytes.reset(new char[given.length + 1]);
-    std::memcpy(given.bytes.get(), text.c_str(), given.length + 1);
-    given.query = isQuery(word);
-    void* pointer = given.bytes.get();
-    replies_.emplace(pointer, std::move(given));
-    return pointer;
+    const mivo_reply_rule rule = isQuery(word) ? mivo_reply_handed_back : mivo_reply_kept;
+    return const_cast<char*>(ledger_.give(1, word, rule, text));
 }
 
 void contract_host::checkNoReplyOut(const char* when) const {
-    for (const auto& entry : replies_) {
-        FUZZ_CHECK(!entry.second.query || entry.second.handedBack, std::string("a reply not handed back ") + when);
-    }
+    FUZZ_CHECK(ledger_.outstanding(1) == 0, std::string("a reply not handed back ") + when);
 }

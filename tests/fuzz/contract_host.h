@@ -5,17 +5,17 @@
 //   - a hand-back of anything but an outstanding reply of "SD", "XI" or "TG",
 //     a reply handed back twice, or one still out at the next command or
 //     when the host goes.
-// Replies are fresh blocks that live as long as the host; a reply handed
-// back is overwritten at once, so that a late read shows under the sanitizers.
+// Replies are kept in the host's hand-back ledger (host/check/reply_ledger.h);
+// a reply handed back is overwritten at once, and released a few hand-backs
+// later, so that a late read shows under the sanitizers.
 #ifndef MIVO_FUZZ_CONTRACT_HOST_H
 #define MIVO_FUZZ_CONTRACT_HOST_H
 
-#include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "check/reply_ledger.h"
 #include "mivo_client_callback.h"
 
 class contract_host : public mivo_client_callback {
@@ -40,13 +40,6 @@ public:
     std::vector<std::string> takeSent();
 
 private:
-    struct reply {
-        std::unique_ptr<char[]> bytes;
-        std::size_t length = 0;
-        bool query = false;       // "SD", "XI" or "TG": it must come back
-        bool handedBack = false;
-    };
-
     void* command(const char* text);
     void handBack(void* pointer);
     void* issue(const std::string& word, const std::string& text);
@@ -54,7 +47,7 @@ private:
 
     answers answers_;
     std::vector<std::string> sent_;
-    std::map<const void*, reply> replies_;
+    mivo_host_emu::reply_ledger ledger_;  // the replies given, as panel object 1
     bool closed_ = false;  // "AS" was received
 };
 

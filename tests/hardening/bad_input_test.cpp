@@ -14,8 +14,11 @@
 
 #include "host_records.h"
 #include "invariants.h"
-#include "module_file.h"
+#include "process/loader.h"
 #include "recording_host.h"
+
+using mivo_host_emu::module_file;
+using mivo_host_emu::program_folder;
 
 namespace {
 

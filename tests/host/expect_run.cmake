@@ -7,6 +7,7 @@
 #             together) must each match
 #   REJECT    regular expressions the output must not match
 #   INPUT     a file given as standard input (optional)
+#   WORKDIR   the working directory of the command (optional)
 string(REPLACE "@@" ";" run "${RUN}")
 string(REPLACE "@@" ";" match "${MATCH}")
 string(REPLACE "@@" ";" reject "${REJECT}")
@@ -17,6 +18,9 @@ endif()
 set(input_args)
 if(INPUT)
   set(input_args INPUT_FILE ${INPUT})
+endif()
+if(WORKDIR)
+  list(APPEND input_args WORKING_DIRECTORY ${WORKDIR})
 endif()
 execute_process(COMMAND ${command} ${input_args}
   RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 280)

@@ -10,7 +10,8 @@
 #include "formats/command_text.h"
 #include "formats/layout.h"
 #include "formats/router_file.h"
-#include "play/scenario.h"
+#include "formats/scenario_file.h"
+#include "world/world.h"
 #include "world/trace.h"
 
 using namespace mivo_host_emu;

@@ -208,6 +208,54 @@ TEST_F(SessionTest, ReportsEachBreachOfTheContract) {
     }
 }
 
+// Command texts have no length limit: a tally of 70,000 characters is read
+// to its NUL, performed and kept for the expectations.
+TEST_F(SessionTest, ReadsACommandTextOfAnyLength) {
+    const std::string status(70000, 's');
+    script.on_create = [](mivo_client_callback* h) { send(h, "PS '1' 'Tavrin.mivo_ui'"); };
+    script.on_exchange = [&](mivo_client_callback* h, void* data, int code) -> void* {
+        if (code == 1) send(h, ("TP 'text=" + std::string(static_cast<router_status_event*>(data)->text) +
+                                "' '1' 'Mon_TALLY'").c_str());
+        return nullptr;
+    };
+    const int who = host().create("");
+    host().router_status(who, 12, 64, status);
+    ASSERT_EQ(host().record(who)->unread.size(), 2u);
+    EXPECT_EQ(host().record(who)->unread.back().size(), status.size() + 26);
+    const control* tally = host().the_world().space(who).find_panel("1")->find("Mon_TALLY");
+    EXPECT_EQ(*tally->value("text"), status);
+    EXPECT_EQ(breaches(), "");
+}
+
+// The host never ends a panel while a call into a panel runs: a request to
+// do so from inside the panel's own call is refused as the host's fault.
+TEST_F(SessionTest, NeverEndsAPanelDuringACall) {
+    script.on_exchange = [this](mivo_client_callback*, void*, int code) -> void* {
+        if (code == 7) host().destroy(1);
+        return nullptr;
+    };
+    const int who = host().create("");
+    host().value_notice(who, 1);
+    EXPECT_TRUE(host().alive(who));
+    EXPECT_NE(breaches().find("host fault: panel #1 was to be ended while a call of panel #1 was running"),
+              std::string::npos);
+}
+
+// Every call checks the replies still out, so the ledger must hold only what
+// is out: with thousands of panels made, queried and ended, it stays small.
+TEST_F(SessionTest, TheLedgerForgetsRepliesOnceHandedBack) {
+    script.on_create = [](mivo_client_callback* h) {
+        h->exchange(send(h, "SD 'Ostrel HD-SDI Router'"), 5);
+        send(h, "PS '1' 'Tavrin.mivo_ui'");
+    };
+    for (int i = 0; i < 3000; ++i) {
+        const int who = host().create("");
+        if (i % 2 == 0) host().destroy(who);
+    }
+    EXPECT_LE(host().contract().ledger().held(), reply_ledger::recent_kept + 1);
+    EXPECT_EQ(breaches(), "");
+}
+
 // ---- the world, driven with commands directly
 
 class WorldTest : public ::testing::Test {

@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include "module_file.h"
+#include "process/loader.h"
 
 #if defined(_WIN32)
 #include <windows.h>
 #endif
+
+using mivo_host_emu::module_file;
+using mivo_host_emu::program_folder;
 
 namespace {
 

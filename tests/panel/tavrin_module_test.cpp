@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "host_records.h"
-#include "module_file.h"
+#include "process/loader.h"
 #include "recording_host.h"
+
+using mivo_host_emu::module_file;
+using mivo_host_emu::program_folder;
 
 namespace {
 

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "../panel/module_file.h"
+#include "process/loader.h"
+
+using mivo_host_emu::module_file;
+using mivo_host_emu::program_folder;
 
 namespace {
 

@@ -19,13 +19,7 @@ void recording_host::answerInTurn(const std::string& word, std::vector<mivo_test
     for (mivo_test_reply& reply : replies) queue.push_back(std::move(reply));
 }
 
-int recording_host::repliesOut() const {
-    int out = 0;
-    for (const auto& entry : issued_) {
-        if (isQueryWord(entry.second.word) && !entry.second.handedBack) ++out;
-    }
-    return out;
-}
+int recording_host::repliesOut() const { return static_cast<int>(ledger_.outstanding(1)); }
 
 void* MIVO_THISCALL recording_host::exchange(void* data, int code) {
     switch (code) {
@@ -50,38 +44,27 @@ void* recording_host::command(const char* text) {
     const std::string word = commands_.back().substr(0, 2);
     const mivo_test_reply reply = nextReply(word);
     if (!reply) return nullptr;
-    issued_reply issued;
-    issued.word = word;
-    issued.length = reply->size();
-    issued.bytes.reset(new char[issued.length + 1]);
-    std::memcpy(issued.bytes.get(), reply->c_str(), issued.length + 1);
-    void* pointer = issued.bytes.get();
-    issued_.emplace(pointer, std::move(issued));
-    return pointer;
+    const mivo_reply_rule rule = isQueryWord(word) ? mivo_reply_handed_back : mivo_reply_kept;
+    return const_cast<char*>(ledger_.give(1, word, rule, *reply));
 }
 
 void recording_host::handBack(void* reply) {
-    if (reply == nullptr) {
-        ADD_FAILURE() << "the panel handed back a null reply";
-        return;
-    }
-    const auto found = issued_.find(reply);
-    if (found == issued_.end()) {
+    using mivo_host_emu::reply_ledger;
+    const reply_ledger::reply* found = nullptr;
+    switch (ledger_.take_back(1, reply, found)) {
+    case reply_ledger::hand_back::taken: ++handBacks_; break;
+    case reply_ledger::hand_back::null_pointer: ADD_FAILURE() << "the panel handed back a null reply"; break;
+    case reply_ledger::hand_back::stranger:
+    case reply_ledger::hand_back::someone_elses:
         ADD_FAILURE() << "the panel handed back a pointer that was never a reply";
-        return;
+        break;
+    case reply_ledger::hand_back::kept_reply:
+        ADD_FAILURE() << "the panel handed back a reply of " << found->word;
+        break;
+    case reply_ledger::hand_back::twice:
+        ADD_FAILURE() << "the panel handed back a reply of " << found->word << " twice";
+        break;
     }
-    issued_reply& issued = found->second;
-    if (!isQueryWord(issued.word)) {
-        ADD_FAILURE() << "the panel handed back a reply of " << issued.word;
-        return;
-    }
-    if (issued.handedBack) {
-        ADD_FAILURE() << "the panel handed back a reply of " << issued.word << " twice";
-        return;
-    }
-    issued.handedBack = true;
-    ++handBacks_;
-    std::memset(issued.bytes.get(), '#', issued.length);
 }
 
 mivo_test_reply recording_host::nextReply(const std::string& word) {
@@ -96,11 +79,7 @@ mivo_test_reply recording_host::nextReply(const std::string& word) {
     return std::nullopt;
 }
 
-void recording_host::reportRepliesOut(const char* when) const {
-    for (const auto& entry : issued_) {
-        if (isQueryWord(entry.second.word) && !entry.second.handedBack && !entry.second.reported) {
-            entry.second.reported = true;
-            ADD_FAILURE() << "a reply of " << entry.second.word << " was not handed back " << when;
-        }
-    }
+void recording_host::reportRepliesOut(const char* when) {
+    for (const mivo_host_emu::reply_ledger::reply* late : ledger_.newly_overdue(1))
+        ADD_FAILURE() << "a reply of " << late->word << " was not handed back " << when;
 }

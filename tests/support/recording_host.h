@@ -6,19 +6,19 @@
 //   - a reply handed back twice, or one of "SD", "XI", "TG" not handed back
 //     before the next command or before the host goes;
 //   - a reply of any other word ("PS", the one-way commands) handed back.
-// Every reply is a fresh block that stays alive until the host goes, so a
-// reply the panel must not hand back is still safe to leave alone; a reply
-// that was handed back is overwritten with '#' so that a late read shows.
+// Replies are kept in the host's hand-back ledger (host/check/reply_ledger.h):
+// a reply the panel must not hand back stays alive until the host goes, and a
+// reply that was handed back is overwritten with '#' so that a late read shows.
 #ifndef MIVO_TEST_RECORDING_HOST_H
 #define MIVO_TEST_RECORDING_HOST_H
 
 #include <deque>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "check/reply_ledger.h"
 #include "mivo_client_callback.h"
 
 // One scripted reply; std::nullopt is the null reply.
@@ -49,23 +49,15 @@ public:
     void* MIVO_THISCALL exchange(void* data, int code) override;
 
 private:
-    struct issued_reply {
-        std::string word;
-        std::unique_ptr<char[]> bytes;
-        std::size_t length = 0;
-        bool handedBack = false;
-        mutable bool reported = false;  // a missing hand-back is reported once
-    };
-
     void* command(const char* text);
     void handBack(void* reply);
     mivo_test_reply nextReply(const std::string& word);
-    void reportRepliesOut(const char* when) const;
+    void reportRepliesOut(const char* when);
 
     std::vector<std::string> commands_;
     std::map<std::string, std::deque<mivo_test_reply>> queued_;
     std::map<std::string, mivo_test_reply> standing_;
-    std::map<const void*, issued_reply> issued_;
+    mivo_host_emu::reply_ledger ledger_;  // the replies given, as panel object 1
     int handBacks_ = 0;
 };
 

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "formats/scenario_writer.h"
-#include "play/scenario.h"
+#include "formats/scenario_file.h"
 
 namespace mivo_host_emu {
 namespace {
@@ -31,7 +31,7 @@ TEST(scenario_writer, every_word_reads_back_as_written) {
     const scenario script = read_back(writer.text());
     ASSERT_EQ(script.steps.size(), std::size(words));
     for (std::size_t i = 0; i < script.steps.size(); ++i) {
-        EXPECT_EQ(script.steps[i].word, "status");
+        EXPECT_EQ(script.steps[i].word, step_word::status);
         ASSERT_EQ(script.steps[i].args.size(), 3u) << words[i];
         EXPECT_EQ(script.steps[i].args[2], words[i]);
     }
@@ -72,7 +72,7 @@ TEST(scenario_writer, a_session_reads_back_step_by_step_with_its_waits) {
     const scenario script = read_back(text);
     std::vector<std::string> seen;
     for (const scenario_step& step : script.steps) {
-        std::string line = step.word;
+        std::string line = step_word_name(step.word);
         for (const std::string& arg : step.args) line += "|" + arg;
         if (!step.rest.empty()) line += "|" + step.rest;
         seen.push_back(line);
@@ -100,7 +100,7 @@ TEST(scenario_writer, a_text_the_format_cannot_hold_is_a_comment) {
         EXPECT_FALSE(scenario_writer::writable_word(c.text)) << c.what;
         const scenario script = read_back(writer.text());
         ASSERT_EQ(script.steps.size(), 1u) << c.what << "\n" << writer.text();
-        EXPECT_EQ(script.steps[0].word, "pick");
+        EXPECT_EQ(script.steps[0].word, step_word::pick);
     }
 }
 

@@ -1,0 +1,122 @@
+// Scenario reading: the step forms and the check of each line.
+#include "formats/scenario_file.h"
+
+#include <initializer_list>
+
+namespace mivo_host_emu {
+namespace {
+
+struct step_form {
+    step_word word;
+    const char* name;
+    std::size_t least;
+    std::size_t most;
+    std::initializer_list<std::size_t> numbers;  // which arguments are integers
+    const char* usage;
+};
+
+// Indexed by step_word.
+const step_form step_forms[] = {
+    {step_word::start, "start", 0, 1, {}, "start [PATH]"},
+    {step_word::pick, "pick", 3, 3, {2}, "pick PANEL CONTROL ITEM"},
+    {step_word::press, "press", 3, 3, {}, "press PANEL CONTROL COMMAND"},
+    {step_word::status, "status", 3, 3, {0, 1}, "status DEVICE INDEX TEXT"},
+    {step_word::route, "route", 3, 3, {0, 1, 2}, "route DEVICE SOURCE DESTINATION"},
+    {step_word::wait, "wait", 1, 1, {0}, "wait MILLISECONDS"},
+    {step_word::request, "request", 0, 1, {}, "request [TEXT]"},
+    {step_word::value, "value", 1, 1, {0}, "value NUMBER"},
+    {step_word::record, "record", 0, 1, {}, "record [TEXT]"},
+    {step_word::tick, "tick", 1, 1, {0}, "tick ID"},
+    {step_word::unload, "unload", 0, 0, {}, "unload"},
+    {step_word::sent, "sent", 0, 0, {}, "sent TEXT"},
+    {step_word::nothing, "nothing", 0, 0, {}, "nothing"},
+    {step_word::forget, "forget", 0, 0, {}, "forget"},
+    {step_word::answer, "answer", 0, 1, {}, "answer [TEXT]"},
+    {step_word::control, "control", 4, 4, {}, "control PANEL CONTROL COMMAND VALUE"},
+    {step_word::routed, "routed", 3, 3, {0, 1, 2}, "routed DEVICE DESTINATION SOURCE"},
+    {step_word::timer, "timer", 2, 2, {0}, "timer ID running|stopped"},
+};
+static_assert(sizeof step_forms / sizeof *step_forms == step_word_count, "one form per step word");
+
+const step_form* find_form(const std::string& word) {
+    for (const step_form& form : step_forms) {
+        if (word == form.name) return &form;
+    }
+    return nullptr;
+}
+
+bool check_step(const step_form& form, scenario_step& step, std::string& error) {
+    if (form.word == step_word::sent) {
+        if (step.rest.empty()) {
+            error = "expected: sent TEXT";
+            return false;
+        }
+        return true;
+    }
+    if (step.args.size() < form.least || step.args.size() > form.most) {
+        error = std::string("expected: ") + form.usage;
+        return false;
+    }
+    for (const std::size_t index : form.numbers) {
+        std::int32_t value = 0;
+        if (!parse_int(step.args[index], value)) {
+            error = "argument " + std::to_string(index + 1) + " must be a number, got '" + step.args[index] + "'";
+            return false;
+        }
+        step.numbers.push_back(value);
+    }
+    if (form.word == step_word::wait && step.numbers[0] < 0) {
+        error = "wait takes a time of 0 or more milliseconds";
+        return false;
+    }
+    if (form.word == step_word::timer && step.args[1] != "running" && step.args[1] != "stopped") {
+        error = "expected: timer ID running|stopped";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const char* step_word_name(step_word word) { return step_forms[static_cast<int>(word)].name; }
+
+bool scenario_reader::open(const std::string& path, input_error& error) { return lines_.open(path, error, {"sent"}); }
+
+bool scenario_reader::next(scenario_step& step, input_error& error) {
+    if (!lines_.next(line_, error)) return false;
+    step.line = line_.number;
+    step.args.assign(line_.tokens.begin() + 1, line_.tokens.end());
+    step.rest = line_.rest;
+    step.numbers.clear();
+    const step_form* form = find_form(line_.tokens[0]);
+    std::string problem;
+    if (form == nullptr) {
+        problem = "unknown word '" + line_.tokens[0] + "'";
+    } else {
+        step.word = form->word;
+        if (check_step(*form, step, problem)) return true;
+    }
+    error.message = located(path(), line_.number, problem);
+    return false;
+}
+
+bool read_scenario(const std::string& path, scenario& out, input_error& error) {
+    out = scenario{};
+    out.path = path;
+    scenario_reader reader;
+    if (!reader.open(path, error)) return false;
+    scenario_step step;
+    while (reader.next(step, error)) out.steps.push_back(step);
+    return error.message.empty();
+}
+
+bool check_scenario(const std::string& path, input_error& error) {
+    scenario_reader reader;
+    if (!reader.open(path, error)) return false;
+    scenario_step step;
+    while (reader.next(step, error)) {
+    }
+    return error.message.empty();
+}
+
+}  // namespace mivo_host_emu

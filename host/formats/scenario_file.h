@@ -1,0 +1,61 @@
+// Scenario files: one step a line (format in host/README.md), each parsed
+// once into a typed step: its word, its arguments, its numbers checked. The
+// reader hands out one step at a time, so a scenario of any length is read in
+// the memory of one line.
+#ifndef MIVO_HOST_SCENARIO_FILE_H
+#define MIVO_HOST_SCENARIO_FILE_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formats/text_file.h"
+
+namespace mivo_host_emu {
+
+// Every step word; the order is that of the form table in scenario_file.cpp.
+enum class step_word {
+    start, pick, press, status, route, wait, request, value, record, tick, unload,  // events
+    sent, nothing, forget, answer, control, routed, timer                         // expectations
+};
+constexpr int step_word_count = 18;
+
+struct scenario_step {
+    int line = 0;
+    step_word word = step_word::start;
+    std::vector<std::string> args;      // the tokens after the word
+    std::string rest;                   // "sent": the expected text, verbatim
+    std::vector<std::int32_t> numbers;  // the numeric arguments, in order
+};
+
+// The word as the file spells it.
+const char* step_word_name(step_word word);
+
+class scenario_reader {
+public:
+    // Opens a scenario file; false with `error` ("path: ...").
+    bool open(const std::string& path, input_error& error);
+    // The next step; false at the end, or on a bad line with `error` set
+    // ("path:N: ...").
+    bool next(scenario_step& step, input_error& error);
+    const std::string& path() const { return lines_.path(); }
+
+private:
+    text_reader lines_;
+    file_line line_;
+};
+
+// Reads a whole scenario file, checking every line; for a check before a run
+// and for tests. False with `error`.
+struct scenario {
+    std::string path;
+    std::vector<scenario_step> steps;
+};
+bool read_scenario(const std::string& path, scenario& out, input_error& error);
+
+// Checks every line of a scenario file without keeping any.
+bool check_scenario(const std::string& path, input_error& error);
+
+}  // namespace mivo_host_emu
+
+#endif

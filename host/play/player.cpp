@@ -1,0 +1,212 @@
+// Scenario playing: one action per step word.
+#include "play/player.h"
+
+namespace mivo_host_emu {
+namespace {
+
+// Plays one scenario on one session; owns nothing but its own progress.
+class scenario_player {
+public:
+    scenario_player(const std::string& path, session& host, std::FILE* errors)
+        : path_(path), host_(host), errors_(errors) {}
+
+    play_result run(scenario_reader& reader) {
+        scenario_step step;
+        input_error error;
+        while (reader.next(step, error)) {
+            host_.contract().set_where(located_at(step));
+            perform(step);
+        }
+        if (!error.message.empty()) {
+            result_.bad_input = true;
+            if (errors_ != nullptr) std::fprintf(errors_, "%s\n", error.message.c_str());
+        }
+        host_.contract().set_where(path_ + ": at the end");
+        host_.destroy_all();
+        host_.contract().set_where("");
+        return result_;
+    }
+
+private:
+    using action = void (scenario_player::*)(const scenario_step&);
+    // Indexed by step_word.
+    static const action actions[step_word_count];
+
+    void perform(const scenario_step& step) { (this->*actions[static_cast<int>(step.word)])(step); }
+
+    std::string located_at(const scenario_step& step) const { return path_ + ":" + std::to_string(step.line); }
+
+    void unmet(const scenario_step& step, const std::string& message) {
+        ++result_.unmet;
+        const std::string where = located_at(step);
+        host_.tracer().line(who_, "unmet", "UNMET", where + ": " + message,
+                            {text_field_of("where", where), text_field_of("message", message)});
+        if (errors_ != nullptr) {
+            std::fprintf(errors_, "%s: %s\n", where.c_str(), message.c_str());
+            std::fflush(errors_);
+        }
+    }
+
+    void met() { ++result_.expectations; }
+
+    bool need_panel(const scenario_step& step) {
+        if (host_.alive(who_)) return true;
+        unmet(step, std::string("'") + step_word_name(step.word) + "' needs a live panel (" +
+                        (who_ == 0 ? std::string("no 'start' yet") : std::string("the panel is gone")) + ")");
+        return false;
+    }
+
+    // ---- events
+
+    void start(const scenario_step& step) {
+        who_ = host_.create(step.args.empty() ? std::string() : step.args[0]);
+        if (!host_.alive(who_)) unmet(step, "the export returned no panel");
+    }
+
+    void pick(const scenario_step& step) {
+        if (!need_panel(step)) return;
+        std::string error;
+        if (!host_.pick(who_, step.args[0], step.args[1], step.numbers[0], error)) unmet(step, "cannot pick: " + error);
+    }
+
+    void press(const scenario_step& step) {
+        if (need_panel(step)) host_.button(who_, step.args[0], step.args[1], step.args[2]);
+    }
+
+    void status(const scenario_step& step) {
+        if (need_panel(step)) host_.router_status(who_, step.numbers[0], step.numbers[1], step.args[2]);
+    }
+
+    void route(const scenario_step& step) {
+        std::string error;
+        if (!host_.route(step.numbers[0], step.numbers[1], step.numbers[2], error)) unmet(step, "cannot route: " + error);
+    }
+
+    void wait(const scenario_step& step) { host_.advance(step.numbers[0]); }
+
+    void request(const scenario_step& step) {
+        if (!need_panel(step)) return;
+        last_answer_ = host_.request(who_, step.args.empty() ? nullptr : step.args[0].c_str());
+        asked_ = true;
+    }
+
+    void value(const scenario_step& step) {
+        if (need_panel(step)) host_.value_notice(who_, step.numbers[0]);
+    }
+
+    void record(const scenario_step& step) {
+        if (need_panel(step)) host_.record_notice(who_, step.args.empty() ? std::string() : step.args[0]);
+    }
+
+    void tick(const scenario_step& step) {
+        if (need_panel(step)) host_.timer_tick(who_, step.numbers[0]);
+    }
+
+    void unload(const scenario_step& step) {
+        if (need_panel(step)) host_.destroy(who_);
+    }
+
+    // ---- expectations
+
+    std::deque<std::string>* unread() {
+        panel_record* rec = host_.record(who_);
+        return rec ? &rec->unread : nullptr;
+    }
+
+    void expect_sent(const scenario_step& step) {
+        std::deque<std::string>* texts = unread();
+        if (texts == nullptr || texts->empty()) return unmet(step, "expected " + step.rest + ", got nothing");
+        const std::string got = std::move(texts->front());
+        texts->pop_front();
+        if (got == step.rest) return met();
+        unmet(step, "expected " + step.rest + ", got " + got);
+    }
+
+    void forget(const scenario_step&) {
+        std::deque<std::string>* texts = unread();
+        if (texts != nullptr) texts->clear();
+    }
+
+    void expect_nothing(const scenario_step& step) {
+        std::deque<std::string>* texts = unread();
+        if (texts == nullptr || texts->empty()) return met();
+        std::string got;
+        for (const std::string& text : *texts) got += (got.empty() ? "" : " | ") + text;
+        const std::size_t count = texts->size();
+        texts->clear();
+        unmet(step, "expected nothing sent, got " + std::to_string(count) + ": " + got);
+    }
+
+    void expect_answer(const scenario_step& step) {
+        if (!asked_) return unmet(step, "'answer' without a 'request' before it");
+        const std::string want = step.args.empty() ? "null" : quoted(step.args[0]);
+        const std::string got = last_answer_.present ? quoted(last_answer_.text) : "null";
+        if (want == got) return met();
+        unmet(step, "expected the answer " + want + ", got " + got);
+    }
+
+    void expect_control(const scenario_step& step) {
+        const auto& a = step.args;
+        panel_layout* panel = who_ ? host_.the_world().space(who_).find_panel(a[0]) : nullptr;
+        if (panel == nullptr) return unmet(step, "no loaded panel '" + a[0] + "'");
+        const control* target = panel->find(a[1]);
+        if (target == nullptr) return unmet(step, "no control '" + a[1] + "' on panel '" + a[0] + "'");
+        const std::string* value = target->value(a[2]);
+        if (value != nullptr && *value == a[3]) return met();
+        unmet(step, "expected " + a[0] + "/" + a[1] + " " + a[2] + "=" + quoted(a[3]) + ", got " +
+                        (value ? quoted(*value) : "no " + a[2]));
+    }
+
+    void expect_routed(const scenario_step& step) {
+        const auto& n = step.numbers;
+        const router_setup* router = host_.the_world().find_router(n[0]);
+        if (router == nullptr) return unmet(step, "no router at device " + std::to_string(n[0]));
+        if (n[1] < 1 || n[1] > static_cast<std::int32_t>(router->routed.size()))
+            return unmet(step, "router " + std::to_string(n[0]) + " has no destination " + std::to_string(n[1]));
+        const std::int32_t source = router->routed[static_cast<std::size_t>(n[1] - 1)];
+        if (source == n[2]) return met();
+        unmet(step, "expected destination " + std::to_string(n[1]) + " on source " + std::to_string(n[2]) +
+                        ", got source " + std::to_string(source));
+    }
+
+    void expect_timer(const scenario_step& step) {
+        const bool want_running = step.args[1] == "running";
+        const bool running = who_ != 0 && host_.the_world().space(who_).find_timer(step.numbers[0]) != nullptr;
+        if (running == want_running) return met();
+        unmet(step, "expected timer " + step.args[0] + " " + step.args[1] + ", it is " + (running ? "running" : "stopped"));
+    }
+
+    const std::string& path_;
+    session& host_;
+    std::FILE* errors_;
+    play_result result_;
+    int who_ = 0;  // the panel object of the last 'start'
+    request_answer last_answer_;
+    bool asked_ = false;
+};
+
+const scenario_player::action scenario_player::actions[step_word_count] = {
+    &scenario_player::start,          &scenario_player::pick,           &scenario_player::press,
+    &scenario_player::status,         &scenario_player::route,          &scenario_player::wait,
+    &scenario_player::request,        &scenario_player::value,          &scenario_player::record,
+    &scenario_player::tick,           &scenario_player::unload,         &scenario_player::expect_sent,
+    &scenario_player::expect_nothing, &scenario_player::forget,         &scenario_player::expect_answer,
+    &scenario_player::expect_control, &scenario_player::expect_routed,  &scenario_player::expect_timer,
+};
+
+}  // namespace
+
+play_result play_scenario_file(const std::string& path, session& host, std::FILE* errors) {
+    scenario_player player(path, host, errors);
+    scenario_reader reader;
+    input_error error;
+    if (!reader.open(path, error)) {
+        if (errors != nullptr) std::fprintf(errors, "%s\n", error.message.c_str());
+        play_result bad;
+        bad.bad_input = true;
+        return bad;
+    }
+    return player.run(reader);
+}
+
+}  // namespace mivo_host_emu
