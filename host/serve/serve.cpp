@@ -202,6 +202,20 @@ void post_action(live_session& live, const httplib::Request& req, httplib::Respo
 
 // ---- the routes
 
+// Answers a GET with what the session reads out (`kind`: the state or the recording).
+bool read_session(live_session& live, action_kind kind, httplib::Response& res, const char* content_type) {
+    action what;
+    what.kind = kind;
+    const action_result done = live.perform(what);
+    if (!done.ok) {
+        reply_line(res, 503, done.error);
+        return false;
+    }
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(done.body, content_type);
+    return true;
+}
+
 void add_routes(httplib::Server& server, live_session& live, event_hub& feed) {
     server.Get("/", [](const httplib::Request&, httplib::Response& res) {
         res.set_header("Content-Security-Policy", page_policy);
@@ -210,21 +224,11 @@ void add_routes(httplib::Server& server, live_session& live, event_hub& feed) {
         res.set_content(serve_page, serve_page_size, "text/html; charset=utf-8");
     });
     server.Get("/api/state", [&live](const httplib::Request&, httplib::Response& res) {
-        action what;
-        what.kind = action_kind::state;
-        const action_result done = live.perform(what);
-        if (!done.ok) return reply_line(res, 503, done.error);
-        res.set_header("Cache-Control", "no-store");
-        res.set_content(done.body, "application/json");
+        read_session(live, action_kind::state, res, "application/json");
     });
     server.Get("/api/recording", [&live](const httplib::Request&, httplib::Response& res) {
-        action what;
-        what.kind = action_kind::recording;
-        const action_result done = live.perform(what);
-        if (!done.ok) return reply_line(res, 503, done.error);
-        res.set_header("Cache-Control", "no-store");
-        res.set_header("Content-Disposition", "attachment; filename=\"session.scenario\"");
-        res.set_content(done.body, "text/plain; charset=utf-8");
+        if (read_session(live, action_kind::recording, res, "text/plain; charset=utf-8"))
+            res.set_header("Content-Disposition", "attachment; filename=\"session.scenario\"");
     });
     server.Get("/api/events", [&feed](const httplib::Request&, httplib::Response& res) {
         res.set_header("Cache-Control", "no-store");

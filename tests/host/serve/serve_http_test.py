@@ -102,7 +102,7 @@ class refusing(unittest.TestCase):
             ("unknown field", "POST", "/api/pick", json_type, '{"panel":"1","control":"Sources","item":2,"x\\u0007":0}',
              400, "unknown field 'x\\x07'"),
             ("no such item", "POST", "/api/pick", json_type, '{"panel":"1","control":"Sources","item":17}',
-             400, "Sources"),
+             400, "selector 'Sources' has items 1 to 16"),
             ("no such button", "POST", "/api/press", json_type, '{"panel":"1","control":"Nope"}',
              400, "no control 'Nope' on a loaded panel '1'"),
             ("a text a recording cannot hold", "POST", "/api/status", json_type,
