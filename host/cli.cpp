@@ -14,6 +14,9 @@
 #include "formats/scenario_file.h"
 #include "play/player.h"
 #include "world/session.h"
+#if defined(MIVO_HOST_SERVE)
+#include "serve/serve.h"
+#endif
 
 namespace mivo_host_emu {
 namespace {
@@ -28,6 +31,7 @@ const char* usage_text =
     "  play MODULE SCENARIO...  replay scenario files and check their expectations\n"
     "  check MODULE             run the check battery, each case in a child process\n"
     "  run MODULE               interactive console on the real clock\n"
+    "  serve MODULE             the panel in a browser, on the real clock (until Ctrl-C)\n"
     "\n"
     "options:\n"
     "  --router=FILE            the world's registry and routers (default: built in)\n"
@@ -39,6 +43,9 @@ const char* usage_text =
     "  --events=N               check: events per random case (default 300)\n"
     "  --timeout=MS             check: time allowed for each case (default 60000)\n"
     "  --verbose                check: show every case's output\n"
+    "  --port=N                 serve: the port (default 8080; 0 picks a free one)\n"
+    "  --bind=ADDR              serve: the address to listen on (default 127.0.0.1)\n"
+    "  --record=FILE            serve: write the whole session to FILE as a scenario at the end\n"
     "  -h, --help               this text\n"
     "\n"
     "exit codes: 0 success, 1 an expectation unmet, 2 a contract breach, bad usage or a bad input file\n";
@@ -54,6 +61,10 @@ struct cli_options {
     int events = 300;
     int timeout_ms = 60000;
     bool verbose = false;
+    bool format_named = false;  // --trace=FORMAT rather than a bare --trace
+    int port = 8080;
+    std::string bind = "127.0.0.1";
+    std::string record_path;
 };
 
 int usage_error(const std::string& message) {
@@ -93,6 +104,7 @@ int parse_options(int argc, char** argv, int first, cli_options& o) {
             o.format = trace_format::readable;
         } else if (value_of(arg, "--trace", value)) {
             o.trace_given = true;
+            o.format_named = true;
             if (value == "readable") o.format = trace_format::readable;
             else if (value == "jsonl") o.format = trace_format::jsonl;
             else if (value == "none") o.format = trace_format::none;
@@ -105,6 +117,14 @@ int parse_options(int argc, char** argv, int first, cli_options& o) {
             if (!count_option(value, 1, o.events)) return usage_error("--events takes a number of 1 or more");
         } else if (value_of(arg, "--timeout", value)) {
             if (!count_option(value, 1, o.timeout_ms)) return usage_error("--timeout takes milliseconds, 1 or more");
+        } else if (value_of(arg, "--port", value)) {
+            if (!count_option(value, 0, o.port) || o.port > 65535) return usage_error("--port takes a port number, 0 to 65535");
+        } else if (value_of(arg, "--bind", value)) {
+            if (value.empty()) return usage_error("--bind takes an address");
+            o.bind = value;
+        } else if (value_of(arg, "--record", value)) {
+            if (value.empty()) return usage_error("--record takes a file name");
+            o.record_path = value;
         } else if (arg == "--verbose") {
             o.verbose = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -217,6 +237,34 @@ int run(const cli_options& o) {
     std::_Exit(code);  // the input thread may still be blocked in a read
 }
 
+int serve(const cli_options& o) {
+    if (o.operands.size() != 1) return usage_error("serve takes one module");
+#if defined(MIVO_HOST_SERVE)
+    if (o.trace_given && o.format_named && o.format == trace_format::readable)
+        return usage_error("serve traces as JSON lines only (--trace or --trace=jsonl)");
+    host_setup setup;
+    if (!prepare(o, setup)) return exit_breach;
+    std::FILE* trace_out = nullptr;
+    if (o.trace_given && o.format != trace_format::none) {
+        trace_out = open_trace(o);
+        if (trace_out == nullptr) return exit_breach;
+    }
+    serve_options s;
+    s.module_path = o.operands[0];
+    s.bind = o.bind;
+    s.port = o.port;
+    s.record_path = o.record_path;
+    s.trace_copy = trace_out;
+    const int code = run_serve(setup, s);
+    if (trace_out != nullptr && trace_out != stdout) std::fclose(trace_out);
+    std::fflush(stdout);
+    return code;
+#else
+    std::fprintf(stderr, "mivo_host: serve is not built into this mivo_host (it is built natively only)\n");
+    return exit_breach;
+#endif
+}
+
 }  // namespace
 
 int run_cli(int argc, char** argv) {
@@ -229,7 +277,7 @@ int run_cli(int argc, char** argv) {
         std::fputs(usage_text, stdout);
         return exit_ok;
     }
-    if (command != "play" && command != "check" && command != "run" && command != "__case")
+    if (command != "play" && command != "check" && command != "run" && command != "serve" && command != "__case")
         return usage_error("unknown command '" + command + "'");
     install_crash_guard(exit_breach);  // the host's own faults are reported from the start
     cli_options o;
@@ -239,6 +287,7 @@ int run_cli(int argc, char** argv) {
     if (command == "play") return play(o);
     if (command == "check") return check(o);
     if (command == "run") return run(o);
+    if (command == "serve") return serve(o);
     return hidden_case(o);
 }
 

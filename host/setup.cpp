@@ -32,6 +32,12 @@ bool prepare_world(const setup_paths& paths, host_setup& setup, std::string& err
     return true;
 }
 
+std::string export_path_text(const host_setup& setup) {
+    std::error_code failed;
+    const std::filesystem::path folder = std::filesystem::absolute(setup.layout_dir, failed);
+    return failed ? setup.layout_dir : folder.string();
+}
+
 bool prepare_host(const setup_paths& paths, host_setup& setup, std::string& error) {
     return prepare_world(paths, setup, error) && load_module(paths.module_path, setup.module, error);
 }

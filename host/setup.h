@@ -24,6 +24,11 @@ struct host_setup {
     std::string layout_dir;  // where relative layout paths are looked up
 };
 
+// The layout directory as the export is given it: from the root, so that the
+// layouts the panel names from it are found from any working directory
+// (unchanged when it cannot be made so).
+std::string export_path_text(const host_setup& setup);
+
 // Reads the world and checks the layout directory; false with `error`.
 bool prepare_world(const setup_paths& paths, host_setup& setup, std::string& error);
 // prepare_world, then loads the module; false with `error`.

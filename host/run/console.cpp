@@ -176,9 +176,7 @@ int run_console(const host_setup& setup, const console_options& options, std::is
         return static_cast<std::int64_t>(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
     };
-    std::error_code failed;
-    const std::filesystem::path folder = std::filesystem::absolute(setup.layout_dir, failed);
-    const int who = host.create(failed ? setup.layout_dir : folder.string());
+    const int who = host.create(export_path_text(setup));
     if (!host.alive(who)) {
         std::fprintf(out, "the export returned no panel\n");
         return 2;

@@ -1,0 +1,31 @@
+// `mivo_host serve`: one panel object of a module on the real clock, shown
+// and worked in a browser. The HTTP side (the page, the JSON interface, the
+// live feed and the rules that keep other web pages out) lives here; the
+// session it drives is `live_session`.
+#ifndef MIVO_HOST_SERVE_H
+#define MIVO_HOST_SERVE_H
+
+#include <cstdio>
+#include <string>
+
+#include "setup.h"
+
+namespace mivo_host_emu {
+
+struct serve_options {
+    std::string module_path;          // shown on the page and in the recording
+    std::string bind = "127.0.0.1";   // the address to listen on
+    int port = 8080;                  // 0: any free port
+    std::string record_path;          // where the whole session is written as a scenario at the end; empty: nowhere
+    std::FILE* trace_copy = nullptr;  // where the trace's JSON lines go too; not owned, may be null
+};
+
+// Serves until SIGINT or SIGTERM, then ends the panel through its
+// destructor. Prints "serving http://ADDR:PORT/" first. Returns the exit
+// code: 0, or 2 when the address cannot be had, the recording cannot be
+// written, the module breached the contract or a layout was bad.
+int run_serve(const host_setup& setup, const serve_options& options);
+
+}  // namespace mivo_host_emu
+
+#endif

@@ -1,0 +1,51 @@
+"""Running `mivo_host serve` for the tests: start it on a free port, read
+its start line, talk plain HTTP to it, and end it with a signal."""
+import http.client
+import json
+import re
+import signal
+import subprocess
+
+START_LINE = re.compile(r"^serving (http://127\.0\.0\.1:(\d+)/)\n$")
+
+
+class served:
+    """One `mivo_host serve` process; its start line gives the address."""
+
+    def __init__(self, host_program, module, *options):
+        self.process = subprocess.Popen([host_program, "serve", "--port=0", *options, module],
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.first_line = self.process.stdout.readline()
+        found = START_LINE.match(self.first_line)
+        if not found:
+            self.process.kill()
+            raise AssertionError("unexpected start line %r (stderr: %s)"
+                                 % (self.first_line, self.process.stderr.read()))
+        self.url, self.port = found.group(1), int(found.group(2))
+
+    def request(self, method, path, body=None, headers=None):
+        """(status, body text) of one request; `body` is sent as is (bytes or str)."""
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
+        try:
+            connection.request(method, path, body=body, headers=headers or {})
+            answer = connection.getresponse()
+            return answer.status, answer.read().decode("utf-8", "replace")
+        finally:
+            connection.close()
+
+    def act(self, name, fields):
+        """POSTs an action as a page would; (status, body text)."""
+        return self.request("POST", "/api/" + name, json.dumps(fields),
+                            {"Content-Type": "application/json", "Origin": self.url.rstrip("/")})
+
+    def state(self):
+        status, text = self.request("GET", "/api/state")
+        assert status == 200, text
+        return json.loads(text)
+
+    def end(self, signal_number=signal.SIGTERM):
+        """Sends the signal and waits: (exit code, the rest of stdout, stderr)."""
+        if self.process.poll() is None:
+            self.process.send_signal(signal_number)
+        out, err = self.process.communicate(timeout=30)
+        return self.process.returncode, out, err
