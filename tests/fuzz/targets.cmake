@@ -4,15 +4,14 @@
 # mivo_fuzz_target(<name> <sources...>); each target's seeds are in
 # corpus/<name>.
 if(NOT TARGET mivo_fuzz_support)
-  # The host's reading of command texts, its hand-back ledger and the host's
-  # records are compiled in, since the fuzz build leaves out the host and the test support.
+  # The host's reader of command texts and its hand-back ledger come from the
+  # host; the host's records are compiled in, since the fuzz build leaves out
+  # the test support.
   add_library(mivo_fuzz_support STATIC
     ${CMAKE_CURRENT_LIST_DIR}/invariants.cpp ${CMAKE_CURRENT_LIST_DIR}/contract_host.cpp
-    ${PROJECT_SOURCE_DIR}/host/formats/command_text.cpp ${PROJECT_SOURCE_DIR}/tests/support/host_records.cpp)
-  target_include_directories(mivo_fuzz_support
-    PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/support ${PROJECT_SOURCE_DIR}/host
-           ${PROJECT_SOURCE_DIR}/contracts)
-  target_link_libraries(mivo_fuzz_support PUBLIC mivo_script_helper)
+    ${PROJECT_SOURCE_DIR}/tests/support/host_records.cpp)
+  target_include_directories(mivo_fuzz_support PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/support)
+  target_link_libraries(mivo_fuzz_support PUBLIC mivo_script_helper mivo_command_reader)
   mivo_project_target(mivo_fuzz_support)
 endif()
 
