@@ -126,12 +126,18 @@ struct readable_renderer {
     readable_text operator()(const request_call& e) const {
         return {host_to_panel, "3 command request " + quoted(e.text)};
     }
-    readable_text operator()(const tick_call& e) const { return {host_to_panel, "4 timer tick id=" + std::to_string(e.id)}; }
+    readable_text operator()(const tick_call& e) const {
+        return {host_to_panel, "4 timer tick id=" + std::to_string(e.id)};
+    }
     readable_text operator()(const release_call& e) const {
         return {host_to_panel, "5 release the answer " + quoted(e.answer)};
     }
-    readable_text operator()(const record_call& e) const { return {host_to_panel, "6 record notice " + quoted(e.text)}; }
-    readable_text operator()(const value_call& e) const { return {host_to_panel, "7 value notice " + std::to_string(e.value)}; }
+    readable_text operator()(const record_call& e) const {
+        return {host_to_panel, "6 record notice " + quoted(e.text)};
+    }
+    readable_text operator()(const value_call& e) const {
+        return {host_to_panel, "7 value notice " + std::to_string(e.value)};
+    }
     readable_text operator()(const raw_call& e) const {
         return {host_to_panel,
                 std::to_string(e.code) + " (" + code_name(e.code) + ") data=" + std::to_string(e.data)};
@@ -161,7 +167,9 @@ struct readable_renderer {
         return {"world", summary + std::to_string(e.interval) + " ms"};
     }
     readable_text operator()(const breach_event& e) const { return {"BREACH", text_of(e.message)}; }
-    readable_text operator()(const unmet_event& e) const { return {"UNMET", text_of(e.where) + ": " + text_of(e.message)}; }
+    readable_text operator()(const unmet_event& e) const {
+        return {"UNMET", text_of(e.where) + ": " + text_of(e.message)};
+    }
 };
 
 // ---- JSON lines: {"t":..,"panel":..,"kind":.., then the event's fields}

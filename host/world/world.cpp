@@ -119,7 +119,9 @@ host_reply world::panel_load(int who, const command_text& c) {
     } else {
         mine.panels.push_back(*found);
     }
-    note(who, [&] { return "panel " + id + " loaded from " + path + " (" + std::to_string(found->controls.size()) + " controls)"; });
+    note(who, [&] {
+        return "panel " + id + " loaded from " + path + " (" + std::to_string(found->controls.size()) + " controls)";
+    });
     return host_reply{true, "loaded"};
 }
 
@@ -130,7 +132,9 @@ host_reply world::text_set(int who, const command_text& c) {
     panel_layout* panel = space(who).find_panel(panel_id);
     control* target = panel ? panel->find(control_id) : nullptr;
     if (target == nullptr) {
-        note(who, [&] { return "TP: no control '" + control_id + "' on " + (panel ? "panel '" : "a loaded panel '") + panel_id + "'"; });
+        note(who, [&] {
+            return "TP: no control '" + control_id + "' on " + (panel ? "panel '" : "a loaded panel '") + panel_id + "'";
+        });
         return {};
     }
     const std::size_t equals = text.find('=');
@@ -257,7 +261,9 @@ bool world::route(std::int32_t device, std::int32_t source, std::int32_t destina
 
 host_reply world::route_set(int who, const command_text& c) {
     std::string error;
-    if (!route(number_at(c, 0), number_at(c, 1), number_at(c, 2), error)) note(who, [&] { return "RC refused: " + error; });
+    if (!route(number_at(c, 0), number_at(c, 1), number_at(c, 2), error)) {
+        note(who, [&] { return "RC refused: " + error; });
+    }
     return {};
 }
 
@@ -302,8 +308,10 @@ host_reply world::route_unwatch(int who, const command_text& c) {
     const auto before = watches.size();
     watches.erase(std::remove_if(watches.begin(), watches.end(), [&](const watch_range& w) { return w.device == device; }),
                   watches.end());
-    note(who, [&] { return before == watches.size() ? "RU: device " + std::to_string(device) + " was not watched"
-                                       : "no longer watching device " + std::to_string(device); });
+    note(who, [&] {
+        return before == watches.size() ? "RU: device " + std::to_string(device) + " was not watched"
+                                        : "no longer watching device " + std::to_string(device);
+    });
     return {};
 }
 
