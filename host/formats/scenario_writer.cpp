@@ -43,11 +43,15 @@ void scenario_writer::at(std::int64_t milliseconds) {
     if (milliseconds > now_) now_ = milliseconds;
 }
 
-void scenario_writer::step(const std::string& words) {
+void scenario_writer::catch_up() {
     if (now_ > written_until_) {
         line("wait " + std::to_string(now_ - written_until_));
         written_until_ = now_;
     }
+}
+
+void scenario_writer::step(const std::string& words) {
+    catch_up();
     if (unwritable_) {
         unwritable_ = false;
         comment("not written, a text of it has a line break or both quotes: " + words);
@@ -77,6 +81,16 @@ void scenario_writer::route(std::int32_t device, std::int32_t source, std::int32
 }
 
 void scenario_writer::request(const std::string* text) { step(text ? "request " + word(*text) : std::string("request")); }
+
+void scenario_writer::value(std::int32_t number) { step("value " + std::to_string(number)); }
+
+void scenario_writer::record(const std::string& text) { step("record " + word(text)); }
+
+void scenario_writer::wait(std::int64_t milliseconds) {
+    if (milliseconds <= 0) return;
+    at(now_ + milliseconds);
+    catch_up();
+}
 
 void scenario_writer::unload() { step("unload"); }
 
