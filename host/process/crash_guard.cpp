@@ -90,6 +90,8 @@ void on_signal(int number) {
 void set_in_module(bool running) { module_running = running; }
 bool in_module() { return module_running; }
 
+const char* current_activity() { return activity; }
+
 void set_activity(const char* text) {
     std::strncpy(activity, text, sizeof activity - 1);
     activity[sizeof activity - 1] = '\0';

@@ -13,6 +13,8 @@ namespace mivo_host_emu {
 void install_crash_guard(int exit_code);
 // What the host is doing now ("code 2 (button event) into panel #1"); copied.
 void set_activity(const char* text);
+// The activity last set (for a watchdog that names what a hung host was doing).
+const char* current_activity();
 // Whether the module's code is running now (a call into a panel object).
 void set_in_module(bool running);
 bool in_module();
