@@ -51,6 +51,10 @@ struct cli_options {
     bool trace_given = false;
     trace_format format = trace_format::readable;
     int seeds = 4;
+    int first_seed = 1;
+    std::vector<std::string> cases;
+    bool list = false, only_failed = false;
+    std::string report_path, trace_dir, reproducer_dir = "mivo_host-failures", replay;
     int events = 300;
     int timeout_ms = 60000;
     bool verbose = false;
@@ -105,6 +109,22 @@ int parse_options(int argc, char** argv, int first, cli_options& o) {
             if (!count_option(value, 1, o.events)) return usage_error("--events takes a number of 1 or more");
         } else if (value_of(arg, "--timeout", value)) {
             if (!count_option(value, 1, o.timeout_ms)) return usage_error("--timeout takes milliseconds, 1 or more");
+        } else if (value_of(arg, "--seed", value)) {
+            if (!count_option(value, 1, o.first_seed)) return usage_error("--seed takes a number of 1 or more");
+        } else if (value_of(arg, "--case", value)) {
+            o.cases.push_back(value);
+        } else if (arg == "--list") {
+            o.list = true;
+        } else if (arg == "--only-failed") {
+            o.only_failed = true;
+        } else if (value_of(arg, "--report", value)) {
+            o.report_path = value;
+        } else if (value_of(arg, "--trace-dir", value)) {
+            o.trace_dir = value;
+        } else if (value_of(arg, "--reproducers", value)) {
+            o.reproducer_dir = value;
+        } else if (value_of(arg, "--replay", value)) {
+            o.replay = value;
         } else if (arg == "--verbose") {
             o.verbose = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -180,10 +200,23 @@ battery_options battery_of(const cli_options& o) {
     b.events = o.events;
     b.timeout_ms = o.timeout_ms;
     b.verbose = o.verbose;
+    b.first_seed = static_cast<unsigned>(o.first_seed);
+    b.cases = o.cases;
+    b.only_failed = o.only_failed;
+    b.report_path = o.report_path;
+    b.trace_dir = o.trace_dir;
+    b.trace_as = o.trace_given ? o.format : trace_format::readable;
+    b.reproducer_dir = o.reproducer_dir;
     return b;
 }
 
 int check(const cli_options& o) {
+    if (o.list) {
+        cli_options listed = o;
+        listed.operands.resize(1);
+        list_cases(battery_of(listed), stdout);
+        return exit_ok;
+    }
     if (o.operands.size() != 1) return usage_error("check takes one module");
     host_setup setup;
     std::string error;  // a bad router file or layout directory fails here, not in every case
@@ -199,7 +232,7 @@ int hidden_case(const cli_options& o) {
     cli_options shifted = o;
     shifted.operands.erase(shifted.operands.begin());
     install_crash_guard(case_crashed);
-    const int code = run_case(o.operands[0], battery_of(shifted));
+    const int code = run_case(case_request{o.operands[0], o.replay}, battery_of(shifted));
     std::fflush(stdout);
     return code;
 }
@@ -235,7 +268,7 @@ int run_cli(int argc, char** argv) {
     cli_options o;
     const int parsed = parse_options(argc, argv, 2, o);
     if (parsed >= 0) return parsed;
-    if (o.operands.empty() && command != "__case") return usage_error(command + " needs a module");
+    if (o.operands.empty() && command != "__case" && !o.list) return usage_error(command + " needs a module");
     if (command == "play") return play(o);
     if (command == "check") return check(o);
     if (command == "run") return run(o);
