@@ -323,7 +323,7 @@ public:
             }
         }
         const bool shown = file_ != nullptr || (options.verbose && request.replay.empty());
-        out_.reset(new trace(shown ? options.trace_as : trace_format::none, file_ != nullptr ? file_ : stdout));
+        out_.reset(new trace(shown ? trace_format::readable : trace_format::none, file_ != nullptr ? file_ : stdout));
     }
     ~case_trace() {
         if (file_ != nullptr) std::fclose(file_);
@@ -350,7 +350,7 @@ std::vector<battery_case> battery_cases(const battery_options& options) {
             cases.push_back(battery_case{form.name, form.description, 0});
             continue;
         }
-        for (int i = 0; i < options.seeds; ++i) cases.push_back(random_case(form, options.first_seed + static_cast<unsigned>(i)));
+        for (int i = 0; i < options.seeds; ++i) cases.push_back(random_case(form, static_cast<unsigned>(options.first_seed + i)));
     }
     return cases;
 }

@@ -11,13 +11,12 @@
 #include <vector>
 
 #include "setup.h"
-#include "world/trace.h"
 
 namespace mivo_host_emu {
 
 struct battery_options {
     setup_paths paths;                // the module, the router file, the layouts
-    unsigned first_seed = 1;          // the seed of the first random case
+    int first_seed = 1;               // the seed of the first random case
     int seeds = 4;                    // random cases
     int events = 300;                 // events per random case
     int timeout_ms = 60000;           // per case
@@ -26,7 +25,6 @@ struct battery_options {
     bool only_failed = false;         // print only the cases that did not pass
     std::string report_path;          // the JSON report (empty: none)
     std::string trace_dir;            // each case's trace as DIR/CASE.trace (empty: none)
-    trace_format trace_as = trace_format::readable;  // the format of those traces
     std::string reproducer_dir = "mivo_host-failures";  // reproducers of failed random cases
 };
 

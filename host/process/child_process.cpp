@@ -59,7 +59,6 @@ std::string child_command_line(const std::string& exe, const case_request& reque
     line += " --seed=" + std::to_string(options.first_seed) + " --seeds=" + std::to_string(options.seeds) +
             " --events=" + std::to_string(options.events) + " --timeout=" + std::to_string(options.timeout_ms);
     if (!options.trace_dir.empty()) line += " " + quote_argument("--trace-dir=" + options.trace_dir);
-    if (options.trace_as == trace_format::jsonl) line += " --trace=jsonl";
     if (!request.replay.empty()) line += " " + quote_argument("--replay=" + request.replay);
     if (options.verbose) line += " --verbose";
     return line;

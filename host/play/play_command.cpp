@@ -1,0 +1,56 @@
+// The play sub-command: its options, then every scenario checked and played.
+#include "play/play_command.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+
+#include "cli.h"
+#include "formats/scenario_file.h"
+#include "play/player.h"
+#include "process/crash_guard.h"
+#include "world/session.h"
+
+namespace mivo_host_emu {
+
+CLI::App* add_play_command(CLI::App& app, play_options& options) {
+    CLI::App* command = app.add_subcommand("play", "replay scenario files and check their expectations");
+    add_module_operand(*command, options.paths);
+    command->add_option("SCENARIO", options.scenarios, "scenario files, played in turn")->required()->type_name("");
+    add_world_options(*command, options.paths);
+    add_trace_options(*command, options.trace);
+    return command;
+}
+
+int run_play_command(const play_options& options) {
+    set_activity("the check of the scenario files");
+    for (const std::string& path : options.scenarios) {
+        input_error error;  // every file is checked before anything runs
+        if (!check_scenario(path, error)) {
+            std::fprintf(stderr, "%s\n", error.message.c_str());
+            return exit_breach;
+        }
+    }
+    host_setup setup;
+    if (!prepare_or_report(options.paths, setup)) return exit_breach;
+    std::FILE* trace_out = open_trace(options.trace);
+    if (trace_out == nullptr) return exit_breach;
+    install_crash_guard(exit_breach);
+    const trace_format format = format_of(options.trace, trace_format::readable);
+    bool breached = false, unmet = false, bad_input = false;
+    for (const std::string& path : options.scenarios) {
+        trace out(format, trace_out);
+        session host(setup.module, setup.world, setup.layout_dir, out, stderr);
+        const play_result result = play_scenario_file(path, host, stderr);
+        const std::size_t breaches = host.contract().breaches().size();
+        bad_input = bad_input || result.bad_input || host.input_errors() > 0;
+        std::fprintf(stderr, "%s: %d of %d expectations met, %d contract breaches\n", path.c_str(),
+                     result.expectations, result.expectations + result.unmet, static_cast<int>(breaches));
+        breached = breached || breaches > 0;
+        unmet = unmet || result.unmet > 0;
+    }
+    if (trace_out != stdout) std::fclose(trace_out);
+    if (breached || bad_input) return exit_breach;
+    return unmet ? exit_unmet : exit_ok;
+}
+
+}  // namespace mivo_host_emu
