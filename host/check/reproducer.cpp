@@ -8,12 +8,26 @@
 #include <system_error>
 #include <vector>
 
+#if defined(_WIN32)
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "formats/scenario_writer.h"
 
 namespace mivo_host_emu {
 namespace {
 
 using step_list = std::vector<std::string>;
+
+long process_id() {
+#if defined(_WIN32)
+    return static_cast<long>(_getpid());
+#else
+    return static_cast<long>(getpid());
+#endif
+}
 
 // The kind of call a crash or hang happened in ("code 2 (button event) into"),
 // without the panel's number or anything after it.
@@ -119,10 +133,12 @@ reproducer write_reproducer(const battery_case& which, const case_result& failed
         return made;
     }
     made.path = path;
-    shrinker trials(failed, options, options.reproducer_dir + "/" + which.name + ".trial.scenario");
+    // The trial file is this process's own, so that two batteries in one directory do not meet.
+    const std::string trial_path = options.reproducer_dir + "/" + which.name + ".trial-" + std::to_string(process_id()) + ".scenario";
+    shrinker trials(failed, options, trial_path);
     made.reproduces = trials.fails(steps);
     if (made.reproduces) trials.shrink(steps);
-    std::filesystem::remove(options.reproducer_dir + "/" + which.name + ".trial.scenario", error);
+    std::filesystem::remove(trial_path, error);
     made.trials = trials.trials();
     made.steps = steps.size();
     const std::string how = made.reproduces ? std::string(status_name(failed.status)) + ": " + failed.detail
