@@ -6,7 +6,7 @@ namespace mivo_host_emu {
 void contract_log::breach(int who, const std::string& message) {
     breaches_.push_back(breach_record{who, where_, message});
     const std::string panel = who > 0 ? "panel #" + std::to_string(who) + ": " : "";
-    trace_.line(who, "breach", "BREACH", message, {text_field_of("where", where_), text_field_of("message", message)});
+    trace_.emit(who, breach_event{where_, message});
     if (errors_ != nullptr) {
         std::fprintf(errors_, "%s%scontract breach: %s%s\n", where_.c_str(), where_.empty() ? "" : ": ",
                      panel.c_str(), message.c_str());

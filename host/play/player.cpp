@@ -54,8 +54,7 @@ private:
 
     void report(const scenario_step& step, const std::string& message) {
         const std::string where = located_at(step);
-        host_.tracer().line(who_, "unmet", "UNMET", where + ": " + message,
-                            {text_field_of("where", where), text_field_of("message", message)});
+        host_.tracer().emit(who_, unmet_event{where, message});
         if (errors_ != nullptr) {
             std::fprintf(errors_, "%s: %s\n", where.c_str(), message.c_str());
             std::fflush(errors_);

@@ -36,21 +36,8 @@ struct parts_fields {
 // Reports in a row after which the loop stops as a runaway (a panel that asks again for every report).
 constexpr int most_reports_in_a_row = 100000;
 
-const char* code_name(int code) {
-    switch (code) {
-    case MIVO_ROUTER_STATUS: return "router status";
-    case MIVO_BUTTON_EVENT: return "button event";
-    case MIVO_COMMAND_REQUEST: return "command request";
-    case MIVO_TIMER_TICK: return "timer tick";
-    case MIVO_RELEASE_ANSWER: return "release an answer";
-    case MIVO_RECORD_NOTICE: return "record notice";
-    case MIVO_VALUE_NOTICE: return "value notice";
-    default: return "no message";
-    }
-}
-
-// A message of the panel as a breach or the trace shows it: a command text
-// when it is one, else its code. Texts have no length limit: read to the NUL.
+// A message of the panel as a breach shows it: a command text when it is
+// one, else its code. Texts have no length limit: read to the NUL.
 std::string shown_message(const void* data, int code) {
     if (code == MIVO_COMMAND && data != nullptr) return static_cast<const char*>(data);
     return "code " + std::to_string(code);
@@ -111,11 +98,6 @@ bool session::alive(int who) { return live_record(who) != nullptr; }
 
 void session::sync_time() { trace_.set_time(world_.now()); }
 
-void session::trace_call(int who, const char* kind, const std::string& summary,
-                         std::initializer_list<trace_field> fields) {
-    trace_.line(who, kind, "host>panel", summary, fields);
-}
-
 // ---- the panel object's life
 
 int session::create(const std::string& path_text, bool with_host) {
@@ -127,15 +109,12 @@ int session::create(const std::string& path_text, bool with_host) {
     if (with_host) rec->host = std::make_unique<host_object>(*this, who);
     records_.push_back(std::move(rec));
     panel_record& made = *records_.back();
-    trace_call(who, "create", std::string(MIVO_LOAD_FUNCTION_NAME) + "(" + (with_host ? "host" : "null") + ", " +
-                                  quoted(path_text) + ")",
-               {text_field_of("host", with_host ? "host" : "null"), text_field_of("path", path_text)});
+    trace_.emit(who, create_event{with_host, made.path_text});
     made.panel = static_cast<mivo_client_callback*>(guarded_call(who, "the export for", "the export", [&]() -> void* {
         return module_.load(made.host.get(), made.path_text.c_str());
     }));
     made.phase = made.panel != nullptr ? panel_phase::alive : panel_phase::absent;
-    trace_call(who, "created", made.panel ? "export returned a panel" : "export returned null: no panel",
-               {text_field_of("result", made.panel ? "panel" : "null")});
+    trace_.emit(who, created_event{made.panel != nullptr});
     run_loop();
     return who;
 }
@@ -150,14 +129,14 @@ void session::destroy(int who) {
     }
     sync_time();
     rec->phase = panel_phase::destroying;
-    trace_call(who, "destroy", "destroy the panel", {});
+    trace_.emit(who, destroy_event{});
     guarded_call(who, "the destructor of", "the panel's destructor", [&]() -> void* {
         mivo_destroy(rec->panel);
         return nullptr;
     });
     rec->panel = nullptr;
     rec->phase = panel_phase::destroyed;
-    trace_call(who, "destroyed", "the panel is gone", {});
+    trace_.emit(who, destroyed_event{});
     if (rec->host && !rec->closed) contract_.breach(who, "the panel was destroyed without sending the close notice AS");
     world_.retire(who);
 }
@@ -217,11 +196,7 @@ void session::deliver_report(const status_report& report) {
     char* text = reinterpret_cast<char*>(storage.data()) + offsetof(router_status_event, text);
     std::memcpy(text, report.text.c_str(), report.text.size() + 1);
     const std::vector<std::int32_t> before = storage;
-    trace_call(report.who, "call",
-               "1 router status device=" + std::to_string(report.device) + " index=" + std::to_string(report.index) +
-                   " text=" + quoted(report.text),
-               {number_field_of("code", 1), number_field_of("device", report.device),
-                number_field_of("index", report.index), text_field_of("text", report.text)});
+    trace_.emit(report.who, status_call{report.device, report.index, report.text});
     void* result = call_panel(*rec, event, MIVO_ROUTER_STATUS);
     if (storage != before) contract_.breach(report.who, "the panel wrote into the host's router status record");
     check_no_result(report.who, MIVO_ROUTER_STATUS, result);
@@ -248,10 +223,7 @@ void session::button(int who, const std::string& panel, const std::string& contr
     const button_event before = event;
     const parts_fields parts_before(parts);
     const std::string name_before = parts.name, value_before = parts.value;
-    trace_call(who, "call",
-               "2 button event panel=" + quoted(panel) + " control=" + quoted(control) + " command=" + quoted(command),
-               {number_field_of("code", 2), text_field_of("panel_id", panel), text_field_of("control", control),
-                text_field_of("command", command)});
+    trace_.emit(who, button_call{panel, control, command});
     void* result = call_panel(*rec, &event, MIVO_BUTTON_EVENT);
     const bool same_record = std::memcmp(&before, &event, sizeof event) == 0 &&
                              parts_before.same_as(parts);
@@ -283,21 +255,19 @@ request_answer session::request(int who, const char* text) {
     std::vector<char> copy;
     if (text != nullptr) copy.assign(text, text + std::strlen(text) + 1);
     const std::vector<char> before = copy;
-    trace_call(who, "call", "3 command request " + quoted(text),
-               {number_field_of("code", 3), text_field_of("text", text)});
+    trace_.emit(who, request_call{text});
     void* result = call_panel(*rec, text != nullptr ? copy.data() : nullptr, MIVO_COMMAND_REQUEST);
     if (copy != before) contract_.breach(who, "the panel wrote into the host's command request text");
     if (result == nullptr) {
-        trace_.line(who, "answer", "panel>host", "answer null", {text_field_of("answer", nullptr)});
+        trace_.emit(who, answer_event{nullptr});
         run_loop();
         return answer;
     }
     answer.present = true;
     answer.text = static_cast<const char*>(result);
     if (answer.text.empty()) contract_.breach(who, "an empty answer came as a block; an empty answer is null");
-    trace_.line(who, "answer", "panel>host", "answer " + quoted(answer.text), {text_field_of("answer", answer.text)});
-    trace_call(who, "call", "5 release the answer " + quoted(answer.text),
-               {number_field_of("code", 5), text_field_of("answer", answer.text)});
+    trace_.emit(who, answer_event{answer.text.c_str()});
+    trace_.emit(who, release_call{answer.text});
     call_panel(*rec, result, MIVO_RELEASE_ANSWER);
     run_loop();
     return answer;
@@ -307,7 +277,7 @@ void session::timer_tick(int who, std::int32_t id) {
     panel_record* rec = live_record(who);
     if (rec == nullptr) return;
     sync_time();
-    trace_call(who, "call", "4 timer tick id=" + std::to_string(id), {number_field_of("code", 4), number_field_of("id", id)});
+    trace_.emit(who, tick_call{id});
     void* result = call_panel(*rec, reinterpret_cast<void*>(static_cast<std::intptr_t>(id)), MIVO_TIMER_TICK);
     check_no_result(who, MIVO_TIMER_TICK, result);
     run_loop();
@@ -317,8 +287,7 @@ void session::value_notice(int who, std::int32_t value) {
     panel_record* rec = live_record(who);
     if (rec == nullptr) return;
     sync_time();
-    trace_call(who, "call", "7 value notice " + std::to_string(value),
-               {number_field_of("code", 7), number_field_of("value", value)});
+    trace_.emit(who, value_call{value});
     void* result = call_panel(*rec, reinterpret_cast<void*>(static_cast<std::intptr_t>(value)), MIVO_VALUE_NOTICE);
     check_no_result(who, MIVO_VALUE_NOTICE, result);
     run_loop();
@@ -333,7 +302,7 @@ void session::record_notice(int who, const std::string& text) {
     storage[0] = static_cast<std::int32_t>(text.size());
     std::memcpy(&storage[1], text.c_str(), text.size() + 1);
     const std::vector<std::int32_t> before = storage;
-    trace_call(who, "call", "6 record notice " + quoted(text), {number_field_of("code", 6), text_field_of("text", text)});
+    trace_.emit(who, record_call{text});
     void* result = call_panel(*rec, storage.data(), MIVO_RECORD_NOTICE);
     if (storage != before) contract_.breach(who, "the panel wrote into the host's record of code 6");
     check_no_result(who, MIVO_RECORD_NOTICE, result);
@@ -344,8 +313,7 @@ void session::raw_code(int who, int code, std::intptr_t data) {
     panel_record* rec = live_record(who);
     if (rec == nullptr) return;
     sync_time();
-    trace_call(who, "call", std::to_string(code) + " (" + code_name(code) + ") data=" + std::to_string(data),
-               {number_field_of("code", code), number_field_of("data", data)});
+    trace_.emit(who, raw_call{code, data});
     void* result = call_panel(*rec, reinterpret_cast<void*>(data), code);
     check_no_result(who, code, result);
     run_loop();
@@ -399,7 +367,7 @@ void* session::from_panel(int who, void* data, int code) {
     sync_time();
     if (std::this_thread::get_id() != thread_) contract_.breach(who, "called the host from another thread");
     if (rec->phase == panel_phase::destroyed) {
-        trace_.line(who, "send", "panel>host", shown_message(data, code), {number_field_of("code", code)});
+        trace_.emit(who, late_send_event{code, code == MIVO_COMMAND ? static_cast<const char*>(data) : nullptr});
         contract_.breach(who, "called the host after the panel's destructor returned (code " + std::to_string(code) + ")");
         return nullptr;
     }
@@ -414,7 +382,7 @@ void* session::from_panel(int who, void* data, int code) {
         on_hand_back(*rec, data);
         return nullptr;
     }
-    trace_.line(who, "send", "panel>host", "code " + std::to_string(code), {number_field_of("code", code)});
+    trace_.emit(who, send_event{code, nullptr});
     contract_.breach(who, "sent code " + std::to_string(code) + "; a panel sends only 0 and 5");
     return nullptr;
 }
@@ -422,13 +390,13 @@ void* session::from_panel(int who, void* data, int code) {
 void* session::on_command(panel_record& rec, void* data) {
     const int who = rec.who;
     if (data == nullptr) {
-        trace_.line(who, "send", "panel>host", "0 null", {number_field_of("code", 0), text_field_of("text", nullptr)});
+        trace_.emit(who, send_event{MIVO_COMMAND, nullptr});
         contract_.breach(who, "sent code 0 with a null text");
         return nullptr;
     }
     const std::string text(static_cast<const char*>(data));
     rec.unread.push_back(text);
-    trace_.line(who, "send", "panel>host", text, {number_field_of("code", 0), text_field_of("text", text)});
+    trace_.emit(who, send_event{MIVO_COMMAND, text.c_str()});
     command_text command;
     std::string problem;
     if (!split_command_text(text, command, problem)) {
@@ -448,16 +416,13 @@ void* session::on_command(panel_record& rec, void* data) {
     if (command.form->reply == mivo_reply_none) return nullptr;
     const char* given =
         reply.present ? contract_.give(who, command.form->word, command.form->reply, reply.text) : nullptr;
-    trace_.line(who, "reply", "host>panel", "reply " + quoted(given),
-                {text_field_of("word", command.word),
-                 text_field_of("reply", given)});
+    trace_.emit(who, reply_event{command.word, given});
     return const_cast<char*>(given);
 }
 
 void session::on_hand_back(panel_record& rec, void* data) {
     const std::string text = contract_.take_back(rec.who, data);
-    trace_.line(rec.who, "handback", "panel>host", "5 hand back " + quoted(text),
-                {number_field_of("code", 5), text_field_of("reply", text)});
+    trace_.emit(rec.who, handback_event{text});
 }
 
 void session::host_destroyed_by_panel(int who) {

@@ -125,7 +125,6 @@ private:
     void check_no_result(int who, int code, const void* result);
     void* on_command(panel_record& rec, void* data);
     void on_hand_back(panel_record& rec, void* data);
-    void trace_call(int who, const char* kind, const std::string& summary, std::initializer_list<trace_field> fields);
     void deliver_report(const status_report& report);
     void sync_time();
 

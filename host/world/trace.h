@@ -1,54 +1,73 @@
 // The trace: every message between host and panel in both directions, the
-// world's changes and the checker's findings, one line each, readable or as
-// JSON lines. It owns nothing but its format and the stream it writes to.
+// world's changes and the checker's findings, as typed events (trace_events.h)
+// handed to the sinks that listen. It owns the clock it stamps events with
+// and, when made with a format, the one stream sink of that format; other
+// sinks (a browser view, a recorder in a test) are added and not owned.
+// With no sink nothing is built or formatted.
 #ifndef MIVO_HOST_TRACE_H
 #define MIVO_HOST_TRACE_H
 
 #include <cstdint>
 #include <cstdio>
-#include <initializer_list>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "world/trace_events.h"
 
 namespace mivo_host_emu {
 
 enum class trace_format { none, readable, jsonl };
 
-// One named value of a trace line: a text, or a number when `number` is set.
-struct trace_field {
-    const char* key;
-    std::string text;
-    bool number = false;
+// Receives every event as it happens.
+class trace_sink {
+public:
+    virtual ~trace_sink() = default;
+    virtual void take(const trace_event& event) = 0;
 };
 
-trace_field text_field_of(const char* key, const std::string& text);
-// A text that may be null; null is written as JSON null.
-trace_field text_field_of(const char* key, const char* text);
-trace_field number_field_of(const char* key, std::int64_t value);
+// The one line of an event in each format, without the line end.
+std::string readable_line(const trace_event& event);
+std::string json_line(const trace_event& event);
+
+// A sink writing each event as one line of `format` to `out` (not owned),
+// flushed at once; null for trace_format::none or a null stream.
+std::unique_ptr<trace_sink> stream_sink(trace_format format, std::FILE* out);
 
 class trace {
 public:
-    trace(trace_format format, std::FILE* out) : format_(format), out_(out) {}
+    trace() = default;
+    // Traces to `out` in `format` (none: no sink).
+    trace(trace_format format, std::FILE* out);
+    trace(const trace&) = delete;
+    trace& operator=(const trace&) = delete;
 
+    void add_sink(trace_sink& sink) { sinks_.push_back(&sink); }
+    bool listening() const { return !sinks_.empty(); }
     void set_time(std::int64_t milliseconds) { time_ = milliseconds; }
 
-    // One line. `panel` is the panel's number (0: none); `kind` names the
-    // line in JSON ("call", "send", "handback", "world", "state", "breach",
-    // ...); `direction` is the readable label; `summary` the readable text.
-    void line(int panel, const char* kind, const char* direction, const std::string& summary,
-              std::initializer_list<trace_field> fields);
+    // One event of panel object `panel` (0: none), at the time set last.
+    template <typename Body>
+    void emit(int panel, const Body& body) {
+        if (!sinks_.empty()) hand_on(trace_event{time_, panel, body});
+    }
 
 private:
-    trace_format format_;
-    std::FILE* out_;  // not owned
+    void hand_on(const trace_event& event);
+
+    std::unique_ptr<trace_sink> own_;  // the stream sink of the format, if any
+    std::vector<trace_sink*> sinks_;   // not owned, but own_
     std::int64_t time_ = 0;
 };
 
 // A text shown in double quotes with control characters, quotes and
 // backslashes escaped; null shows as null.
 std::string quoted(const char* text);
+std::string quoted(std::string_view text);
 std::string quoted(const std::string& text);
 // The same escapes for a JSON string body.
-std::string json_escaped(const std::string& text);
+std::string json_escaped(std::string_view text);
 
 }  // namespace mivo_host_emu
 

@@ -82,16 +82,10 @@ host_reply world::perform(int who, const command_text& c) {
 
 host_reply world::close_notice(int, const command_text&) { return host_reply{}; }
 
-void world::note(int who, const std::string& summary) {
-    trace_.line(who, "world", "world", summary, {text_field_of("note", summary)});
-}
-
 void world::state_changed(int who, const std::string& panel, const control& changed, const std::string& command) {
+    if (!trace_.listening()) return;
     const std::string* value = changed.value(command);
-    const std::string text = value ? *value : std::string();
-    trace_.line(who, "state", "state", panel + "/" + changed.id + " " + command + "=" + quoted(text),
-                {text_field_of("panel_id", panel), text_field_of("control", changed.id),
-                 text_field_of("command", command), text_field_of("value", text)});
+    trace_.emit(who, state_event{panel, changed.id, command, value ? std::string_view(*value) : std::string_view()});
 }
 
 // ---- panels and controls
@@ -105,17 +99,17 @@ host_reply world::panel_load(int who, const command_text& c) {
     std::vector<panel_layout> panels;
     input_error error;
     if (!std::ifstream(path).good()) {
-        note(who, "layout not loaded: no file " + path);
+        note(who, [&] { return "layout not loaded: no file " + path; });
         return host_reply{};
     }
     if (!read_layout_file(path, panels, error)) {
-        note(who, "layout not loaded: " + error.message);
+        note(who, [&] { return "layout not loaded: " + error.message; });
         if (on_input_error) on_input_error(error.message);
         return host_reply{};
     }
     const auto found = std::find_if(panels.begin(), panels.end(), [&](const panel_layout& p) { return p.id == id; });
     if (found == panels.end()) {
-        note(who, "layout " + path + " has no panel '" + id + "'");
+        note(who, [&] { return "layout " + path + " has no panel '" + id + "'"; });
         return host_reply{};
     }
     panel_space& mine = space(who);
@@ -125,7 +119,9 @@ host_reply world::panel_load(int who, const command_text& c) {
     } else {
         mine.panels.push_back(*found);
     }
-    note(who, "panel " + id + " loaded from " + path + " (" + std::to_string(found->controls.size()) + " controls)");
+    note(who, [&] {
+        return "panel " + id + " loaded from " + path + " (" + std::to_string(found->controls.size()) + " controls)";
+    });
     return host_reply{true, "loaded"};
 }
 
@@ -136,7 +132,9 @@ host_reply world::text_set(int who, const command_text& c) {
     panel_layout* panel = space(who).find_panel(panel_id);
     control* target = panel ? panel->find(control_id) : nullptr;
     if (target == nullptr) {
-        note(who, "TP: no control '" + control_id + "' on " + (panel ? "panel '" : "a loaded panel '") + panel_id + "'");
+        note(who, [&] {
+            return "TP: no control '" + control_id + "' on " + (panel ? "panel '" : "a loaded panel '") + panel_id + "'";
+        });
         return {};
     }
     const std::size_t equals = text.find('=');
@@ -145,7 +143,7 @@ host_reply world::text_set(int who, const command_text& c) {
     if (target->kind == control_kind::selector && command == "select") {
         std::int32_t item = 0;
         if (!parse_int(value, item) || (item != -1 && (item < 1 || item > target->items))) {
-            note(who, "TP: " + control_id + " has no item " + quoted(value) + "; the selection stays");
+            note(who, [&] { return "TP: " + control_id + " has no item " + quoted(value) + "; the selection stays"; });
             return {};
         }
     }
@@ -176,7 +174,7 @@ host_reply world::control_ids(int who, const command_text& c) {
     const std::string& prefix = c.fields[1].text;
     panel_layout* panel = space(who).find_panel(c.fields[0].text);
     if (panel == nullptr) {
-        note(who, "XI: no loaded panel '" + c.fields[0].text + "'");
+        note(who, [&] { return "XI: no loaded panel '" + c.fields[0].text + "'"; });
         return host_reply{};
     }
     std::string ids;
@@ -195,7 +193,7 @@ host_reply world::text_get(int who, const command_text& c) {
     panel_layout* panel = space(who).find_panel(panel_id);
     const control* target = panel ? panel->find(control_id) : nullptr;
     if (target == nullptr) {
-        note(who, "TG: no control '" + control_id + "' on a loaded panel '" + panel_id + "'");
+        note(who, [&] { return "TG: no control '" + control_id + "' on a loaded panel '" + panel_id + "'"; });
         return host_reply{};
     }
     if (command == "all") {
@@ -218,7 +216,7 @@ host_reply world::device_lookup(int who, const command_text& c) {
             return host_reply{true, std::to_string(entry.device) + " " + std::to_string(entry.offset)};
         }
     }
-    note(who, "SD: no instance " + quoted(c.fields[0].text));
+    note(who, [&] { return "SD: no instance " + quoted(c.fields[0].text); });
     return host_reply{};
 }
 
@@ -256,19 +254,16 @@ bool world::route(std::int32_t device, std::int32_t source, std::int32_t destina
         return false;
     }
     router->routed[static_cast<std::size_t>(destination - 1)] = source;
-    const std::string label = router->labels[static_cast<std::size_t>(source - 1)];
-    trace_.line(0, "router", "world",
-                "router " + std::to_string(device) + ": destination " + std::to_string(destination) +
-                    " <- source " + std::to_string(source) + " " + quoted(label),
-                {number_field_of("device", device), number_field_of("destination", destination),
-                 number_field_of("source", source), text_field_of("label", label)});
+    trace_.emit(0, route_event{device, destination, source, router->labels[static_cast<std::size_t>(source - 1)]});
     report_to_watchers(device, destination);
     return true;
 }
 
 host_reply world::route_set(int who, const command_text& c) {
     std::string error;
-    if (!route(number_at(c, 0), number_at(c, 1), number_at(c, 2), error)) note(who, "RC refused: " + error);
+    if (!route(number_at(c, 0), number_at(c, 1), number_at(c, 2), error)) {
+        note(who, [&] { return "RC refused: " + error; });
+    }
     return {};
 }
 
@@ -282,10 +277,11 @@ host_reply world::route_watch(int who, const command_text& c) {
                       watches.end());
     }
     watches.push_back(range);
-    std::string summary = "watching device " + std::to_string(range.device) + " indexes " +
-                          std::to_string(range.first) + " to " + std::to_string(range.last);
-    if (find_router(range.device) == nullptr) summary += " (no router there: nothing will be reported)";
-    note(who, summary);
+    note(who, [&] {
+        return "watching device " + std::to_string(range.device) + " indexes " + std::to_string(range.first) +
+               " to " + std::to_string(range.last) +
+               (find_router(range.device) == nullptr ? " (no router there: nothing will be reported)" : "");
+    });
     return {};
 }
 
@@ -293,13 +289,13 @@ host_reply world::route_query(int who, const command_text& c) {
     const std::int32_t device = number_at(c, 0);
     const router_setup* router = find_router(device);
     if (router == nullptr) {
-        note(who, "RP: no router at device " + std::to_string(device));
+        note(who, [&] { return "RP: no router at device " + std::to_string(device); });
         return {};
     }
     const std::int32_t first = std::max<std::int32_t>(number_at(c, 1), 1);
     const std::int32_t last = std::min<std::int32_t>(number_at(c, 2), static_cast<std::int32_t>(router->routed.size()));
     if (first > last) {
-        note(who, "RP: no index of router " + std::to_string(device) + " in the range");
+        note(who, [&] { return "RP: no index of router " + std::to_string(device) + " in the range"; });
         return {};
     }
     for (std::int32_t index = first; index <= last; ++index) queue_report(who, *router, index);
@@ -312,8 +308,10 @@ host_reply world::route_unwatch(int who, const command_text& c) {
     const auto before = watches.size();
     watches.erase(std::remove_if(watches.begin(), watches.end(), [&](const watch_range& w) { return w.device == device; }),
                   watches.end());
-    note(who, before == watches.size() ? "RU: device " + std::to_string(device) + " was not watched"
-                                       : "no longer watching device " + std::to_string(device));
+    note(who, [&] {
+        return before == watches.size() ? "RU: device " + std::to_string(device) + " was not watched"
+                                        : "no longer watching device " + std::to_string(device);
+    });
     return {};
 }
 
@@ -326,12 +324,11 @@ host_reply world::timer_set(int who, const command_text& c) {
     const std::int32_t interval = c.fields.size() > 1 ? number_at(c, 1) : 0;
     if (interval <= 0) {
         if (running == timers.end()) {
-            note(who, "ET: timer " + std::to_string(id) + " was not running");
+            note(who, [&] { return "ET: timer " + std::to_string(id) + " was not running"; });
             return {};
         }
         timers.erase(running);
-        trace_.line(who, "timer", "world", "timer " + std::to_string(id) + " stopped",
-                    {number_field_of("id", id), text_field_of("state", "stopped")});
+        trace_.emit(who, timer_event{id, timer_change::stopped, 0});
         return {};
     }
     const timer_entry entry{id, interval, now_ + interval, ++timer_order_};
@@ -341,11 +338,7 @@ host_reply world::timer_set(int who, const command_text& c) {
     } else {
         timers.push_back(entry);
     }
-    trace_.line(who, "timer", "world",
-                "timer " + std::to_string(id) + (restarted ? " restarted, every " : " started, every ") +
-                    std::to_string(interval) + " ms",
-                {number_field_of("id", id), text_field_of("state", restarted ? "restarted" : "started"),
-                 number_field_of("interval", interval)});
+    trace_.emit(who, timer_event{id, restarted ? timer_change::restarted : timer_change::started, interval});
     return {};
 }
 

@@ -114,7 +114,12 @@ private:
 
     void report_to_watchers(std::int32_t device, std::int32_t index);
     void queue_report(int who, const router_setup& router, std::int32_t index);
-    void note(int who, const std::string& summary);
+    // A note for the trace of what the world did or refused; `text()` makes
+    // its text, and is called only when the trace listens.
+    template <typename Text>
+    void note(int who, Text text) {
+        if (trace_.listening()) trace_.emit(who, note_event{text()});
+    }
     void state_changed(int who, const std::string& panel, const control& changed, const std::string& command);
 
     std::vector<instance_entry> instances_;

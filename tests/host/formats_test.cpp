@@ -239,4 +239,64 @@ TEST(TraceText, EscapesWhatWouldBreakAJsonLine) {
     EXPECT_EQ(quoted(static_cast<const char*>(nullptr)), "null");
 }
 
+// Every kind of event, as each format writes it: the formats users and tools
+// read, so any change to one shows here.
+TEST(TraceText, RendersEachEventReadableAndAsAJsonLine) {
+    struct rendered {
+        trace_body body;
+        const char* readable;
+        const char* json;
+    };
+    const rendered cases[] = {
+        {create_event{true, "lay\"outs"}, "host>panel  load_mivo_client_script(host, \"lay\\\"outs\")",
+         R"("kind":"create","host":"host","path":"lay\"outs")"},
+        {create_event{false, ""}, "host>panel  load_mivo_client_script(null, \"\")",
+         R"("kind":"create","host":"null","path":"")"},
+        {created_event{false}, "host>panel  export returned null: no panel", R"("kind":"created","result":"null")"},
+        {destroyed_event{}, "host>panel  the panel is gone", R"("kind":"destroyed")"},
+        {status_call{12, 64, "SRC 3"}, "host>panel  1 router status device=12 index=64 text=\"SRC 3\"",
+         R"("kind":"call","code":1,"device":12,"index":64,"text":"SRC 3")"},
+        {button_call{"1", "Sources", "index=3"},
+         "host>panel  2 button event panel=\"1\" control=\"Sources\" command=\"index=3\"",
+         R"("kind":"call","code":2,"panel_id":"1","control":"Sources","command":"index=3")"},
+        {request_call{nullptr}, "host>panel  3 command request null", R"("kind":"call","code":3,"text":null)"},
+        {tick_call{1}, "host>panel  4 timer tick id=1", R"("kind":"call","code":4,"id":1)"},
+        {release_call{"a\tb"}, "host>panel  5 release the answer \"a\\tb\"",
+         R"("kind":"call","code":5,"answer":"a\tb")"},
+        {record_call{"x"}, "host>panel  6 record notice \"x\"", R"("kind":"call","code":6,"text":"x")"},
+        {value_call{-7}, "host>panel  7 value notice -7", R"("kind":"call","code":7,"value":-7)"},
+        {raw_call{8, -1}, "host>panel  8 (no message) data=-1", R"("kind":"call","code":8,"data":-1)"},
+        {answer_event{nullptr}, "panel>host  answer null", R"("kind":"answer","answer":null)"},
+        {send_event{0, "RU 12"}, "panel>host  RU 12", R"("kind":"send","code":0,"text":"RU 12")"},
+        {send_event{0, nullptr}, "panel>host  0 null", R"("kind":"send","code":0,"text":null)"},
+        {send_event{9, nullptr}, "panel>host  code 9", R"("kind":"send","code":9)"},
+        {late_send_event{0, "AS"}, "panel>host  AS", R"("kind":"send","code":0)"},
+        {late_send_event{5, nullptr}, "panel>host  code 5", R"("kind":"send","code":5)"},
+        {reply_event{"SD", "12 0"}, "host>panel  reply \"12 0\"", R"("kind":"reply","word":"SD","reply":"12 0")"},
+        {reply_event{"SD", nullptr}, "host>panel  reply null", R"("kind":"reply","word":"SD","reply":null)"},
+        {handback_event{"12 0"}, "panel>host  5 hand back \"12 0\"", R"("kind":"handback","code":5,"reply":"12 0")"},
+        {note_event{"RU: device 3 was not watched"}, "world       RU: device 3 was not watched",
+         R"("kind":"world","note":"RU: device 3 was not watched")"},
+        {state_event{"1", "Mon_TALLY", "text", ""}, "state       1/Mon_TALLY text=\"\"",
+         R"("kind":"state","panel_id":"1","control":"Mon_TALLY","command":"text","value":"")"},
+        {timer_event{1, timer_change::restarted, 200}, "world       timer 1 restarted, every 200 ms",
+         R"("kind":"timer","id":1,"state":"restarted","interval":200)"},
+        {timer_event{1, timer_change::stopped, 0}, "world       timer 1 stopped",
+         R"("kind":"timer","id":1,"state":"stopped")"},
+        {breach_event{"a.scenario:3", "sent code 9"}, "BREACH      sent code 9",
+         R"("kind":"breach","where":"a.scenario:3","message":"sent code 9")"},
+        {unmet_event{"a.scenario:4", "expected nothing"}, "UNMET       a.scenario:4: expected nothing",
+         R"("kind":"unmet","where":"a.scenario:4","message":"expected nothing")"},
+    };
+    for (const rendered& each : cases) {
+        const trace_event event{1200, 3, each.body};
+        EXPECT_EQ(readable_line(event), std::string("[  1200 ms] #3  ") + each.readable);
+        EXPECT_EQ(json_line(event), std::string(R"({"t":1200,"panel":3,)") + each.json + "}");
+    }
+    // A line of no panel object: a blank in the readable column, no "panel" in JSON.
+    const trace_event routed{0, 0, route_event{12, 64, 3, "SRC 3"}};
+    EXPECT_EQ(readable_line(routed), "[     0 ms]     world       router 12: destination 64 <- source 3 \"SRC 3\"");
+    EXPECT_EQ(json_line(routed), R"({"t":0,"kind":"router","device":12,"destination":64,"source":3,"label":"SRC 3"})");
+}
+
 }  // namespace

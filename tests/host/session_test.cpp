@@ -8,6 +8,8 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "mivo_events.h"
 #include "world/session.h"
@@ -97,6 +99,33 @@ TEST_F(SessionTest, DeliversCompleteRecordsAndIntegers) {
     host().value_notice(who, -7);
     EXPECT_EQ(seen, "status 12 64 1000;status -3 -4 0;button 1 Sources index 3;4:1;7:-7;");
     EXPECT_EQ(breaches(), "");
+}
+
+// A consumer of the trace other than a stream takes the events themselves:
+// every kind in order, its fields typed, stamped with the virtual time.
+TEST_F(SessionTest, HandsTypedEventsToATraceSink) {
+    struct recorder : trace_sink {
+        std::vector<std::string> seen;
+        void take(const trace_event& e) override {
+            std::string line = std::to_string(e.time) + " #" + std::to_string(e.panel) + " " + kind_of(e);
+            if (const auto* button = std::get_if<button_call>(&e.body)) line += " " + std::string(button->command);
+            if (const auto* sent = std::get_if<send_event>(&e.body)) line += std::string(" ") + sent->text;
+            if (const auto* tick = std::get_if<tick_call>(&e.body)) line += " " + std::to_string(tick->id);
+            seen.push_back(line);
+        }
+    } sink;
+    quiet.add_sink(sink);
+    script.on_exchange = [](mivo_client_callback* h, void*, int code) -> void* {
+        if (code == MIVO_BUTTON_EVENT) send(h, "ET 4 50");
+        return nullptr;
+    };
+    const int who = host().create("");
+    host().button(who, "1", "Sources", "index=3");
+    host().advance(50);
+    made.reset();  // ends the panel while the sink still listens
+    EXPECT_EQ(sink.seen, (std::vector<std::string>{"0 #1 create", "0 #1 created", "0 #1 call index=3",
+                                                   "0 #1 send ET 4 50", "0 #1 timer", "50 #1 call 4",
+                                                   "50 #1 destroy", "50 #1 send AS", "50 #1 destroyed"}));
 }
 
 TEST_F(SessionTest, AWellBehavedPanelPassesEveryCheck) {
