@@ -7,6 +7,7 @@
 #include <string>
 
 #include "check/check_command.h"
+#include "formats/text_file.h"
 #include "play/play_command.h"
 #include "process/crash_guard.h"
 #include "run/run_command.h"
@@ -34,6 +35,11 @@ public:
         return name;
     }
 };
+
+// CLI11's messages hold the arguments they are about (each already bounded
+// by the system's limit on a command line): their bytes are shown safely, and
+// the message is cut only when very long.
+constexpr std::size_t cli11_message_limit = 400;
 
 int usage_error(const CLI::App& app, const std::string& message) {
     std::string command = "mivo_host";
@@ -81,7 +87,7 @@ int run_cli(int argc, char** argv) {
     CLI::App* run_command = add_run_command(app, run);
     CLI::App* case_command = add_case_command(app, one_case);
     if (argc > 1 && argv[1][0] != '-' && !is_command(app, argv[1]))
-        return usage_error(app, std::string("unknown command '") + argv[1] + "'");
+        return usage_error(app, "unknown command '" + echoed(argv[1]) + "'");
     std::string empty_option;
     if (empty_value_given(argc, argv, empty_option)) return usage_error(app, empty_option + " has an empty value");
     try {
@@ -93,7 +99,7 @@ int run_cli(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        return usage_error(app, e.what());
+        return usage_error(app, echoed(e.what(), cli11_message_limit));
     }
     if (*play_command) return run_play_command(play);
     if (*check_command) return run_check_command(check);

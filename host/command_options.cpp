@@ -42,7 +42,7 @@ void add_count_option(CLI::App& command, const std::string& name, int& value, in
         [least](std::string& text) {
             std::int32_t parsed = 0;
             if (parse_int(text, parsed) && parsed >= least && parsed <= 1000000) return std::string();
-            return "takes a whole number from " + std::to_string(least) + " to 1000000, not '" + text + "'";
+            return "takes a whole number from " + std::to_string(least) + " to 1000000, not '" + echoed(text) + "'";
         },
         "", "");
     command.add_option(name, value, description + " (default " + std::to_string(value) + ")")

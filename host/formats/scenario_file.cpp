@@ -60,7 +60,7 @@ bool check_step(const step_form& form, scenario_step& step, std::string& error) 
     for (const std::size_t index : form.numbers) {
         std::int32_t value = 0;
         if (!parse_int(step.args[index], value)) {
-            error = "argument " + std::to_string(index + 1) + " must be a number, got '" + step.args[index] + "'";
+            error = "argument " + std::to_string(index + 1) + " must be a number, got '" + echoed(step.args[index]) + "'";
             return false;
         }
         step.numbers.push_back(value);
@@ -91,7 +91,7 @@ bool scenario_reader::next(scenario_step& step, input_error& error) {
     const step_form* form = find_form(line_.tokens[0]);
     std::string problem;
     if (form == nullptr) {
-        problem = "unknown word '" + line_.tokens[0] + "'";
+        problem = "unknown word '" + echoed(line_.tokens[0]) + "'";
     } else {
         step.word = form->word;
         if (check_step(*form, step, problem)) return true;

@@ -119,6 +119,26 @@ bool read_text_file(const std::string& path, std::vector<file_line>& lines, inpu
     return error.message.empty();
 }
 
+std::string echoed(const std::string& text, std::size_t limit) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const std::size_t width = byte >= 0x20 && byte < 0x7F ? 1 : 4;
+        if (shown.size() + width > limit) return shown + "...(" + std::to_string(text.size()) + " bytes)";
+        if (width == 1) {
+            shown += c;
+        } else {
+            shown += "\\x";
+            shown += digits[byte >> 4];
+            shown += digits[byte & 15];
+        }
+    }
+    return shown;
+}
+
+std::string echoed_quoted(const std::string& text) { return "\"" + echoed(text) + "\""; }
+
 std::string located(const std::string& path, int line, const std::string& message) {
     return path + ":" + std::to_string(line) + ": " + message;
 }

@@ -18,6 +18,8 @@ CLI::App* add_play_command(CLI::App& app, play_options& options) {
     command->add_option("SCENARIO", options.scenarios, "scenario files, played in turn")->required()->type_name("");
     add_world_options(*command, options.paths);
     add_trace_options(*command, options.trace);
+    add_count_option(*command, "--timeout", options.timeout_ms, 1,
+                     "milliseconds each call into the panel may take; a longer one is a hang");
     return command;
 }
 
@@ -35,6 +37,7 @@ int run_play_command(const play_options& options) {
     std::FILE* trace_out = open_trace(options.trace);
     if (trace_out == nullptr) return exit_breach;
     install_crash_guard(exit_breach);
+    start_call_watchdog(options.timeout_ms);
     const trace_format format = format_of(options.trace, trace_format::readable);
     bool breached = false, unmet = false, bad_input = false;
     for (const std::string& path : options.scenarios) {
@@ -43,10 +46,11 @@ int run_play_command(const play_options& options) {
         const play_result result = play_scenario_file(path, host, stderr);
         const std::size_t breaches = host.contract().breaches().size();
         bad_input = bad_input || result.bad_input || host.input_errors() > 0;
-        std::fprintf(stderr, "%s: %d of %d expectations met, %d contract breaches\n", path.c_str(),
-                     result.expectations, result.expectations + result.unmet, static_cast<int>(breaches));
+        char summary[600];
+        write_summary(summary, sizeof summary, path, result, breaches);
+        std::fputs(summary, stderr);
         breached = breached || breaches > 0;
-        unmet = unmet || result.unmet > 0;
+        unmet = unmet || result.unmet > 0 || result.not_run > 0;
     }
     if (trace_out != stdout) std::fclose(trace_out);
     if (breached || bad_input) return exit_breach;

@@ -18,6 +18,7 @@ struct play_options {
     setup_paths paths;
     std::vector<std::string> scenarios;
     trace_options trace;  // readable on standard output unless told
+    int timeout_ms = 10000;  // for each call into the panel
 };
 
 // Declares the sub-command "play" and its options into `app`, filling `options`.

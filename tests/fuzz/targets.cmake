@@ -8,7 +8,8 @@ if(NOT TARGET mivo_fuzz_support)
   # records are compiled in, since the fuzz build leaves out the host and the test support.
   add_library(mivo_fuzz_support STATIC
     ${CMAKE_CURRENT_LIST_DIR}/invariants.cpp ${CMAKE_CURRENT_LIST_DIR}/contract_host.cpp
-    ${PROJECT_SOURCE_DIR}/host/formats/command_text.cpp ${PROJECT_SOURCE_DIR}/tests/support/host_records.cpp)
+    ${PROJECT_SOURCE_DIR}/host/formats/command_text.cpp ${PROJECT_SOURCE_DIR}/host/formats/text_file.cpp
+    ${PROJECT_SOURCE_DIR}/tests/support/host_records.cpp)
   target_include_directories(mivo_fuzz_support
     PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/support ${PROJECT_SOURCE_DIR}/host
            ${PROJECT_SOURCE_DIR}/contracts)

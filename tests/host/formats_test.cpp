@@ -11,6 +11,7 @@
 #include "formats/layout.h"
 #include "formats/router_file.h"
 #include "formats/scenario_file.h"
+#include "formats/text_file.h"
 #include "world/world.h"
 #include "world/trace.h"
 
@@ -144,7 +145,7 @@ TEST(RouterFile, ReadsInstancesRoutersLabelsAndRoutes) {
     world_setup world;
     input_error error;
     ASSERT_TRUE(read_router_file(fixture("good.router", "instance 'Main Router' 3 7\nrouter 3 4 10\n"
-                                                        "label 3 2 'Camera 2'\nroute 3 10 2\n"),
+                                                        "label 3 2 'Camera 2'\nroute 3 2 10\n"),
                                  world, error))
         << error.message;
     ASSERT_EQ(world.instances.size(), 1u);
@@ -168,7 +169,7 @@ TEST(RouterFile, ReportsTheLineOfEachMistake) {
         {"router 12 0 64\n", "bad.router:1: SOURCES must be from 1 to 4096, got 0"},
         {"router 12 16 64\nrouter 12 16 64\n", "bad.router:2: a router at device 12 is defined twice"},
         {"label 12 1 x\n", "bad.router:1: no router at device 12 (a 'router' line must come first)"},
-        {"router 1 2 3\nroute 1 4 1\n", "bad.router:2: DESTINATION must be from 1 to 3, got 4"},
+        {"router 1 2 3\nroute 1 1 4\n", "bad.router:2: DESTINATION must be from 1 to 3, got 4"},
         {"router 1 2 3\nroute 1 3 3\n", "bad.router:2: SOURCE must be from 1 to 2, got 3"},
         {"instance x 1\ninstance x 2\n", "bad.router:2: instance 'x' is defined twice"},
         {"instance x\n", "bad.router:1: expected: instance NAME DEVICE [OFFSET]"},
@@ -202,6 +203,33 @@ TEST(ScenarioFile, ReportsTheLineOfEachMistake) {
         {"sent\n", "bad.scenario:1: expected: sent TEXT"},
         {"status 12 64 'open\n", "bad.scenario:1: unclosed quote"},
     });
+}
+
+TEST(EchoedInput, ShowsOtherBytesAsHexAndCutsAtEightyCharacters) {
+    const std::string eighty(80, 'x');
+    const struct {
+        std::string input;
+        std::string shown;
+    } cases[] = {
+        {"plain words", "plain words"},
+        {std::string("a\0b\x01\x7f\xff\n", 7), "a\\x00b\\x01\\x7F\\xFF\\x0A"},
+        {eighty, eighty},                                   // exactly the limit: whole
+        {eighty + "y", eighty + "...(81 bytes)"},           // one over: cut, with the whole length
+        {std::string(78, 'x') + "\x01", std::string(78, 'x') + "...(79 bytes)"},  // an escape is not split
+        {std::string(200000, 'z'), std::string(80, 'z') + "...(200000 bytes)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(echoed(c.input), c.shown) << c.input;
+}
+
+// A word of a file and a panel's text are echoed in the error cut and safe.
+TEST(EchoedInput, InFileErrorsAndCommandTextProblems) {
+    input_error error;
+    scenario script;
+    const std::string word = std::string("fly\0\x1b[2J", 8) + std::string(100000, 'w');
+    EXPECT_FALSE(read_scenario(fixture("long.scenario", "start\n" + word + "\n"), script, error));
+    EXPECT_EQ(error.message, "long.scenario:2: unknown word 'fly\\x00\\x1B[2J" + std::string(66, 'w') + "...(100008 bytes)'");
+    EXPECT_EQ(check_text("ET \x01" + std::string(1000, '9')),
+              "ET: field 1 must be a decimal number, got \\x01" + std::string(76, '9') + "...(1001 bytes)");
 }
 
 TEST(TraceText, EscapesWhatWouldBreakAJsonLine) {
