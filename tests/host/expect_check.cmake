@@ -1,61 +1,36 @@
 # Runs mivo_host check and reads back what it wrote, for the battery's tests.
 # Arguments (cmake -D...), lists joined with "@@":
-#   EMULATOR  what runs a program of the build (empty natively)
-#   RUN       the check command and its arguments
-#   CODE      the exit code expected
-#   MATCH     regular expressions its output must each match
-#   OUT       a scratch directory, emptied first (the command's working directory)
+#   EMULATOR, RUN, CODE, MATCH  the check command, as for expect_run.cmake
+#   OUT       a scratch directory, emptied first (the commands' working directory)
 #   REPORT    the report file written (relative to OUT), checked by FIELDS
 #   FIELDS    "path.to.field=value" (the path's parts joined with "."; array
 #             items by number), "path=:TYPE" (NUMBER, STRING, ARRAY, ...) or
 #             "path=:absent"
 #   FILES     "file=regex": a file written (relative to OUT) must match
 #   REPLAY    a second command run in OUT afterwards (play of a reproducer),
-#             with REPLAY_CODE and REPLAY_MATCH (regexes its output must match)
+#             with REPLAY_CODE and REPLAY_MATCH
 cmake_policy(SET CMP0054 NEW)
-string(REPLACE "@@" ";" run "${RUN}")
-string(REPLACE "@@" ";" match "${MATCH}")
-string(REPLACE "@@" ";" fields "${FIELDS}")
-string(REPLACE "@@" ";" files "${FILES}")
-string(REPLACE "@@" ";" replay "${REPLAY}")
-string(REPLACE "@@" ";" replay_match "${REPLAY_MATCH}")
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
+set(WORKDIR ${OUT})
+include(${CMAKE_CURRENT_LIST_DIR}/expect_run.cmake)
+
+string(REPLACE "@@" ";" fields "${FIELDS}")
+string(REPLACE "@@" ";" files "${FILES}")
 set(failed FALSE)
 
-function(run_in_out command code matches)
-  if(EMULATOR)
-    set(command ${EMULATOR} ${command})
-  endif()
-  execute_process(COMMAND ${command} WORKING_DIRECTORY ${OUT}
-    RESULT_VARIABLE got OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 280)
-  set(all "${out}${err}")
-  set(bad FALSE)
-  if(NOT "${got}" STREQUAL "${code}")
-    message("exit code ${got}, expected ${code}")
-    set(bad TRUE)
-  endif()
-  foreach(pattern IN LISTS matches)
-    if(NOT all MATCHES "${pattern}")
-      message("output does not match: ${pattern}")
-      set(bad TRUE)
-    endif()
-  endforeach()
-  if(bad)
-    message("---- command: ${command}\n---- output:\n${all}")
-    set(failed TRUE PARENT_SCOPE)
-  endif()
-endfunction()
-
-run_in_out("${run}" "${CODE}" "${match}")
+# "left=right" into `left` and `right` (the first "=" divides them).
+macro(split_entry entry left right)
+  string(FIND "${entry}" "=" at)
+  string(SUBSTRING "${entry}" 0 ${at} ${left})
+  math(EXPR after "${at} + 1")
+  string(SUBSTRING "${entry}" ${after} -1 ${right})
+endmacro()
 
 if(REPORT)
   file(READ ${OUT}/${REPORT} report)
   foreach(field IN LISTS fields)
-    string(FIND "${field}" "=" at)
-    string(SUBSTRING "${field}" 0 ${at} path)
-    math(EXPR after "${at} + 1")
-    string(SUBSTRING "${field}" ${after} -1 want)
+    split_entry("${field}" path want)
     string(REPLACE "." ";" keys "${path}")
     if(want STREQUAL ":absent")
       string(JSON got ERROR_VARIABLE error GET "${report}" ${keys})
@@ -76,10 +51,7 @@ if(REPORT)
 endif()
 
 foreach(entry IN LISTS files)
-  string(FIND "${entry}" "=" at)
-  string(SUBSTRING "${entry}" 0 ${at} name)
-  math(EXPR after "${at} + 1")
-  string(SUBSTRING "${entry}" ${after} -1 pattern)
+  split_entry("${entry}" name pattern)
   if(NOT EXISTS ${OUT}/${name})
     message("${name} was not written")
     set(failed TRUE)
@@ -92,13 +64,16 @@ foreach(entry IN LISTS files)
   endif()
 endforeach()
 
-if(replay)
-  run_in_out("${replay}" "${REPLAY_CODE}" "${replay_match}")
-endif()
-
 if(failed)
   if(REPORT)
     message("---- report:\n${report}")
   endif()
   message(FATAL_ERROR "check test failed")
+endif()
+
+if(REPLAY)
+  set(RUN "${REPLAY}")
+  set(CODE "${REPLAY_CODE}")
+  set(MATCH "${REPLAY_MATCH}")
+  include(${CMAKE_CURRENT_LIST_DIR}/expect_run.cmake)
 endif()
