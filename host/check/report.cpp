@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "version.h"
+
 namespace mivo_host_emu {
 namespace {
 
@@ -69,7 +71,7 @@ json case_json(const checked_case& c) {
 std::string report_json(const battery_options& options, const std::vector<checked_case>& cases, int not_run) {
     json report;
     report["tool"] = "mivo_host";
-    report["version"] = MIVO_HOST_VERSION;
+    report["version"] = host_version();
     report["module"] = json_text(options.paths.module_path);
     int passed = 0;
     json list = json::array();
