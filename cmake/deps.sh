@@ -8,7 +8,7 @@ set -e
 PACKAGES="cmake ninja-build g++ gcc make libgtest-dev libgmock-dev googletest libbenchmark-dev \
 valgrind clang libclang-rt-14-dev gcovr binutils \
 g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 \
-libcli11-dev"
+libcli11-dev nlohmann-json3-dev"
 
 missing=""
 for p in $PACKAGES; do

@@ -47,7 +47,7 @@ int run_play_command(const play_options& options) {
         const std::size_t breaches = host.contract().breaches().size();
         bad_input = bad_input || result.bad_input || host.input_errors() > 0;
         char summary[600];
-        write_summary(summary, sizeof summary, path, result, breaches);
+        write_result_summary(summary, sizeof summary, result_event_of(path, result, breaches));
         std::fputs(summary, stderr);
         breached = breached || breaches > 0;
         unmet = unmet || result.unmet > 0 || result.not_run > 0;
