@@ -12,9 +12,13 @@
 
 namespace CLI {
 class App;
+class Validator;
 }
 
 namespace mivo_host_emu {
+
+// Refuses an empty value: an empty path or number is a mistake, never "the default".
+const CLI::Validator& not_empty_value();
 
 // The MODULE operand, into `paths.module_path`.
 void add_module_operand(CLI::App& command, setup_paths& paths);
