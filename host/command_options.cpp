@@ -52,7 +52,7 @@ void add_trace_options(CLI::App& command, trace_options& trace) {
 }
 
 trace_format format_of(const trace_options& trace, trace_format unless_told) {
-    if (trace.format.empty()) return unless_told;
+    if (trace.format.empty()) return trace.file.empty() ? unless_told : trace_format::readable;
     if (trace.format == "jsonl") return trace_format::jsonl;
     if (trace.format == "none") return trace_format::none;
     return trace_format::readable;

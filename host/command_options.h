@@ -35,7 +35,7 @@ struct trace_options {
     std::string file;    // empty: standard output
 };
 void add_trace_options(CLI::App& command, trace_options& trace);
-// The format asked for, or `unless_told` when --trace was not given.
+// The format asked for; without --trace, readable when a trace file is named, else `unless_told`.
 trace_format format_of(const trace_options& trace, trace_format unless_told);
 // Where the trace goes: standard output, or the file (null, reported, when
 // it cannot be written).

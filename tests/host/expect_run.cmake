@@ -8,6 +8,8 @@
 #   REJECT    regular expressions the output must not match
 #   INPUT     a file given as standard input (optional)
 #   WORKDIR   the working directory of the command (optional)
+#   WRITTEN   a file the command writes (optional), removed first, whose
+#             text must match each of WRITTEN_MATCH
 #   REPORT    a JSON file the command writes (optional), removed first, then
 #   FIELDS    read back: each "a/0/b=value" says that the member or index path
 #             a, 0, b of the document holds exactly value
@@ -27,6 +29,9 @@ if(WORKDIR)
 endif()
 if(REPORT)
   file(REMOVE ${REPORT})
+endif()
+if(WRITTEN)
+  file(REMOVE ${WRITTEN})
 endif()
 execute_process(COMMAND ${command} ${input_args}
   RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 280)
@@ -48,6 +53,16 @@ foreach(pattern IN LISTS reject)
     set(failed TRUE)
   endif()
 endforeach()
+if(WRITTEN)
+  string(REPLACE "@@" ";" written_match "${WRITTEN_MATCH}")
+  file(READ ${WRITTEN} written_text)
+  foreach(pattern IN LISTS written_match)
+    if(NOT written_text MATCHES "${pattern}")
+      message("${WRITTEN} does not match: ${pattern}\n---- it holds:\n${written_text}")
+      set(failed TRUE)
+    endif()
+  endforeach()
+endif()
 if(REPORT)
   string(REPLACE "@@" ";" fields "${FIELDS}")
   file(READ ${REPORT} document)

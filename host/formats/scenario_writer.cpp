@@ -1,0 +1,115 @@
+// Writing scenarios.
+#include "formats/scenario_writer.h"
+
+namespace mivo_host_emu {
+namespace {
+
+bool has_line_break(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
+
+}  // namespace
+
+bool scenario_writer::writable_word(const std::string& text) {
+    const bool both_quotes = text.find('\'') != std::string::npos && text.find('"') != std::string::npos;
+    return !both_quotes && !has_line_break(text);
+}
+
+bool scenario_writer::writable_rest(const std::string& text) { return !text.empty() && !has_line_break(text); }
+
+// A bare word when the reader takes it back whole, else quoted with the quote it does not hold.
+std::string scenario_writer::word(const std::string& text) {
+    if (!writable_word(text)) {
+        unwritable_ = true;
+        return "?";
+    }
+    const bool bare = !text.empty() && text[0] != '#' && text.find_first_of(" \t'\"") == std::string::npos;
+    if (bare) return text;
+    const char quote = text.find('\'') == std::string::npos ? '\'' : '"';
+    return quote + text + quote;
+}
+
+void scenario_writer::line(const std::string& text) { lines_.push_back(text); }
+
+void scenario_writer::comment(const std::string& text) {
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t end = text.find_first_of("\r\n", from);
+        line("# " + text.substr(from, end == std::string::npos ? std::string::npos : end - from));
+        if (end == std::string::npos) return;
+        from = end + 1;
+    }
+}
+
+void scenario_writer::at(std::int64_t milliseconds) {
+    if (milliseconds > now_) now_ = milliseconds;
+}
+
+void scenario_writer::step(const std::string& words) {
+    if (now_ > written_until_) {
+        line("wait " + std::to_string(now_ - written_until_));
+        written_until_ = now_;
+    }
+    if (unwritable_) {
+        unwritable_ = false;
+        comment("not written, a text of it has a line break or both quotes: " + words);
+        return;
+    }
+    line(words);
+}
+
+void scenario_writer::start(const std::string& path_text) {
+    step(path_text.empty() ? std::string("start") : "start " + word(path_text));
+}
+
+void scenario_writer::pick(const std::string& panel, const std::string& control, std::int32_t item) {
+    step("pick " + word(panel) + " " + word(control) + " " + std::to_string(item));
+}
+
+void scenario_writer::press(const std::string& panel, const std::string& control, const std::string& command) {
+    step("press " + word(panel) + " " + word(control) + " " + word(command));
+}
+
+void scenario_writer::status(std::int32_t device, std::int32_t index, const std::string& text) {
+    step("status " + std::to_string(device) + " " + std::to_string(index) + " " + word(text));
+}
+
+void scenario_writer::route(std::int32_t device, std::int32_t source, std::int32_t destination) {
+    step("route " + std::to_string(device) + " " + std::to_string(source) + " " + std::to_string(destination));
+}
+
+void scenario_writer::request(const std::string* text) { step(text ? "request " + word(*text) : std::string("request")); }
+
+void scenario_writer::unload() { step("unload"); }
+
+void scenario_writer::sent(const std::string& text) {
+    if (!writable_rest(text)) unwritable_ = true;
+    step("sent " + text);
+}
+
+void scenario_writer::answer(const std::string* text) { step(text ? "answer " + word(*text) : std::string("answer")); }
+
+void scenario_writer::controls(const std::vector<panel_layout>& panels) {
+    for (const panel_layout& panel : panels) {
+        for (const control& each : panel.controls) {
+            for (const auto& value : each.values)
+                step("control " + word(panel.id) + " " + word(each.id) + " " + word(value.first) + " " +
+                     word(value.second));
+        }
+    }
+}
+
+// Written in the one order of "route", "routed" and "RC": DEVICE SOURCE DESTINATION.
+void scenario_writer::routed(std::int32_t device, std::int32_t destination, std::int32_t source) {
+    step("routed " + std::to_string(device) + " " + std::to_string(source) + " " + std::to_string(destination));
+}
+
+void scenario_writer::timer(std::int32_t id, bool running) {
+    step("timer " + std::to_string(id) + (running ? " running" : " stopped"));
+}
+
+std::string scenario_writer::text() const {
+    std::string all;
+    for (const std::string& each : lines_) all += each + "\n";
+    return all;
+}
+
+}  // namespace mivo_host_emu

@@ -1,0 +1,69 @@
+// The one writer of scenario files: a session as it happened, written as the
+// steps and expectations `play` performs and checks (format in
+// host/README.md). A front end tells it, in order, what the operator and the
+// world did, what the panel sent and, at the end, what the world holds; the
+// writer puts a "wait" before a line whose time is later than the last. It
+// knows no session and calls nothing: it writes only what it is told.
+#ifndef MIVO_HOST_SCENARIO_WRITER_H
+#define MIVO_HOST_SCENARIO_WRITER_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formats/layout.h"
+
+namespace mivo_host_emu {
+
+class scenario_writer {
+public:
+    // A comment line ("# TEXT"); a line break in TEXT starts another comment line.
+    void comment(const std::string& text);
+    // What follows happens at `milliseconds` of session time; an earlier time is taken as the last one.
+    void at(std::int64_t milliseconds);
+
+    // Steps. Each word is quoted as the scenario reader needs.
+    void start(const std::string& path_text);
+    void pick(const std::string& panel, const std::string& control, std::int32_t item);
+    void press(const std::string& panel, const std::string& control, const std::string& command);
+    void status(std::int32_t device, std::int32_t index, const std::string& text);
+    void route(std::int32_t device, std::int32_t source, std::int32_t destination);
+    // A command request; null for a request whose text is null.
+    void request(const std::string* text);
+    void unload();
+
+    // Expectations.
+    void sent(const std::string& text);
+    // The last request's answer; null for no answer.
+    void answer(const std::string* text);
+    // A "control" line for every value of every control of `panels`.
+    void controls(const std::vector<panel_layout>& panels);
+    void routed(std::int32_t device, std::int32_t destination, std::int32_t source);
+    void timer(std::int32_t id, bool running);
+
+    // The scenario so far, one line each.
+    std::string text() const;
+
+    // Whether `text` can stand as one word of a scenario line: it holds no
+    // line break and not both kinds of quote.
+    static bool writable_word(const std::string& text);
+    // Whether `text` can stand as the rest of a "sent" line: no line break (and not empty).
+    static bool writable_rest(const std::string& text);
+
+private:
+    void line(const std::string& text);
+    // `text` as one word; when it cannot be one, the line being made is
+    // written as a comment instead (see `step`).
+    std::string word(const std::string& text);
+    // Writes a step or expectation made of words, after the wait it needs.
+    void step(const std::string& words);
+
+    std::vector<std::string> lines_;
+    std::int64_t written_until_ = 0;  // the session time the waits written so far reach
+    std::int64_t now_ = 0;            // the time of the next line
+    bool unwritable_ = false;         // a word of the line being made could not be written
+};
+
+}  // namespace mivo_host_emu
+
+#endif
