@@ -6,34 +6,26 @@
 #include "formats/text_file.h"
 
 namespace mivo_host_emu {
-namespace {
-
-// An option's value may not be empty: an empty path or number is a mistake,
-// never "the default".
-const CLI::Validator not_empty(
-    [](std::string& value) { return value.empty() ? std::string("the value is empty") : std::string(); }, "", "");
-
-}  // namespace
+const CLI::Validator& not_empty_value() {
+    static const CLI::Validator check(
+        [](std::string& value) { return value.empty() ? std::string("the value is empty") : std::string(); }, "", "");
+    return check;
+}
 
 void add_module_operand(CLI::App& command, setup_paths& paths) {
     command.add_option("MODULE", paths.module_path, "the panel module (a .so or .dll), by path")
         ->required()
         ->type_name("")
-        ->check(not_empty);
+        ->check(not_empty_value());
 }
 
 void add_world_options(CLI::App& command, setup_paths& paths) {
     command.add_option("--router", paths.router_path, "the world's registry and routers (default: built in)")
         ->type_name("FILE")
-        ->check(not_empty);
+        ->check(not_empty_value());
     command.add_option("--layouts", paths.layout_dir, "where layout files are looked up (default: the module's folder)")
         ->type_name("DIR")
-        ->check(not_empty);
-}
-
-void add_path_option(CLI::App& command, const std::string& name, std::string& value, const std::string& type_name,
-                     const std::string& description) {
-    command.add_option(name, value, description)->type_name(type_name)->check(not_empty);
+        ->check(not_empty_value());
 }
 
 void add_count_option(CLI::App& command, const std::string& name, int& value, int least,
@@ -56,11 +48,11 @@ void add_trace_options(CLI::App& command, trace_options& trace) {
         ->check(CLI::IsMember({"readable", "jsonl", "none"}));
     command.add_option("--trace-file", trace.file, "write the trace to FILE instead of standard output")
         ->type_name("FILE")
-        ->check(not_empty);
+        ->check(not_empty_value());
 }
 
 trace_format format_of(const trace_options& trace, trace_format unless_told) {
-    if (trace.format.empty()) return unless_told;
+    if (trace.format.empty()) return trace.file.empty() ? unless_told : trace_format::readable;
     if (trace.format == "jsonl") return trace_format::jsonl;
     if (trace.format == "none") return trace_format::none;
     return trace_format::readable;

@@ -12,17 +12,18 @@
 
 namespace CLI {
 class App;
+class Validator;
 }
 
 namespace mivo_host_emu {
+
+// Refuses an empty value: an empty path or number is a mistake, never "the default".
+const CLI::Validator& not_empty_value();
 
 // The MODULE operand, into `paths.module_path`.
 void add_module_operand(CLI::App& command, setup_paths& paths);
 // --router=FILE and --layouts=DIR, into `paths`.
 void add_world_options(CLI::App& command, setup_paths& paths);
-// An option NAME=VALUE for a path, into `value` (an empty value is an error).
-void add_path_option(CLI::App& command, const std::string& name, std::string& value, const std::string& type_name,
-                     const std::string& description);
 // An option NAME=N (N a whole number from `least` to 1,000,000) into `value`,
 // which keeps its default when the option is not given.
 void add_count_option(CLI::App& command, const std::string& name, int& value, int least,
@@ -34,7 +35,7 @@ struct trace_options {
     std::string file;    // empty: standard output
 };
 void add_trace_options(CLI::App& command, trace_options& trace);
-// The format asked for, or `unless_told` when --trace was not given.
+// The format asked for; without --trace, readable when a trace file is named, else `unless_told`.
 trace_format format_of(const trace_options& trace, trace_format unless_told);
 // Where the trace goes: standard output, or the file (null, reported, when
 // it cannot be written).

@@ -11,6 +11,12 @@
 namespace mivo_host_emu {
 namespace {
 
+// An option NAME=VALUE for a path, into `value`.
+void add_path_option(CLI::App& command, const std::string& name, std::string& value, const std::string& type_name,
+                     const std::string& description) {
+    command.add_option(name, value, description)->type_name(type_name)->check(not_empty_value());
+}
+
 // The options of check that a case's child process needs too (the battery
 // hands them on).
 void add_battery_options(CLI::App& command, battery_options& battery) {
@@ -34,7 +40,7 @@ CLI::App* add_check_command(CLI::App& app, check_options& options) {
     command->add_option("--case", options.battery.cases, "run only the case NAME (repeatable)")
         ->type_name("NAME")
         ->allow_extra_args(false)
-        ->check(CLI::Validator([](std::string& name) { return name.empty() ? "the value is empty" : ""; }, "", ""));
+        ->check(not_empty_value());
     command->add_flag("--only-failed", options.battery.only_failed, "print only the cases that did not pass");
     add_path_option(*command, "--report", options.battery.report_path, "FILE", "write the results as JSON to FILE");
     add_path_option(*command, "--reproducers", options.battery.reproducer_dir, "DIR",

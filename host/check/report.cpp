@@ -6,45 +6,12 @@
 #include <nlohmann/json.hpp>
 
 #include "version.h"
+#include "world/trace.h"
 
 namespace mivo_host_emu {
 namespace {
 
 using json = nlohmann::ordered_json;
-
-// The length of the well-formed UTF-8 sequence at `at`, or 0.
-std::size_t sequence_length(const std::string& text, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
-    const unsigned lead = byte(0);
-    const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-    if (length == 0 || at + length > text.size()) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return 0;
-    }
-    const unsigned second = byte(1);
-    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) || (lead == 0xF0 && second < 0x90) ||
-        (lead == 0xF4 && second > 0x8F))
-        return 0;  // overlong, a surrogate, or beyond U+10FFFF
-    return length;
-}
-
-// A panel's bytes as a JSON string holds them: each byte that is not part of
-// well-formed UTF-8 becomes the character of the same number (U+0080 to U+00FF).
-std::string json_text(const std::string& text) {
-    std::string out;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const auto byte = static_cast<unsigned char>(text[at]);
-        const std::size_t length = byte < 0x80 ? 1 : sequence_length(text, at);
-        if (length > 0) {
-            out.append(text, at, length);
-            at += length - 1;
-        } else {
-            out += static_cast<char>(0xC0 | (byte >> 6));
-            out += static_cast<char>(0x80 | (byte & 0x3F));
-        }
-    }
-    return out;
-}
 
 json case_json(const checked_case& c) {
     json out;

@@ -88,6 +88,9 @@ bool scenario_reader::next(scenario_step& step, input_error& error) {
     step.args.assign(line_.tokens.begin() + 1, line_.tokens.end());
     step.rest = line_.rest;
     step.numbers.clear();
+    const std::string& written = lines_.line_text();
+    const std::size_t first = written.find_first_not_of(" \t");
+    step.text.assign(written, first, written.find_last_not_of(" \t") + 1 - first);
     const step_form* form = find_form(line_.tokens[0]);
     std::string problem;
     if (form == nullptr) {

@@ -26,6 +26,7 @@ struct scenario_step {
     std::vector<std::string> args;      // the tokens after the word
     std::string rest;                   // "sent": the expected text, verbatim
     std::vector<std::int32_t> numbers;  // the numeric arguments, in order
+    std::string text;                   // the line as written, without the spaces around it
 };
 
 // The word as the file spells it.

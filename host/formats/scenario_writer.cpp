@@ -111,8 +111,9 @@ void scenario_writer::controls(const std::vector<panel_layout>& panels) {
     }
 }
 
+// Written in the one order of "route", "routed" and "RC": DEVICE SOURCE DESTINATION.
 void scenario_writer::routed(std::int32_t device, std::int32_t destination, std::int32_t source) {
-    step("routed " + std::to_string(device) + " " + std::to_string(destination) + " " + std::to_string(source));
+    step("routed " + std::to_string(device) + " " + std::to_string(source) + " " + std::to_string(destination));
 }
 
 void scenario_writer::timer(std::int32_t id, bool running) {

@@ -43,6 +43,8 @@ public:
     // with `error` set ("path:N: ...").
     bool next(file_line& line, input_error& error);
     const std::string& path() const { return path_; }
+    // The last line `next` returned, as written (without its line end).
+    const std::string& line_text() const { return text_; }
 
 private:
     std::ifstream in_;

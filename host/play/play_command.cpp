@@ -3,9 +3,11 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <memory>
 
 #include "cli.h"
 #include "formats/scenario_file.h"
+#include "play/play_report.h"
 #include "play/player.h"
 #include "process/crash_guard.h"
 #include "world/session.h"
@@ -20,6 +22,9 @@ CLI::App* add_play_command(CLI::App& app, play_options& options) {
     add_trace_options(*command, options.trace);
     add_count_option(*command, "--timeout", options.timeout_ms, 1,
                      "milliseconds each call into the panel may take; a longer one is a hang");
+    command->add_option("--report", options.report, "write the results as one JSON document to FILE")
+        ->type_name("FILE")
+        ->check(not_empty_value());
     return command;
 }
 
@@ -39,15 +44,21 @@ int run_play_command(const play_options& options) {
     install_crash_guard(exit_breach);
     start_call_watchdog(options.timeout_ms);
     const trace_format format = format_of(options.trace, trace_format::readable);
+    std::unique_ptr<play_report> report;
+    if (!options.report.empty()) report = std::make_unique<play_report>(options.report, options.paths.module_path);
+    play_settings settings;
+    settings.keep_unmet = report != nullptr;
     bool breached = false, unmet = false, bad_input = false;
     for (const std::string& path : options.scenarios) {
+        if (report && !report->begin(path)) return exit_breach;
         trace out(format, trace_out);
         session host(setup.module, setup.world, setup.layout_dir, out, stderr);
-        const play_result result = play_scenario_file(path, host, stderr);
+        const play_result result = play_scenario_file(path, host, stderr, settings);
+        if (report && !report->end(result, host.contract().breaches())) return exit_breach;
         const std::size_t breaches = host.contract().breaches().size();
         bad_input = bad_input || result.bad_input || host.input_errors() > 0;
         char summary[600];
-        write_summary(summary, sizeof summary, path, result, breaches);
+        write_result_summary(summary, sizeof summary, result_event_of(path, result, breaches));
         std::fputs(summary, stderr);
         breached = breached || breaches > 0;
         unmet = unmet || result.unmet > 0 || result.not_run > 0;

@@ -19,6 +19,7 @@ struct play_options {
     std::vector<std::string> scenarios;
     trace_options trace;  // readable on standard output unless told
     int timeout_ms = 10000;  // for each call into the panel
+    std::string report;      // empty: no report
 };
 
 // Declares the sub-command "play" and its options into `app`, filling `options`.

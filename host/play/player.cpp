@@ -14,12 +14,14 @@ public:
 
     play_result run(scenario_reader& reader) {
         set_epilogue(&scenario_player::summary_so_far, this);
+        host_.tracer().emit(0, scenario_event{path_});
         scenario_step step;
         input_error error;
         while (reader.next(step, error)) {
-            const std::string where = located_at(step);
-            host_.contract().set_where(where);
-            set_place(where.c_str());
+            where_ = located_at(step);
+            host_.contract().set_where(where_);
+            set_place(where_.c_str());
+            host_.tracer().emit(who_, step_event{where_, step.text});
             perform(step);
         }
         if (!error.message.empty()) {
@@ -33,6 +35,7 @@ public:
         host_.contract().set_where("");
         set_place("");
         set_epilogue(nullptr, nullptr);
+        host_.tracer().emit(0, result_event_of(path_, result_, host_.contract().breaches().size()));
         return result_;
     }
 
@@ -48,33 +51,38 @@ private:
     // The crash guard's epilogue: the summary of this scenario so far.
     static void summary_so_far(char* buffer, unsigned size, const void* context) {
         const auto* player = static_cast<const scenario_player*>(context);
-        write_summary(buffer, size, player->path_, player->result_, player->host_.contract().breaches().size(),
-                      " (the run ended here)");
+        result_event so_far = result_event_of(player->path_, player->result_, player->host_.contract().breaches().size());
+        write_result_summary(buffer, size, so_far, " (the run ended here)");
     }
 
-    void report(const scenario_step& step, const std::string& message) {
-        const std::string where = located_at(step);
-        host_.tracer().emit(who_, unmet_event{where, message});
-        if (errors_ != nullptr) {
-            std::fprintf(errors_, "%s: %s\n", where.c_str(), message.c_str());
-            std::fflush(errors_);
-        }
+    // One line on the error stream, "file:line: message".
+    void report(const std::string& message) {
+        if (errors_ == nullptr) return;
+        std::fprintf(errors_, "%s: %s\n", where_.c_str(), message.c_str());
+        std::fflush(errors_);
     }
 
     // An expectation that did not hold.
     void unmet(const scenario_step& step, const std::string& expected, const std::string& got) {
         ++result_.unmet;
         if (settings_.keep_unmet) result_.unmet_list.push_back(unmet_expectation{step.line, expected, got});
-        report(step, "expected " + echoed(expected) + ", got " + echoed(got));
+        const std::string message = "expected " + echoed(expected) + ", got " + echoed(got);
+        host_.tracer().emit(who_, unmet_event{where_, message});
+        report(message);
     }
 
     // An event that could not be performed; it is no expectation.
     void not_run(const scenario_step& step, const std::string& why) {
         ++result_.not_run;
-        report(step, std::string("'") + step_word_name(step.word) + "' not run: " + why);
+        const std::string message = std::string("'") + step_word_name(step.word) + "' not run: " + why;
+        host_.tracer().emit(who_, not_run_event{where_, message});
+        report(message);
     }
 
-    void met() { ++result_.met; }
+    void met() {
+        ++result_.met;
+        host_.tracer().emit(who_, met_event{where_});
+    }
 
     bool need_panel(const scenario_step& step) {
         if (host_.alive(who_)) return true;
@@ -209,6 +217,7 @@ private:
     std::FILE* errors_;
     const play_settings& settings_;
     play_result result_;
+    std::string where_;  // the step being performed, "file:line"
     int who_ = 0;  // the panel object of the last 'start'
     request_answer last_answer_;
     bool asked_ = false;
@@ -225,13 +234,15 @@ const scenario_player::action scenario_player::actions[step_word_count] = {
 
 }  // namespace
 
-void write_summary(char* buffer, unsigned size, const std::string& path, const play_result& result,
-                   std::size_t breaches, const char* ending) {
-    char not_run[48] = "";
-    if (result.not_run > 0)
-        std::snprintf(not_run, sizeof not_run, ", %d step%s not run", result.not_run, result.not_run == 1 ? "" : "s");
-    std::snprintf(buffer, size, "%s: %d of %d expectations met%s, %d contract breaches%s\n", path.c_str(), result.met,
-                  result.expectations(), not_run, static_cast<int>(breaches), ending);
+const char* status_of(const play_result& result, std::size_t breaches) {
+    if (result.bad_input) return "bad_input";
+    if (breaches > 0) return "breached";
+    return result.unmet > 0 || result.not_run > 0 ? "unmet" : "passed";
+}
+
+result_event result_event_of(const std::string& path, const play_result& result, std::size_t breaches) {
+    return result_event{path, status_of(result, breaches), result.met, result.expectations(), result.not_run,
+                        static_cast<int>(breaches)};
 }
 
 play_result play_scenario_file(const std::string& path, session& host, std::FILE* errors,

@@ -41,11 +41,11 @@ struct play_settings {
 play_result play_scenario_file(const std::string& path, session& host, std::FILE* errors,
                                const play_settings& settings = play_settings());
 
-// The summary of a played scenario, one line with its line end, into
-// `buffer`: "path: M of N expectations met[, K steps not run], B contract
-// breaches" and `ending` (e.g. " (the run ended here)") before the line end.
-void write_summary(char* buffer, unsigned size, const std::string& path, const play_result& result,
-                   std::size_t breaches, const char* ending = "");
+// "passed", "unmet" (an expectation unmet or a step not run), "breached" or "bad_input".
+const char* status_of(const play_result& result, std::size_t breaches);
+// The result as the trace, the summary line and the report show it; it
+// borrows `path`.
+result_event result_event_of(const std::string& path, const play_result& result, std::size_t breaches);
 
 }  // namespace mivo_host_emu
 

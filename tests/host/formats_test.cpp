@@ -2,6 +2,8 @@
 // files and scenarios, each with the errors it reports for bad input.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <fstream>
 #include <initializer_list>
 #include <string>
@@ -287,6 +289,12 @@ TEST(TraceText, RendersEachEventReadableAndAsAJsonLine) {
          R"("kind":"breach","where":"a.scenario:3","message":"sent code 9")"},
         {unmet_event{"a.scenario:4", "expected nothing"}, "UNMET       a.scenario:4: expected nothing",
          R"("kind":"unmet","where":"a.scenario:4","message":"expected nothing")"},
+        {step_event{"a.scenario:5", "pick 1 'Big Sources' 3"}, "step        a.scenario:5 pick 1 'Big Sources' 3",
+         R"("kind":"step","where":"a.scenario:5","text":"pick 1 'Big Sources' 3")"},
+        {met_event{"a.scenario:6"}, "met         a.scenario:6", R"("kind":"met","where":"a.scenario:6")"},
+        {not_run_event{"a.scenario:7", "'pick' not run: no live panel"},
+         "NOT RUN     a.scenario:7: 'pick' not run: no live panel",
+         R"("kind":"not_run","where":"a.scenario:7","message":"'pick' not run: no live panel")"},
     };
     for (const rendered& each : cases) {
         const trace_event event{1200, 3, each.body};
@@ -297,6 +305,36 @@ TEST(TraceText, RendersEachEventReadableAndAsAJsonLine) {
     const trace_event routed{0, 0, route_event{12, 64, 3, "SRC 3"}};
     EXPECT_EQ(readable_line(routed), "[     0 ms]     world       router 12: destination 64 <- source 3 \"SRC 3\"");
     EXPECT_EQ(json_line(routed), R"({"t":0,"kind":"router","device":12,"destination":64,"source":3,"label":"SRC 3"})");
+    // A scenario's header and its result are lines of their own.
+    const trace_event header{0, 0, scenario_event{"a.scenario"}};
+    EXPECT_EQ(readable_line(header), "==== scenario a.scenario");
+    EXPECT_EQ(json_line(header), R"({"t":0,"kind":"scenario","file":"a.scenario"})");
+    const trace_event result{900, 0, result_event{"a.scenario", "unmet", 9, 16, 1, 0}};
+    EXPECT_EQ(readable_line(result), "==== a.scenario: 9 of 16 expectations met, 1 step not run, 0 contract breaches");
+    EXPECT_EQ(json_line(result),
+              R"({"t":900,"kind":"result","file":"a.scenario","status":"unmet","met":9,"total":16,"not_run":1,"breaches":0})");
+}
+
+// Any byte of a panel's text survives a JSON line: UTF-8 as it is, every
+// other byte (a stray byte, an overlong form, a surrogate, a NUL) as the
+// character of that number; the line is valid JSON and reads back.
+TEST(TraceText, KeepsEveryByteOfATextInAJsonLine) {
+    const std::string text("\xc3\xa9|\xff|\xe0\x80\x80|\xed\xa0\x80|\0|\xf4\x90\x80\x80|\xc3", 21);
+    const auto as_character = [](const char* bytes) {  // each byte as the character of its number, in UTF-8
+        std::string out;
+        for (const char* at = bytes; *at != '\0'; ++at) {
+            const auto byte = static_cast<unsigned char>(*at);
+            out += static_cast<char>(0xC0 | (byte >> 6));
+            out += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+        return out;
+    };
+    const std::string want = "\xc3\xa9|" + as_character("\xff") + "|" + as_character("\xe0\x80\x80") + "|" +
+                             as_character("\xed\xa0\x80") + "|" + std::string(1, '\0') + "|" +
+                             as_character("\xf4\x90\x80\x80") + "|" + as_character("\xc3");
+    const std::string line = json_line(trace_event{0, 1, record_call{text}});
+    EXPECT_EQ(nlohmann::json::parse(line).at("text").get<std::string>(), want);
+    EXPECT_EQ(json_text(text), want);
 }
 
 }  // namespace
