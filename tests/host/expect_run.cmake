@@ -12,7 +12,9 @@
 #             text must match each of WRITTEN_MATCH
 #   REPORT    a JSON file the command writes (optional), removed first, then
 #   FIELDS    read back: each "a/0/b=value" says that the member or index path
-#             a, 0, b of the document holds exactly value
+#             a, 0, b of the document holds exactly value; "a/b=:TYPE" that it
+#             is of that JSON type (NUMBER, STRING, ARRAY, ...); "a/b=:absent"
+#             that there is no such member
 string(REPLACE "@@" ";" run "${RUN}")
 string(REPLACE "@@" ";" match "${MATCH}")
 string(REPLACE "@@" ";" reject "${REJECT}")
@@ -72,7 +74,18 @@ if(REPORT)
     math(EXPR value_at "${equals} + 1")
     string(SUBSTRING "${field}" ${value_at} -1 want)
     string(REPLACE "/" ";" steps "${where}")
-    string(JSON got ERROR_VARIABLE problem GET "${document}" ${steps})
+    if(want STREQUAL ":absent")  # the member must not be there
+      string(JSON got ERROR_VARIABLE problem GET "${document}" ${steps})
+      if(problem)
+        set(got ":absent")
+        set(problem "")
+      endif()
+    elseif(want MATCHES "^:([A-Z]+)$")  # the member's JSON type: NUMBER, STRING, ARRAY, ...
+      set(want "${CMAKE_MATCH_1}")
+      string(JSON got ERROR_VARIABLE problem TYPE "${document}" ${steps})
+    else()
+      string(JSON got ERROR_VARIABLE problem GET "${document}" ${steps})
+    endif()
     if(problem OR NOT "${got}" STREQUAL "${want}")
       message("report field ${where}: expected '${want}', got '${got}' ${problem}")
       set(failed TRUE)
