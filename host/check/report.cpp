@@ -1,10 +1,9 @@
 // The JSON report, built with nlohmann-json.
 #include "check/report.h"
 
-#include <cstdio>
-
 #include <nlohmann/json.hpp>
 
+#include "formats/text_file.h"
 #include "version.h"
 #include "world/trace.h"
 
@@ -55,12 +54,9 @@ std::string report_json(const battery_options& options, const std::vector<checke
 
 bool write_report(const battery_options& options, const std::vector<checked_case>& cases, int not_run,
                   std::string& error) {
-    const std::string text = report_json(options, cases, not_run);
-    std::FILE* file = std::fopen(options.report_path.c_str(), "wb");
-    bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (file != nullptr) written = std::fclose(file) == 0 && written;
-    if (!written) error = options.report_path + ": cannot write the report";
-    return written;
+    if (write_whole_file(options.report_path, report_json(options, cases, not_run))) return true;
+    error = options.report_path + ": cannot write the report";
+    return false;
 }
 
 }  // namespace mivo_host_emu

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -15,6 +14,7 @@
 #endif
 
 #include "formats/scenario_writer.h"
+#include "formats/text_file.h"
 
 namespace mivo_host_emu {
 namespace {
@@ -32,13 +32,6 @@ long process_id() {
 // The kind of call a crash or hang happened in ("code 2 (button event) into"),
 // without the panel's number or anything after it.
 std::string call_kind(const std::string& doing) { return doing.substr(0, doing.find(" panel #")); }
-
-bool write_text(const std::string& path, const std::string& text) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && written;
-}
 
 // The scenario: comments, the panel's start, then the steps as the case's
 // child wrote them.
@@ -72,7 +65,7 @@ public:
     // Whether `steps`, replayed, fails as the case did.
     bool fails(const step_list& steps) {
         ++trials_;
-        if (!write_text(trial_path_, scenario_text({}, steps))) return false;
+        if (!write_whole_file(trial_path_, scenario_text({}, steps))) return false;
         const case_outcome outcome = run_case_in_child(case_request{"replay", trial_path_}, options_);
         return same_failure(failed_, read_case_output(outcome, options_.timeout_ms));
     }
@@ -128,13 +121,14 @@ reproducer write_reproducer(const battery_case& which, const case_result& failed
     const std::size_t kept = failed.status == case_status::failed ? failed.steps_before_breach : made.of;
     step_list steps(failed.steps.begin(), failed.steps.begin() + static_cast<std::ptrdiff_t>(kept));
     const std::string header = "A reproducer of the check case " + which.name + " of " + options.paths.module_path;
-    if (!write_text(path, scenario_text({header, "unshrunk"}, steps))) {
+    if (!write_whole_file(path, scenario_text({header, "unshrunk"}, steps))) {
         made.error = path + ": cannot write the reproducer";
         return made;
     }
     made.path = path;
     // The trial file is this process's own, so that two batteries in one directory do not meet.
-    const std::string trial_path = options.reproducer_dir + "/" + which.name + ".trial-" + std::to_string(process_id()) + ".scenario";
+    const std::string trial_path =
+        options.reproducer_dir + "/" + which.name + ".trial-" + std::to_string(process_id()) + ".scenario";
     shrinker trials(failed, options, trial_path);
     made.reproduces = trials.fails(steps);
     if (made.reproduces) trials.shrink(steps);
@@ -143,9 +137,9 @@ reproducer write_reproducer(const battery_case& which, const case_result& failed
     made.steps = steps.size();
     const std::string how = made.reproduces ? std::string(status_name(failed.status)) + ": " + failed.detail
                                             : "its replay did not fail the same way: " + failed.detail;
-    write_text(path, scenario_text({header, how, "Steps: " + std::to_string(made.steps) + " of " +
-                                                     std::to_string(made.of) + ". Replay: " + replay_line(options, path)},
-                                   steps));
+    const std::string counts = "Steps: " + std::to_string(made.steps) + " of " + std::to_string(made.of) +
+                               ". Replay: " + replay_line(options, path);
+    if (!write_whole_file(path, scenario_text({header, how, counts}, steps))) made.error = path + ": cannot write the reproducer";
     return made;
 }
 

@@ -82,15 +82,19 @@ const char* step_word_name(step_word word) { return step_forms[static_cast<int>(
 
 bool scenario_reader::open(const std::string& path, input_error& error) { return lines_.open(path, error, {"sent"}); }
 
+std::string_view scenario_reader::step_text() const {
+    std::string_view text = lines_.line_text();
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
 bool scenario_reader::next(scenario_step& step, input_error& error) {
     if (!lines_.next(line_, error)) return false;
     step.line = line_.number;
     step.args.assign(line_.tokens.begin() + 1, line_.tokens.end());
     step.rest = line_.rest;
     step.numbers.clear();
-    const std::string& written = lines_.line_text();
-    const std::size_t first = written.find_first_not_of(" \t");
-    step.text.assign(written, first, written.find_last_not_of(" \t") + 1 - first);
     const step_form* form = find_form(line_.tokens[0]);
     std::string problem;
     if (form == nullptr) {

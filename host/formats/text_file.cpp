@@ -1,6 +1,7 @@
 // Line and token reading shared by the emulator's file formats.
 #include "formats/text_file.h"
 
+#include <cstdio>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -135,6 +136,13 @@ std::string echoed(const std::string& text, std::size_t limit) {
         }
     }
     return shown;
+}
+
+bool write_whole_file(const std::string& path, const std::string& text) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && written;
 }
 
 std::string echoed_quoted(const std::string& text) { return "\"" + echoed(text) + "\""; }

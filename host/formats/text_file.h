@@ -71,6 +71,10 @@ std::string echoed(const std::string& text, std::size_t limit = echo_limit);
 // The same between double quotes.
 std::string echoed_quoted(const std::string& text);
 
+// Writes `text` as the whole of the file `path`; false when it cannot (the
+// file cannot be made, the disk is full).
+bool write_whole_file(const std::string& path, const std::string& text);
+
 // "path:line: message".
 std::string located(const std::string& path, int line, const std::string& message);
 

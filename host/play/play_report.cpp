@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "formats/text_file.h"
 #include "version.h"
 #include "world/trace.h"
 
@@ -48,12 +49,9 @@ bool play_report::write(const std::string* playing) const {
     if (playing != nullptr) {
         report["scenarios"].push_back(json{{"file", text(*playing)}, {"status", "ended"}});
     }
-    std::FILE* out = std::fopen(path_.c_str(), "wb");
-    const std::string document = report.dump(2) + "\n";
-    bool written = out != nullptr && std::fwrite(document.data(), 1, document.size(), out) == document.size();
-    if (out != nullptr && std::fclose(out) != 0) written = false;
-    if (!written) std::fprintf(stderr, "%s: cannot write the report\n", path_.c_str());
-    return written;
+    if (write_whole_file(path_, report.dump(2) + "\n")) return true;
+    std::fprintf(stderr, "%s: cannot write the report\n", path_.c_str());
+    return false;
 }
 
 }  // namespace mivo_host_emu

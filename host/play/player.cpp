@@ -21,7 +21,7 @@ public:
             where_ = located_at(step);
             host_.contract().set_where(where_);
             set_place(where_.c_str());
-            host_.tracer().emit(who_, step_event{where_, step.text});
+            if (host_.tracer().listening()) host_.tracer().emit(who_, step_event{where_, reader.step_text()});
             perform(step);
         }
         if (!error.message.empty()) {

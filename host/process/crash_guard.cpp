@@ -121,17 +121,23 @@ void on_signal(int number) {
 void set_in_module(bool running) { module_running = running; }
 bool in_module() { return module_running; }
 
+namespace {
+
+// Copies `text` into `buffer`, cut to fit; only the bytes needed (this runs for every call and step).
+template <std::size_t size>
+void keep(char (&buffer)[size], const char* text) {
+    const std::size_t length = strnlen(text, size - 1);
+    std::memcpy(buffer, text, length);
+    buffer[length] = '\0';
+}
+
+}  // namespace
+
 const char* current_activity() { return activity; }
 
-void set_activity(const char* text) {
-    std::strncpy(activity, text, sizeof activity - 1);
-    activity[sizeof activity - 1] = '\0';
-}
+void set_activity(const char* text) { keep(activity, text); }
 
-void set_place(const char* text) {
-    std::strncpy(place, text, sizeof place - 1);
-    place[sizeof place - 1] = '\0';
-}
+void set_place(const char* text) { keep(place, text); }
 
 void set_epilogue(epilogue_writer writer, const void* context) {
     epilogue_context = context;

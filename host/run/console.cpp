@@ -91,12 +91,9 @@ public:
     }
     // Writes the scenario to `path`; false (reported on `out`) when it cannot.
     bool save(const std::string& path, std::FILE* out) const {
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        const std::string text = writer_.text();
-        bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-        if (file != nullptr && std::fclose(file) != 0) written = false;
-        if (!written) std::fprintf(out, "%s: cannot write the recorded scenario\n", path.c_str());
-        return written;
+        if (write_whole_file(path, writer_.text())) return true;
+        std::fprintf(out, "%s: cannot write the recorded scenario\n", path.c_str());
+        return false;
     }
 
 private:
