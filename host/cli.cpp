@@ -3,8 +3,10 @@
 #include "cli.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "check/check_command.h"
 #include "formats/text_file.h"
@@ -68,6 +70,30 @@ bool is_command(const CLI::App& app, const std::string& name) {
     return false;
 }
 
+// The arguments as CLI11 reads them: "--trace FORMAT" (space) joined into
+// "--trace=FORMAT" when FORMAT is one of the formats, since a flag with an
+// optional value takes it only after "=". Another word after "--trace" stays
+// an operand. The program's name is left out.
+std::vector<std::string> arguments_of(int argc, char** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--") {
+            arguments.insert(arguments.end(), argv + i, argv + argc);
+            break;
+        }
+        const bool format_follows = i + 1 < argc && (std::string(argv[i + 1]) == "readable" ||
+                                                     std::string(argv[i + 1]) == "jsonl" ||
+                                                     std::string(argv[i + 1]) == "none");
+        if (argument == "--trace" && format_follows) {
+            arguments.push_back(argument + "=" + argv[++i]);
+        } else {
+            arguments.push_back(argument);
+        }
+    }
+    return arguments;
+}
+
 }  // namespace
 
 int run_cli(int argc, char** argv) {
@@ -91,7 +117,9 @@ int run_cli(int argc, char** argv) {
     std::string empty_option;
     if (empty_value_given(argc, argv, empty_option)) return usage_error(app, empty_option + " has an empty value");
     try {
-        app.parse(argc, argv);
+        std::vector<std::string> arguments = arguments_of(argc, argv);
+        std::reverse(arguments.begin(), arguments.end());  // CLI11 takes them last first
+        app.parse(arguments);
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
