@@ -3,13 +3,11 @@
 
 all: native
 
-# The main job: build natively and play the demo scenario with Tavrin,
-# printing the trace and the panel's state as it changes.
+# The main job: build natively (quietly: one line, or the log when it fails)
+# and play the demo scenario with Tavrin, printing each step beside the
+# traffic it caused and the panel's state as it changes.
 demo:
-	cmake/deps.sh
-	cmake --preset native
-	cmake --build --preset native --target mivo_host Tavrin
-	build/native/bin/mivo_host play build/native/bin/Tavrin.so host/scenarios/demo.scenario
+	@cmake/demo.sh
 
 check:
 	cmake/check.sh

@@ -8,7 +8,7 @@ set -e
 PACKAGES="cmake ninja-build g++ gcc make libgtest-dev libgmock-dev googletest libbenchmark-dev \
 valgrind clang libclang-rt-14-dev gcovr binutils \
 g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 \
-pkg-config libcpp-httplib-dev nlohmann-json3-dev chromium chromium-driver python3-selenium"
+libcli11-dev nlohmann-json3-dev pkg-config libcpp-httplib-dev chromium chromium-driver python3-selenium"
 
 missing=""
 for p in $PACKAGES; do

@@ -1,294 +1,143 @@
-// Sub-commands play, check and run, and the hidden __case of the battery.
+// The CLI11 application of mivo_host: --help, --version, the sub-commands
+// with the options their front ends declare, usage errors as exit code 2.
 #include "cli.h"
 
+#include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <iostream>
 #include <string>
 #include <vector>
 
-#include "check/battery.h"
-#include "run/console.h"
+#include "check/check_command.h"
+#include "formats/text_file.h"
+#include "play/play_command.h"
 #include "process/crash_guard.h"
-#include "setup.h"
-#include "formats/scenario_file.h"
-#include "play/player.h"
-#include "world/session.h"
-#if defined(MIVO_HOST_SERVE)
-#include "serve/serve.h"
-#endif
+#include "run/run_command.h"
+#include "serve/serve_command.h"
+#include "version.h"
 
 namespace mivo_host_emu {
 namespace {
 
-const char* usage_text =
-    "usage: mivo_host COMMAND [OPTIONS] MODULE [SCENARIO...]\n"
-    "\n"
+const char* description =
     "Loads a panel module by path and acts as its host: a simulated router,\n"
-    "timers, panels and controls, with every message checked against the contract.\n"
-    "\n"
-    "commands:\n"
-    "  play MODULE SCENARIO...  replay scenario files and check their expectations\n"
-    "  check MODULE             run the check battery, each case in a child process\n"
-    "  run MODULE               interactive console on the real clock\n"
-    "  serve MODULE             the panel in a browser, on the real clock (until Ctrl-C)\n"
-    "\n"
-    "options:\n"
-    "  --router=FILE            the world's registry and routers (default: built in)\n"
-    "  --layouts=DIR            where layout files are looked up (default: the module's directory)\n"
-    "  --trace[=FORMAT]         readable (the default format), jsonl or none;\n"
-    "                           play traces readably unless told, run and check do not trace\n"
-    "  --trace-file=FILE        write the trace to FILE instead of standard output\n"
-    "  --seeds=N                check: random cases to run (default 4)\n"
-    "  --events=N               check: events per random case (default 300)\n"
-    "  --timeout=MS             check: time allowed for each case (default 60000)\n"
-    "  --verbose                check: show every case's output\n"
-    "  --port=N                 serve: the port (default 8080; 0 picks a free one)\n"
-    "  --bind=ADDR              serve: the address to listen on (default 127.0.0.1)\n"
-    "  --record=FILE            serve: write the whole session to FILE as a scenario at the end\n"
-    "  -h, --help               this text\n"
-    "\n"
-    "exit codes: 0 success, 1 an expectation unmet, 2 a contract breach, bad usage or a bad input file\n";
+    "timers, panels and controls, with every message checked against the contract.";
 
-struct cli_options {
-    std::vector<std::string> operands;  // MODULE, then scenarios
-    std::string router_path;
-    std::string layout_dir;
-    std::string trace_path;
-    bool trace_given = false;
-    trace_format format = trace_format::readable;
-    int seeds = 4;
-    int events = 300;
-    int timeout_ms = 60000;
-    bool verbose = false;
-    bool format_named = false;  // --trace=FORMAT rather than a bare --trace
-    int port = 8080;
-    std::string bind = "127.0.0.1";
-    std::string record_path;
+const char* exit_codes =
+    "exit codes: 0 success, 1 an expectation unmet, 2 a contract breach, a crash, a hang,\n"
+    "bad usage or a bad input file. mivo_host COMMAND --help shows a command's options.";
+
+// Help as CLI11 writes it, but an option with an optional value is shown as
+// "--trace [=FORMAT]" rather than with its default in braces.
+class help_formatter : public CLI::Formatter {
+public:
+    std::string make_option_name(const CLI::Option* option, bool is_positional) const override {
+        std::string name = CLI::Formatter::make_option_name(option, is_positional);
+        const std::size_t open = name.find('{');
+        if (open != std::string::npos) name.erase(open, name.find('}', open) + 1 - open);
+        return name;
+    }
 };
 
-int usage_error(const std::string& message) {
-    std::fprintf(stderr, "mivo_host: %s (mivo_host --help shows the usage)\n", message.c_str());
+// CLI11's messages hold the arguments they are about (each already bounded
+// by the system's limit on a command line): their bytes are shown safely, and
+// the message is cut only when very long.
+constexpr std::size_t cli11_message_limit = 400;
+
+int usage_error(const CLI::App& app, const std::string& message) {
+    std::string command = "mivo_host";
+    for (const CLI::App* given : app.get_subcommands()) command += " " + given->get_name();
+    std::fprintf(stderr, "mivo_host: %s (%s --help shows the usage)\n", message.c_str(), command.c_str());
     return exit_breach;
 }
 
-bool value_of(const std::string& argument, const char* name, std::string& value) {
-    const std::string prefix = std::string(name) + "=";
-    if (argument.rfind(prefix, 0) != 0) return false;
-    value = argument.substr(prefix.size());
-    return true;
-}
-
-bool count_option(const std::string& text, int least, int& value) {
-    std::int32_t parsed = 0;
-    if (!parse_int(text, parsed) || parsed < least || parsed > 1000000) return false;
-    value = parsed;
-    return true;
-}
-
-// Parses the arguments after the command word. Returns -1 when all is well,
-// else the exit code.
-int parse_options(int argc, char** argv, int first, cli_options& o) {
-    for (int i = first; i < argc; ++i) {
-        const std::string arg = argv[i];
-        std::string value;
-        if (arg == "-h" || arg == "--help") {
-            std::fputs(usage_text, stdout);
-            return exit_ok;
-        } else if (value_of(arg, "--router", value)) {
-            o.router_path = value;
-        } else if (value_of(arg, "--layouts", value)) {
-            o.layout_dir = value;
-        } else if (arg == "--trace") {
-            o.trace_given = true;
-            o.format = trace_format::readable;
-        } else if (value_of(arg, "--trace", value)) {
-            o.trace_given = true;
-            o.format_named = true;
-            if (value == "readable") o.format = trace_format::readable;
-            else if (value == "jsonl") o.format = trace_format::jsonl;
-            else if (value == "none") o.format = trace_format::none;
-            else return usage_error("--trace takes readable, jsonl or none, not '" + value + "'");
-        } else if (value_of(arg, "--trace-file", value)) {
-            o.trace_path = value;
-        } else if (value_of(arg, "--seeds", value)) {
-            if (!count_option(value, 0, o.seeds)) return usage_error("--seeds takes a number of 0 or more");
-        } else if (value_of(arg, "--events", value)) {
-            if (!count_option(value, 1, o.events)) return usage_error("--events takes a number of 1 or more");
-        } else if (value_of(arg, "--timeout", value)) {
-            if (!count_option(value, 1, o.timeout_ms)) return usage_error("--timeout takes milliseconds, 1 or more");
-        } else if (value_of(arg, "--port", value)) {
-            if (!count_option(value, 0, o.port) || o.port > 65535) return usage_error("--port takes a port number, 0 to 65535");
-        } else if (value_of(arg, "--bind", value)) {
-            if (value.empty()) return usage_error("--bind takes an address");
-            o.bind = value;
-        } else if (value_of(arg, "--record", value)) {
-            if (value.empty()) return usage_error("--record takes a file name");
-            o.record_path = value;
-        } else if (arg == "--verbose") {
-            o.verbose = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return usage_error("unknown option " + arg);
-        } else {
-            o.operands.push_back(arg);
+// "--name=" with nothing after the "=": CLI11 would take the next argument as
+// the value; an empty value is an error of its own.
+bool empty_value_given(int argc, char** argv, std::string& option) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--") return false;
+        if (argument.size() > 3 && argument.compare(0, 2, "--") == 0 && argument.back() == '=') {
+            option = argument.substr(0, argument.size() - 1);
+            return true;
         }
     }
-    return -1;
-}
-
-setup_paths paths_of(const cli_options& o) {
-    setup_paths paths;
-    paths.module_path = o.operands[0];
-    paths.router_path = o.router_path;
-    paths.layout_dir = o.layout_dir;
-    return paths;
-}
-
-// The set-up of play and run; false when an input is bad (already reported).
-bool prepare(const cli_options& o, host_setup& setup) {
-    std::string error;
-    if (prepare_host(paths_of(o), setup, error)) return true;
-    std::fprintf(stderr, "%s\n", error.c_str());
     return false;
 }
 
-// Where the trace goes; null when the file cannot be opened.
-std::FILE* open_trace(const cli_options& o) {
-    if (o.trace_path.empty()) return stdout;
-    std::FILE* file = std::fopen(o.trace_path.c_str(), "w");
-    if (file == nullptr) std::fprintf(stderr, "%s: cannot write the trace file\n", o.trace_path.c_str());
-    return file;
+bool is_command(const CLI::App& app, const std::string& name) {
+    for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; }))
+        if (command->get_name() == name) return true;
+    return false;
 }
 
-int play(const cli_options& o) {
-    if (o.operands.size() < 2) return usage_error("play takes a module and one or more scenario files");
-    set_activity("the check of the scenario files");
-    for (std::size_t i = 1; i < o.operands.size(); ++i) {
-        input_error error;  // every file is checked before anything runs
-        if (!check_scenario(o.operands[i], error)) {
-            std::fprintf(stderr, "%s\n", error.message.c_str());
-            return exit_breach;
+// The arguments as CLI11 reads them: "--trace FORMAT" (space) joined into
+// "--trace=FORMAT" when FORMAT is one of the formats, since a flag with an
+// optional value takes it only after "=". Another word after "--trace" stays
+// an operand. The program's name is left out.
+std::vector<std::string> arguments_of(int argc, char** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--") {
+            arguments.insert(arguments.end(), argv + i, argv + argc);
+            break;
+        }
+        const bool format_follows = i + 1 < argc && (std::string(argv[i + 1]) == "readable" ||
+                                                     std::string(argv[i + 1]) == "jsonl" ||
+                                                     std::string(argv[i + 1]) == "none");
+        if (argument == "--trace" && format_follows) {
+            arguments.push_back(argument + "=" + argv[++i]);
+        } else {
+            arguments.push_back(argument);
         }
     }
-    host_setup setup;
-    if (!prepare(o, setup)) return exit_breach;
-    std::FILE* trace_out = open_trace(o);
-    if (trace_out == nullptr) return exit_breach;
-    install_crash_guard(exit_breach);
-    bool breached = false, unmet = false, bad_input = false;
-    for (std::size_t i = 1; i < o.operands.size(); ++i) {
-        const std::string& path = o.operands[i];
-        trace out(o.format, trace_out);
-        session host(setup.module, setup.world, setup.layout_dir, out, stderr);
-        const play_result result = play_scenario_file(path, host, stderr);
-        const std::size_t breaches = host.contract().breaches().size();
-        bad_input = bad_input || result.bad_input || host.input_errors() > 0;
-        std::fprintf(stderr, "%s: %d of %d expectations met, %d contract breaches\n", path.c_str(),
-                     result.expectations, result.expectations + result.unmet, static_cast<int>(breaches));
-        breached = breached || breaches > 0;
-        unmet = unmet || result.unmet > 0;
-    }
-    if (trace_out != stdout) std::fclose(trace_out);
-    if (breached || bad_input) return exit_breach;
-    return unmet ? exit_unmet : exit_ok;
-}
-
-battery_options battery_of(const cli_options& o) {
-    battery_options b;
-    b.paths = paths_of(o);
-    b.seeds = o.seeds;
-    b.events = o.events;
-    b.timeout_ms = o.timeout_ms;
-    b.verbose = o.verbose;
-    return b;
-}
-
-int check(const cli_options& o) {
-    if (o.operands.size() != 1) return usage_error("check takes one module");
-    host_setup setup;
-    std::string error;  // a bad router file or layout directory fails here, not in every case
-    if (!prepare_world(paths_of(o), setup, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return exit_breach;
-    }
-    return run_battery(battery_of(o), stdout);
-}
-
-int hidden_case(const cli_options& o) {
-    if (o.operands.size() != 2) return usage_error("__case takes a case name and a module");
-    cli_options shifted = o;
-    shifted.operands.erase(shifted.operands.begin());
-    install_crash_guard(case_crashed);
-    const int code = run_case(o.operands[0], battery_of(shifted));
-    std::fflush(stdout);
-    return code;
-}
-
-int run(const cli_options& o) {
-    if (o.operands.size() != 1) return usage_error("run takes one module");
-    host_setup setup;
-    if (!prepare(o, setup)) return exit_breach;
-    install_crash_guard(exit_breach);
-    console_options c;
-    c.format = o.trace_given ? o.format : trace_format::none;
-    const int code = run_console(setup, c, std::cin, stdout);
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(code);  // the input thread may still be blocked in a read
-}
-
-int serve(const cli_options& o) {
-    if (o.operands.size() != 1) return usage_error("serve takes one module");
-#if defined(MIVO_HOST_SERVE)
-    if (o.trace_given && o.format_named && o.format == trace_format::readable)
-        return usage_error("serve traces as JSON lines only (--trace or --trace=jsonl)");
-    host_setup setup;
-    if (!prepare(o, setup)) return exit_breach;
-    std::FILE* trace_out = nullptr;
-    if (o.trace_given && o.format != trace_format::none) {
-        trace_out = open_trace(o);
-        if (trace_out == nullptr) return exit_breach;
-    }
-    serve_options s;
-    s.module_path = o.operands[0];
-    s.bind = o.bind;
-    s.port = o.port;
-    s.record_path = o.record_path;
-    s.trace_copy = trace_out;
-    const int code = run_serve(setup, s);
-    if (trace_out != nullptr && trace_out != stdout) std::fclose(trace_out);
-    std::fflush(stdout);
-    return code;
-#else
-    std::fprintf(stderr, "mivo_host: serve is not built into this mivo_host (it is built natively only)\n");
-    return exit_breach;
-#endif
+    return arguments;
 }
 
 }  // namespace
 
 int run_cli(int argc, char** argv) {
-    if (argc < 2) {
-        std::fputs(usage_text, stderr);
-        return exit_breach;
-    }
-    const std::string command = argv[1];
-    if (command == "-h" || command == "--help" || command == "help") {
-        std::fputs(usage_text, stdout);
-        return exit_ok;
-    }
-    if (command != "play" && command != "check" && command != "run" && command != "serve" && command != "__case")
-        return usage_error("unknown command '" + command + "'");
     install_crash_guard(exit_breach);  // the host's own faults are reported from the start
-    cli_options o;
-    const int parsed = parse_options(argc, argv, 2, o);
-    if (parsed >= 0) return parsed;
-    if (o.operands.empty() && command != "__case") return usage_error(command + " needs a module");
-    if (command == "play") return play(o);
-    if (command == "check") return check(o);
-    if (command == "run") return run(o);
-    if (command == "serve") return serve(o);
-    return hidden_case(o);
+    CLI::App app(description, "mivo_host");
+    app.formatter(std::make_shared<help_formatter>());
+    app.footer(exit_codes);
+    app.set_version_flag("--version", std::string("mivo_host ") + host_version(), "print the version and exit");
+    app.require_subcommand(1);
+    app.allow_windows_style_options(false);  // "/path" is a path, on every target
+    play_options play;
+    check_options check;
+    run_options run;
+    serve_command_options serve;
+    case_options one_case;
+    CLI::App* play_command = add_play_command(app, play);
+    CLI::App* check_command = add_check_command(app, check);
+    CLI::App* run_command = add_run_command(app, run);
+    CLI::App* serve_command = add_serve_command(app, serve);
+    CLI::App* case_command = add_case_command(app, one_case);
+    if (argc > 1 && argv[1][0] != '-' && !is_command(app, argv[1]))
+        return usage_error(app, "unknown command '" + echoed(argv[1]) + "'");
+    std::string empty_option;
+    if (empty_value_given(argc, argv, empty_option)) return usage_error(app, empty_option + " has an empty value");
+    try {
+        std::vector<std::string> arguments = arguments_of(argc, argv);
+        std::reverse(arguments.begin(), arguments.end());  // CLI11 takes them last first
+        app.parse(arguments);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        return usage_error(app, echoed(e.what(), cli11_message_limit));
+    }
+    if (*play_command) return run_play_command(play);
+    if (*check_command) return run_check_command(check);
+    if (*run_command) run_run_command(run);
+    if (*serve_command) return run_serve_command(serve);
+    if (*case_command) return run_case_command(one_case);
+    return usage_error(app, "no command given");
 }
 
 }  // namespace mivo_host_emu

@@ -1,9 +1,20 @@
-// The check battery's cases and its report.
+// The check battery's cases, and a case's side in its child process.
 #include "check/battery.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <random>
+#include <thread>
 
+#include "check/case_result.h"
+#include "formats/scenario_writer.h"
+#include "formats/text_file.h"
+#include "play/player.h"
+#include "process/crash_guard.h"
 #include "world/session.h"
 
 namespace mivo_host_emu {
@@ -20,10 +31,11 @@ std::string long_text(std::size_t length) {
     return text;
 }
 
-// Drives one session for a case; owns the random generator.
+// Drives one session for a case; owns the random generator. A random case
+// tells its parent each event as a scenario line before performing it.
 class case_driver {
 public:
-    case_driver(session& host, unsigned seed) : host_(host), random_(seed) {}
+    case_driver(session& host, unsigned seed, bool telling = false) : host_(host), random_(seed), telling_(telling) {}
 
     int below(int limit) { return std::uniform_int_distribution<int>(0, limit - 1)(random_); }
     const char* some_text() { return sample_texts[below(static_cast<int>(sizeof sample_texts / sizeof *sample_texts))]; }
@@ -36,10 +48,10 @@ public:
         case 3: press_something(who); break;
         case 4: status_something(who); break;
         case 5: route_something(); break;
-        case 6: host_.advance(below(450)); break;
-        case 7: host_.request(who, below(8) == 0 ? nullptr : some_text()); break;
-        case 8: host_.value_notice(who, below(2001) - 1000); break;
-        default: host_.record_notice(who, some_text()); break;
+        case 6: wait_some(); break;
+        case 7: request_something(who); break;
+        case 8: value_something(who); break;
+        default: record_something(who); break;
         }
     }
 
@@ -52,8 +64,10 @@ public:
         }
         if (selectors.empty()) return press_something(who);
         const auto& chosen = selectors[static_cast<std::size_t>(below(static_cast<int>(selectors.size())))];
+        const std::int32_t item = 1 + below(chosen.second->items);
+        tell([&](scenario_writer& w) { w.pick(chosen.first, chosen.second->id, item); });
         std::string error;
-        host_.pick(who, chosen.first, chosen.second->id, 1 + below(chosen.second->items), error);
+        host_.pick(who, chosen.first, chosen.second->id, item, error);
     }
 
     void press_something(int who) {
@@ -66,22 +80,54 @@ public:
             if (!chosen.controls.empty())
                 control_id = chosen.controls[static_cast<std::size_t>(below(static_cast<int>(chosen.controls.size())))].id;
         }
-        host_.button(who, panel, control_id, some_text());
+        const std::string command = some_text();
+        tell([&](scenario_writer& w) { w.press(panel, control_id, command); });
+        host_.button(who, panel, control_id, command);
     }
 
     void status_something(int who) {
         const std::int32_t devices[] = {12, 12, 0, 13, -1};
         const std::int32_t indexes[] = {64, 64, 63, 1, 0, -5, 1000};
-        host_.router_status(who, devices[below(5)], indexes[below(7)], below(10) == 0 ? long_text(1000) : some_text());
+        const std::int32_t device = devices[below(5)], index = indexes[below(7)];
+        const std::string text = below(10) == 0 ? long_text(1000) : some_text();
+        tell([&](scenario_writer& w) { w.status(device, index, text); });
+        host_.router_status(who, device, index, text);
     }
 
     void route_something() {
         const auto& routers = host_.the_world().routers();
         if (routers.empty()) return;
         const router_setup& router = routers[static_cast<std::size_t>(below(static_cast<int>(routers.size())))];
+        const std::int32_t source = 1 + below(static_cast<int>(router.labels.size()));
+        const std::int32_t destination = below(3) == 0 ? 64 : 1 + below(static_cast<int>(router.routed.size()));
+        tell([&](scenario_writer& w) { w.route(router.device, source, destination); });
         std::string error;
-        host_.route(router.device, 1 + below(static_cast<int>(router.labels.size())),
-                    below(3) == 0 ? 64 : 1 + below(static_cast<int>(router.routed.size())), error);
+        host_.route(router.device, source, destination, error);
+    }
+
+    void wait_some() {
+        const int milliseconds = below(450);
+        tell([&](scenario_writer& w) { w.wait(milliseconds); });
+        host_.advance(milliseconds);
+    }
+
+    void request_something(int who) {
+        const bool null_text = below(8) == 0;
+        const std::string text = null_text ? std::string() : some_text();
+        tell([&](scenario_writer& w) { w.request(null_text ? nullptr : &text); });
+        host_.request(who, null_text ? nullptr : text.c_str());
+    }
+
+    void value_something(int who) {
+        const std::int32_t value = below(2001) - 1000;
+        tell([&](scenario_writer& w) { w.value(value); });
+        host_.value_notice(who, value);
+    }
+
+    void record_something(int who) {
+        const std::string text = some_text();
+        tell([&](scenario_writer& w) { w.record(text); });
+        host_.record_notice(who, text);
     }
 
     // Every message code once or more, with data the contract allows.
@@ -115,17 +161,36 @@ public:
     }
 
 private:
+    // Tells the parent the step `write` makes, when this case tells its steps.
+    template <typename Write>
+    void tell(Write write) {
+        if (!telling_) return;
+        scenario_writer one;
+        write(one);
+        std::string line = one.text();
+        while (!line.empty() && line.back() == '\n') line.pop_back();
+        if (!line.empty()) tell_parent("step", line);
+    }
+
     session& host_;
     std::mt19937 random_;
+    bool telling_;
 };
 
-// What a case is given: its session, the directory text for the export, and
-// for a random case its seed and length.
+// What a case is given: its session, for a random case its seed and length,
+// and the count of its failures that are no breach.
 struct case_context {
     session& host;
     unsigned seed;
     int events;
+    int& problems;
 };
+
+// A failure of the case that is no breach, told to the parent.
+void fail(const case_context& c, const std::string& problem) {
+    tell_parent("problem", problem);
+    ++c.problems;
+}
 
 void null_host(const case_context& c) {
     case_driver driver(c.host, 1);
@@ -133,7 +198,10 @@ void null_host(const case_context& c) {
     if (c.host.alive(who)) driver.every_code(who);
 }
 
-void create_destroy(const case_context& c) { c.host.create(""); }
+void create_destroy(const case_context& c) {
+    const int who = c.host.create("");
+    if (c.host.record(who)->panel == nullptr) fail(c, "the export made no panel");
+}
 
 void every_code(const case_context& c) {
     case_driver driver(c.host, 1);
@@ -148,7 +216,7 @@ void command_requests(const case_context& c) {
 }
 
 void random_events(const case_context& c) {
-    case_driver seeded(c.host, c.seed);
+    case_driver seeded(c.host, c.seed, true);
     const int who = c.host.create("");
     for (int i = 0; i < c.events && c.host.alive(who); ++i) seeded.random_event(who);
 }
@@ -174,10 +242,12 @@ void one_after_another(const case_context& c) {
 void load_only(const case_context&) {}
 
 struct case_form {
-    const char* name;  // "random" is a family: random-1 ... random-N, one per seed
+    const char* name;  // "random" is a family: random-1, random-2 ..., one per seed
     const char* description;
     void (*run)(const case_context&);
 };
+
+const char* const random_family = "random";
 
 // The battery, in the order it runs.
 const case_form case_forms[] = {
@@ -186,65 +256,133 @@ const case_form case_forms[] = {
     {"create-destroy", "one panel made and ended", create_destroy},
     {"every-code", "codes -1, 0, 1 to 8 and 100, with the data the contract allows", every_code},
     {"command-requests", "code 3 with null, empty, long and dotted texts", command_requests},
-    {"random", "seeded random events within the contract", random_events},
+    {random_family, "seeded random events within the contract", random_events},
     {"many-panels", "twelve panels at once, events mixed among them, ended in shuffled order", many_panels},
     {"one-after-another", "twenty panels made and ended in turn", one_after_another},
 };
 
-const char* ending_word(const case_outcome& outcome) {
-    switch (outcome.how) {
-    case case_outcome::ending::exited:
-        return outcome.code == case_passed ? "ok" : outcome.code == case_crashed ? "CRASHED" : "FAILED";
-    case case_outcome::ending::crashed: return "CRASHED";
-    case case_outcome::ending::hung: return "HUNG";
-    default: return "FAILED";
-    }
+battery_case random_case(const case_form& form, unsigned seed) {
+    return battery_case{std::string(random_family) + "-" + std::to_string(seed), form.description, seed};
 }
 
-std::string describe(const case_outcome& outcome) {
-    switch (outcome.how) {
-    case case_outcome::ending::exited:
-        if (outcome.code == case_breached) return "contract breaches";
-        if (outcome.code == case_crashed) return "the module crashed";
-        if (outcome.code == case_not_started) return "the case could not start";
-        if (outcome.code == case_bad_input) return "a bad input file";
-        return outcome.code == case_passed ? "" : "exit code " + std::to_string(outcome.code);
-    case case_outcome::ending::crashed: return "the module crashed (" + std::to_string(outcome.code) + ")";
-    case case_outcome::ending::hung: return "no end within the time allowed; stopped";
-    default: return "the child process did not start";
-    }
+// The seed of a name "random-N" (N from 1), or 0.
+unsigned seed_of(const std::string& name) {
+    const std::string prefix = std::string(random_family) + "-";
+    if (name.compare(0, prefix.size(), prefix) != 0) return 0;
+    std::int32_t seed = 0;
+    return parse_int(name.substr(prefix.size()), seed) && seed > 0 ? static_cast<unsigned>(seed) : 0;
 }
 
-void print_output(std::FILE* out, const std::string& output) {
-    std::size_t start = 0;
-    while (start < output.size()) {
-        std::size_t end = output.find('\n', start);
-        if (end == std::string::npos) end = output.size();
-        std::fprintf(out, "          %s\n", output.substr(start, end - start).c_str());
-        start = end + 1;
+const case_form& form_of(const battery_case& c) {
+    for (const case_form& form : case_forms) {
+        if (c.seed > 0 ? form.name == std::string(random_family) : c.name == form.name) return form;
     }
+    return case_forms[0];
 }
+
+// Ends a child whose case runs past its time, after telling the parent what
+// the host was doing. It owns the thread that waits.
+class watchdog {
+public:
+    explicit watchdog(int timeout_ms) : thread_([this, timeout_ms] { watch(timeout_ms); }) {}
+    ~watchdog() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        woken_.notify_one();
+        thread_.join();
+    }
+    watchdog(const watchdog&) = delete;
+    watchdog& operator=(const watchdog&) = delete;
+
+private:
+    void watch(int timeout_ms) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (woken_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return done_; })) return;
+        tell_parent("doing", current_activity());
+        std::_Exit(case_hung);
+    }
+
+    std::mutex mutex_;
+    std::condition_variable woken_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+// Where a case's trace goes: its file in the trace directory, standard output
+// when verbose, else nowhere. Owns the file.
+class case_trace {
+public:
+    case_trace(const case_request& request, const battery_options& options) {
+        if (!options.trace_dir.empty() && request.replay.empty()) {
+            file_ = std::fopen(trace_path(options.trace_dir, request.name).c_str(), "w");
+            if (file_ == nullptr) {
+                tell_parent("problem", trace_path(options.trace_dir, request.name) + ": cannot write the trace file");
+                problems_ = 1;
+            }
+        }
+        const bool shown = file_ != nullptr || (options.verbose && request.replay.empty());
+        out_.reset(new trace(shown ? trace_format::readable : trace_format::none, file_ != nullptr ? file_ : stdout));
+    }
+    ~case_trace() {
+        if (file_ != nullptr) std::fclose(file_);
+    }
+    case_trace(const case_trace&) = delete;
+    case_trace& operator=(const case_trace&) = delete;
+    trace& out() { return *out_; }
+    int problems() const { return problems_; }  // 1 when the file could not be written
+
+private:
+    std::FILE* file_ = nullptr;
+    int problems_ = 0;
+    std::unique_ptr<trace> out_;
+};
 
 }  // namespace
+
+std::string trace_path(const std::string& dir, const std::string& case_name) { return dir + "/" + case_name + ".trace"; }
 
 std::vector<battery_case> battery_cases(const battery_options& options) {
     std::vector<battery_case> cases;
     for (const case_form& form : case_forms) {
-        if (std::string(form.name) != "random") {
+        if (form.name != std::string(random_family)) {
             cases.push_back(battery_case{form.name, form.description, 0});
             continue;
         }
-        for (int seed = 1; seed <= options.seeds; ++seed)
-            cases.push_back(battery_case{"random-" + std::to_string(seed), form.description, static_cast<unsigned>(seed)});
+        for (int i = 0; i < options.seeds; ++i) cases.push_back(random_case(form, static_cast<unsigned>(options.first_seed + i)));
     }
     return cases;
 }
 
-int run_case(const std::string& name, const battery_options& options) {
-    const std::vector<battery_case> cases = battery_cases(options);
-    const auto found = std::find_if(cases.begin(), cases.end(), [&](const battery_case& c) { return c.name == name; });
-    if (found == cases.end()) {
-        std::printf("no case %s\n", name.c_str());
+bool find_case(const std::string& name, const battery_options& options, battery_case& found) {
+    for (const battery_case& each : battery_cases(options)) {
+        if (each.name == name) {
+            found = each;
+            return true;
+        }
+    }
+    const unsigned seed = seed_of(name);
+    for (const case_form& form : case_forms) {
+        if (seed > 0 && form.name == std::string(random_family)) {
+            found = random_case(form, seed);
+            return found.name == name;  // "random-01" is no case
+        }
+    }
+    return false;
+}
+
+void list_cases(const battery_options& options, std::FILE* out) {
+    for (const battery_case& each : battery_cases(options)) {
+        const std::string seed = each.seed > 0 ? " (seed " + std::to_string(each.seed) + ")" : "";
+        std::fprintf(out, "%-18s %s%s\n", each.name.c_str(), each.description.c_str(), seed.c_str());
+    }
+}
+
+int run_case(const case_request& request, const battery_options& options) {
+    battery_case found;
+    if (request.replay.empty() && !find_case(request.name, options, found)) {
+        std::printf("no case %s\n", request.name.c_str());
         return case_not_started;
     }
     host_setup setup;
@@ -253,41 +391,21 @@ int run_case(const std::string& name, const battery_options& options) {
         std::printf("%s\n", error.c_str());
         return case_not_started;
     }
-    trace quiet(options.verbose ? trace_format::readable : trace_format::none, stdout);
-    session host(setup.module, setup.world, setup.layout_dir, quiet, stdout);
-    host.contract().set_where(name);
-    const std::string family = found->seed > 0 ? "random" : name;
-    for (const case_form& form : case_forms) {
-        if (family == form.name) form.run(case_context{host, found->seed, options.events});
+    watchdog guard(options.timeout_ms);
+    case_trace traced(request, options);
+    session host(setup.module, setup.world, setup.layout_dir, traced.out(), stdout);
+    host.contract().on_breach([](const breach_record& found_one) { tell_parent("breach", found_one.message); });
+    int problems = traced.problems();
+    if (!request.replay.empty()) {
+        play_scenario_file(request.replay, host, stdout);
+    } else {
+        host.contract().set_where(found.name);
+        form_of(found).run(case_context{host, found.seed, options.events, problems});
+        host.destroy_all();
     }
-    host.destroy_all();
     std::fflush(stdout);
     if (host.input_errors() > 0) return case_bad_input;
-    return host.contract().breaches().empty() ? case_passed : case_breached;
-}
-
-int run_battery(const battery_options& options, std::FILE* out) {
-    const std::vector<battery_case> cases = battery_cases(options);
-    std::fprintf(out, "checking %s\n", options.paths.module_path.c_str());
-    int failed = 0, ran = 0;
-    for (const battery_case& each : cases) {
-        const std::string& name = each.name;
-        const case_outcome outcome = run_case_in_child(name, options);
-        ++ran;
-        const bool passed = outcome.how == case_outcome::ending::exited && outcome.code == case_passed;
-        if (!passed) ++failed;
-        const std::string detail = describe(outcome);
-        std::fprintf(out, "  %-8s %s%s%s\n", ending_word(outcome), name.c_str(), detail.empty() ? "" : ": ",
-                     detail.c_str());
-        if (!passed || options.verbose) print_output(out, outcome.output);
-        std::fflush(out);
-        if (name == "load" && !passed) break;  // nothing else can run
-    }
-    const int total = static_cast<int>(cases.size());
-    std::fprintf(out, "%d cases: %d passed, %d failed", total, ran - failed, failed);
-    if (ran < total) std::fprintf(out, ", %d not run", total - ran);
-    std::fprintf(out, "\n");
-    return failed == 0 ? 0 : 2;
+    return host.contract().breaches().empty() && problems == 0 ? case_passed : case_breached;
 }
 
 }  // namespace mivo_host_emu

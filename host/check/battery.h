@@ -1,7 +1,8 @@
 // The check battery: a fixed set of cases run against any module, each in a
 // child process, so that a module that crashes or hangs is reported and the
 // battery goes on. Every case drives a fresh session within the contract and
-// passes when the checker found no breach.
+// passes when the checker found no breach. A random case that fails leaves a
+// reproducer: a scenario of its events, shrunk (check/reproducer.h).
 #ifndef MIVO_HOST_BATTERY_H
 #define MIVO_HOST_BATTERY_H
 
@@ -14,11 +15,17 @@
 namespace mivo_host_emu {
 
 struct battery_options {
-    setup_paths paths;        // the module, the router file, the layouts
-    int seeds = 4;            // random cases
-    int events = 300;         // events per random case
-    int timeout_ms = 60000;   // per case
-    bool verbose = false;     // show every case's output, passed or not
+    setup_paths paths;                // the module, the router file, the layouts
+    int first_seed = 1;               // the seed of the first random case
+    int seeds = 4;                    // random cases
+    int events = 300;                 // events per random case
+    int timeout_ms = 60000;           // per case
+    bool verbose = false;             // show every case's output, passed or not
+    std::vector<std::string> cases;   // run only these (empty: all)
+    bool only_failed = false;         // print only the cases that did not pass
+    std::string report_path;          // the JSON report (empty: none)
+    std::string trace_dir;            // each case's trace as DIR/CASE.trace (empty: none)
+    std::string reproducer_dir = "mivo_host-failures";  // reproducers of failed random cases
 };
 
 // One case of the battery: a name, a one-line description, and for a random
@@ -29,23 +36,42 @@ struct battery_case {
     unsigned seed = 0;
 };
 
-// The battery's cases, in the order they run (cases are a table in battery.cpp).
+// Every case of the battery with these seeds, in the order they run.
 std::vector<battery_case> battery_cases(const battery_options& options);
+// The case called `name`: one of battery_cases, or random-N for any seed N.
+// False when there is none.
+bool find_case(const std::string& name, const battery_options& options, battery_case& found);
 
-// Runs every case in a child process and prints one line per case to `out`.
-// Returns the exit code: 0 when every case passed, 2 otherwise.
+// The trace file of a case under --trace-dir.
+std::string trace_path(const std::string& dir, const std::string& case_name);
+
+// Prints each case's name and description, one a line.
+void list_cases(const battery_options& options, std::FILE* out);
+
+// Runs the chosen cases, each in a child process, and prints each one's
+// result as it ends (on a terminal, a live line for the one running). Returns
+// the exit code: 0 when every case passed, 2 otherwise.
 int run_battery(const battery_options& options, std::FILE* out);
 
 // How a case's child process exits.
 constexpr int case_passed = 0;
-constexpr int case_breached = 2;
-constexpr int case_crashed = 3;  // the crash guard's exit code in a child
+constexpr int case_breached = 2;  // a breach or another failure it told
+constexpr int case_crashed = 3;   // the crash guard's exit code in a child
 constexpr int case_not_started = 4;
 constexpr int case_bad_input = 5;  // a file the case read (a layout) is bad
+constexpr int case_hung = 6;       // the child's watchdog found no end in time
 
-// Runs one case in this process (the child's side). Breaches go to standard
-// output. Returns case_passed, case_breached, case_bad_input or case_not_started.
-int run_case(const std::string& name, const battery_options& options);
+// What a child runs: a case of the battery by name, or (when `replay` is
+// set) the scenario file `replay` on a fresh session, as `play` would.
+struct case_request {
+    std::string name;
+    std::string replay;
+};
+
+// Runs a request in this process (the child's side), with a watchdog that
+// ends it after the case's time. Tells its parent what it finds
+// (check/case_result.h). Returns one of the codes above.
+int run_case(const case_request& request, const battery_options& options);
 
 // How a child case ended.
 struct case_outcome {
@@ -54,8 +80,8 @@ struct case_outcome {
     std::string output;  // what the child wrote
 };
 
-// Runs `run_case(name, options)` in a child process (child_process.cpp).
-case_outcome run_case_in_child(const std::string& name, const battery_options& options);
+// Runs `run_case(request, options)` in a child process (process/child_process.cpp).
+case_outcome run_case_in_child(const case_request& request, const battery_options& options);
 
 }  // namespace mivo_host_emu
 

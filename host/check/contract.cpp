@@ -7,7 +7,9 @@ void contract_log::breach(int who, const std::string& message) {
     breaches_.push_back(breach_record{who, where_, message});
     const std::string panel = who > 0 ? "panel #" + std::to_string(who) + ": " : "";
     trace_.emit(who, breach_event{where_, message});
-    if (errors_ != nullptr) {
+    if (listener_) {
+        listener_(breaches_.back());
+    } else if (errors_ != nullptr) {
         std::fprintf(errors_, "%s%scontract breach: %s%s\n", where_.c_str(), where_.empty() ? "" : ": ",
                      panel.c_str(), message.c_str());
         std::fflush(errors_);

@@ -5,6 +5,8 @@
 #define MIVO_HOST_CONTRACT_H
 
 #include <cstdio>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,9 @@ public:
     contract_log(trace& out, std::FILE* errors) : trace_(out), errors_(errors) {}
 
     void set_where(const std::string& where) { where_ = where; }
+    // Called with every breach as it is found, in place of its line on
+    // `errors` (the battery's child tells its parent).
+    void on_breach(std::function<void(const breach_record&)> listener) { listener_ = std::move(listener); }
 
     void breach(int who, const std::string& message);
     const std::vector<breach_record>& breaches() const { return breaches_; }
@@ -47,6 +52,7 @@ private:
     trace& trace_;
     std::FILE* errors_;  // not owned
     std::string where_;
+    std::function<void(const breach_record&)> listener_;
     std::vector<breach_record> breaches_;
     reply_ledger ledger_;
 };

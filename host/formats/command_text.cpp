@@ -1,6 +1,8 @@
 // Splitting and checking of panel command texts.
 #include "formats/command_text.h"
 
+#include "formats/text_file.h"
+
 #include <cstring>
 
 namespace mivo_host_emu {
@@ -59,7 +61,7 @@ bool check_field(const text_field& field, char kind, const mivo_host_command& fo
         return false;
     case 'n':
         if (!field.quoted && parse_number_field(field.text, number)) return true;
-        error = field_name(index) + " must be a decimal number, got " + (field.quoted ? "'" + field.text + "'" : field.text);
+        error = field_name(index) + " must be a decimal number, got " + (field.quoted ? "'" + echoed(field.text) + "'" : echoed(field.text));
         return false;
     case 'f':
         if (!field.quoted && (field.text == "0" || field.text == "1")) return true;
@@ -112,7 +114,7 @@ const mivo_host_command* find_host_command(const std::string& word) {
 bool check_command_form(command_text& out, std::string& error) {
     out.form = find_host_command(out.word);
     if (out.form == nullptr) {
-        error = "unknown command word " + out.word;
+        error = "unknown command word " + echoed(out.word);
         return false;
     }
     const std::size_t most = std::strlen(out.form->fields);

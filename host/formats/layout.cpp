@@ -48,14 +48,14 @@ public:
         const std::string& word = t[0];
         if (word == "panel") return read_panel(t, error);
         if (panels_.empty()) {
-            error = "'" + word + "' before the first 'panel' line";
+            error = "'" + echoed(word) + "' before the first 'panel' line";
             return false;
         }
         if (word == "selector") return read_selector(t, error);
         if (word == "item") return read_item(t, error);
         if (word == "label") return read_label(t, error);
         if (word == "button") return read_button(t, error);
-        error = "unknown word '" + word + "' (panel, selector, item, label or button)";
+        error = "unknown word '" + echoed(word) + "' (panel, selector, item, label or button)";
         return false;
     }
 
@@ -71,7 +71,7 @@ private:
         if (!arity(t, 2, 3, "panel ID [TITLE]", error)) return false;
         for (const panel_layout& panel : panels_) {
             if (panel.id == t[1]) {
-                error = "panel '" + t[1] + "' is defined twice";
+                error = "panel '" + echoed(t[1]) + "' is defined twice";
                 return false;
             }
         }
@@ -90,7 +90,7 @@ private:
             return false;
         }
         if (panel.find(made.id) != nullptr) {
-            error = "control '" + made.id + "' is defined twice on panel '" + panel.id + "'";
+            error = "control '" + echoed(made.id) + "' is defined twice on panel '" + echoed(panel.id) + "'";
             return false;
         }
         panel.controls.push_back(made);
@@ -102,11 +102,11 @@ private:
         if (!arity(t, 4, 4, "selector ID COMMAND ITEMS", error)) return false;
         std::int32_t items = 0;
         if (!parse_int(t[3], items) || items < 1 || items > most_items) {
-            error = "ITEMS must be a number from 1 to " + std::to_string(most_items) + ", got '" + t[3] + "'";
+            error = "ITEMS must be a number from 1 to " + std::to_string(most_items) + ", got '" + echoed(t[3]) + "'";
             return false;
         }
         if (t[2].empty() || t[2].find_first_of("=. ") != std::string::npos) {
-            error = "COMMAND must be a plain name, got '" + t[2] + "'";
+            error = "COMMAND must be a plain name, got '" + echoed(t[2]) + "'";
             return false;
         }
         control made;
@@ -127,7 +127,7 @@ private:
         }
         std::int32_t number = 0;
         if (!parse_int(t[1], number) || number < 1 || number > last_selector_->items) {
-            error = "item number must be from 1 to " + std::to_string(last_selector_->items) + ", got '" + t[1] + "'";
+            error = "item number must be from 1 to " + std::to_string(last_selector_->items) + ", got '" + echoed(t[1]) + "'";
             return false;
         }
         last_selector_->captions[static_cast<std::size_t>(number - 1)] = t[2];

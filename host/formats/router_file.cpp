@@ -16,7 +16,7 @@ router_setup make_router(std::int32_t device, std::int32_t sources, std::int32_t
 
 bool number(const std::string& text, const char* what, std::int32_t& value, std::string& error) {
     if (parse_int(text, value)) return true;
-    error = std::string(what) + " must be a number, got '" + text + "'";
+    error = std::string(what) + " must be a number, got '" + echoed(text) + "'";
     return false;
 }
 
@@ -37,7 +37,7 @@ bool read_instance(const std::vector<std::string>& t, world_setup& world, std::s
     if (t.size() == 4 && !number(t[3], "OFFSET", entry.offset, error)) return false;
     for (const instance_entry& known : world.instances) {
         if (known.name == entry.name) {
-            error = "instance '" + entry.name + "' is defined twice";
+            error = "instance '" + echoed(entry.name) + "' is defined twice";
             return false;
         }
     }
@@ -64,11 +64,11 @@ bool read_router(const std::vector<std::string>& t, world_setup& world, std::str
     return true;
 }
 
-// "label DEVICE SOURCE TEXT" and "route DEVICE DESTINATION SOURCE".
+// "label DEVICE SOURCE TEXT" and "route DEVICE SOURCE DESTINATION" (the order of "RC").
 bool read_port_line(const std::vector<std::string>& t, world_setup& world, std::string& error) {
     const bool is_label = t[0] == "label";
     if (t.size() != 4) {
-        error = is_label ? "expected: label DEVICE SOURCE TEXT" : "expected: route DEVICE DESTINATION SOURCE";
+        error = is_label ? "expected: label DEVICE SOURCE TEXT" : "expected: route DEVICE SOURCE DESTINATION";
         return false;
     }
     std::int32_t device = 0, port = 0;
@@ -86,8 +86,8 @@ bool read_port_line(const std::vector<std::string>& t, world_setup& world, std::
         return true;
     }
     std::int32_t source = 0;
-    if (!number(t[2], "DESTINATION", port, error) || !in_range(port, destinations, "DESTINATION", error) ||
-        !number(t[3], "SOURCE", source, error) || !in_range(source, sources, "SOURCE", error))
+    if (!number(t[2], "SOURCE", source, error) || !in_range(source, sources, "SOURCE", error) ||
+        !number(t[3], "DESTINATION", port, error) || !in_range(port, destinations, "DESTINATION", error))
         return false;
     router->routed[static_cast<std::size_t>(port - 1)] = source;
     return true;
@@ -117,7 +117,7 @@ bool read_router_file(const std::string& path, world_setup& world, input_error& 
         } else if (word == "label" || word == "route") {
             ok = read_port_line(line.tokens, world, problem);
         } else {
-            problem = "unknown word '" + word + "' (instance, router, label or route)";
+            problem = "unknown word '" + echoed(word) + "' (instance, router, label or route)";
         }
         if (!ok) {
             error.message = located(path, line.number, problem);

@@ -60,7 +60,7 @@ bool check_step(const step_form& form, scenario_step& step, std::string& error) 
     for (const std::size_t index : form.numbers) {
         std::int32_t value = 0;
         if (!parse_int(step.args[index], value)) {
-            error = "argument " + std::to_string(index + 1) + " must be a number, got '" + step.args[index] + "'";
+            error = "argument " + std::to_string(index + 1) + " must be a number, got '" + echoed(step.args[index]) + "'";
             return false;
         }
         step.numbers.push_back(value);
@@ -82,6 +82,13 @@ const char* step_word_name(step_word word) { return step_forms[static_cast<int>(
 
 bool scenario_reader::open(const std::string& path, input_error& error) { return lines_.open(path, error, {"sent"}); }
 
+std::string_view scenario_reader::step_text() const {
+    std::string_view text = lines_.line_text();
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
 bool scenario_reader::next(scenario_step& step, input_error& error) {
     if (!lines_.next(line_, error)) return false;
     step.line = line_.number;
@@ -91,7 +98,7 @@ bool scenario_reader::next(scenario_step& step, input_error& error) {
     const step_form* form = find_form(line_.tokens[0]);
     std::string problem;
     if (form == nullptr) {
-        problem = "unknown word '" + line_.tokens[0] + "'";
+        problem = "unknown word '" + echoed(line_.tokens[0]) + "'";
     } else {
         step.word = form->word;
         if (check_step(*form, step, problem)) return true;

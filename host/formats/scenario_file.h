@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/text_file.h"
@@ -39,6 +40,9 @@ public:
     // ("path:N: ...").
     bool next(scenario_step& step, input_error& error);
     const std::string& path() const { return lines_.path(); }
+    // The line of the last step `next` returned, as written, without the
+    // spaces around it; valid until the next call of `next`.
+    std::string_view step_text() const;
 
 private:
     text_reader lines_;

@@ -43,11 +43,15 @@ void scenario_writer::at(std::int64_t milliseconds) {
     if (milliseconds > now_) now_ = milliseconds;
 }
 
-void scenario_writer::step(const std::string& words) {
+void scenario_writer::catch_up() {
     if (now_ > written_until_) {
         line("wait " + std::to_string(now_ - written_until_));
         written_until_ = now_;
     }
+}
+
+void scenario_writer::step(const std::string& words) {
+    catch_up();
     if (unwritable_) {
         unwritable_ = false;
         comment("not written, a text of it has a line break or both quotes: " + words);
@@ -78,6 +82,16 @@ void scenario_writer::route(std::int32_t device, std::int32_t source, std::int32
 
 void scenario_writer::request(const std::string* text) { step(text ? "request " + word(*text) : std::string("request")); }
 
+void scenario_writer::value(std::int32_t number) { step("value " + std::to_string(number)); }
+
+void scenario_writer::record(const std::string& text) { step("record " + word(text)); }
+
+void scenario_writer::wait(std::int64_t milliseconds) {
+    if (milliseconds <= 0) return;
+    at(now_ + milliseconds);
+    catch_up();
+}
+
 void scenario_writer::unload() { step("unload"); }
 
 void scenario_writer::sent(const std::string& text) {
@@ -97,8 +111,9 @@ void scenario_writer::controls(const std::vector<panel_layout>& panels) {
     }
 }
 
-void scenario_writer::routed(std::int32_t device, std::int32_t destination, std::int32_t source) {
-    step("routed " + std::to_string(device) + " " + std::to_string(destination) + " " + std::to_string(source));
+// Written in the one order of "route", "routed" and "RC": DEVICE SOURCE DESTINATION.
+void scenario_writer::routed(std::int32_t device, std::int32_t source, std::int32_t destination) {
+    step("routed " + std::to_string(device) + " " + std::to_string(source) + " " + std::to_string(destination));
 }
 
 void scenario_writer::timer(std::int32_t id, bool running) {

@@ -30,6 +30,12 @@ public:
     void route(std::int32_t device, std::int32_t source, std::int32_t destination);
     // A command request; null for a request whose text is null.
     void request(const std::string* text);
+    // A value notice and a record notice.
+    void value(std::int32_t number);
+    void record(const std::string& text);
+    // Virtual time running on by `milliseconds` here, written at once (a
+    // "wait" at the end of a scenario is written too).
+    void wait(std::int64_t milliseconds);
     void unload();
 
     // Expectations.
@@ -38,7 +44,7 @@ public:
     void answer(const std::string* text);
     // A "control" line for every value of every control of `panels`.
     void controls(const std::vector<panel_layout>& panels);
-    void routed(std::int32_t device, std::int32_t destination, std::int32_t source);
+    void routed(std::int32_t device, std::int32_t source, std::int32_t destination);
     void timer(std::int32_t id, bool running);
 
     // The scenario so far, one line each.
@@ -55,6 +61,8 @@ private:
     // `text` as one word; when it cannot be one, the line being made is
     // written as a comment instead (see `step`).
     std::string word(const std::string& text);
+    // Writes the "wait" that brings the scenario's time to now, if any.
+    void catch_up();
     // Writes a step or expectation made of words, after the wait it needs.
     void step(const std::string& words);
 

@@ -43,6 +43,8 @@ public:
     // with `error` set ("path:N: ...").
     bool next(file_line& line, input_error& error);
     const std::string& path() const { return path_; }
+    // The last line `next` returned, as written (without its line end).
+    const std::string& line_text() const { return text_; }
 
 private:
     std::ifstream in_;
@@ -58,6 +60,20 @@ private:
 // ("path:N: ...") on a bad line.
 bool read_text_file(const std::string& path, std::vector<file_line>& lines, input_error& error,
                     const std::vector<std::string>& raw_words = {});
+
+// Input shown inside a message (a word of a file, a panel's text, an
+// argument): each byte outside printable ASCII as \xNN, and at most
+// `limit` characters of that; a longer text is cut and ends with the
+// marker "...(N bytes)", N the length of the whole input. The text itself
+// goes elsewhere (the trace) in full.
+constexpr std::size_t echo_limit = 80;
+std::string echoed(const std::string& text, std::size_t limit = echo_limit);
+// The same between double quotes.
+std::string echoed_quoted(const std::string& text);
+
+// Writes `text` as the whole of the file `path`; false when it cannot (the
+// file cannot be made, the disk is full).
+bool write_whole_file(const std::string& path, const std::string& text);
 
 // "path:line: message".
 std::string located(const std::string& path, int line, const std::string& message);

@@ -1,29 +1,41 @@
 // Scenario playing: one action per step word.
 #include "play/player.h"
 
+#include "process/crash_guard.h"
+
 namespace mivo_host_emu {
 namespace {
 
 // Plays one scenario on one session; owns nothing but its own progress.
 class scenario_player {
 public:
-    scenario_player(const std::string& path, session& host, std::FILE* errors)
-        : path_(path), host_(host), errors_(errors) {}
+    scenario_player(const std::string& path, session& host, std::FILE* errors, const play_settings& settings)
+        : path_(path), host_(host), errors_(errors), settings_(settings) {}
 
     play_result run(scenario_reader& reader) {
+        set_epilogue(&scenario_player::summary_so_far, this);
+        host_.tracer().emit(0, scenario_event{path_});
         scenario_step step;
         input_error error;
         while (reader.next(step, error)) {
-            host_.contract().set_where(located_at(step));
+            where_ = located_at(step);
+            host_.contract().set_where(where_);
+            set_place(where_.c_str());
+            if (host_.tracer().listening()) host_.tracer().emit(who_, step_event{where_, reader.step_text()});
             perform(step);
         }
         if (!error.message.empty()) {
             result_.bad_input = true;
             if (errors_ != nullptr) std::fprintf(errors_, "%s\n", error.message.c_str());
         }
-        host_.contract().set_where(path_ + ": at the end");
+        const std::string end = path_ + ": at the end";
+        host_.contract().set_where(end);
+        set_place(end.c_str());
         host_.destroy_all();
         host_.contract().set_where("");
+        set_place("");
+        set_epilogue(nullptr, nullptr);
+        host_.tracer().emit(0, result_event_of(path_, result_, host_.contract().breaches().size()));
         return result_;
     }
 
@@ -36,22 +48,45 @@ private:
 
     std::string located_at(const scenario_step& step) const { return path_ + ":" + std::to_string(step.line); }
 
-    void unmet(const scenario_step& step, const std::string& message) {
-        ++result_.unmet;
-        const std::string where = located_at(step);
-        host_.tracer().emit(who_, unmet_event{where, message});
-        if (errors_ != nullptr) {
-            std::fprintf(errors_, "%s: %s\n", where.c_str(), message.c_str());
-            std::fflush(errors_);
-        }
+    // The crash guard's epilogue: the summary of this scenario so far.
+    static void summary_so_far(char* buffer, unsigned size, const void* context) {
+        const auto* player = static_cast<const scenario_player*>(context);
+        result_event so_far = result_event_of(player->path_, player->result_, player->host_.contract().breaches().size());
+        write_result_summary(buffer, size, so_far, " (the run ended here)");
     }
 
-    void met() { ++result_.expectations; }
+    // One line on the error stream, "file:line: message".
+    void report(const std::string& message) {
+        if (errors_ == nullptr) return;
+        std::fprintf(errors_, "%s: %s\n", where_.c_str(), message.c_str());
+        std::fflush(errors_);
+    }
+
+    // An expectation that did not hold.
+    void unmet(const scenario_step& step, const std::string& expected, const std::string& got) {
+        ++result_.unmet;
+        if (settings_.keep_unmet) result_.unmet_list.push_back(unmet_expectation{step.line, expected, got});
+        const std::string message = "expected " + echoed(expected) + ", got " + echoed(got);
+        host_.tracer().emit(who_, unmet_event{where_, message});
+        report(message);
+    }
+
+    // An event that could not be performed; it is no expectation.
+    void not_run(const scenario_step& step, const std::string& why) {
+        ++result_.not_run;
+        const std::string message = std::string("'") + step_word_name(step.word) + "' not run: " + why;
+        host_.tracer().emit(who_, not_run_event{where_, message});
+        report(message);
+    }
+
+    void met() {
+        ++result_.met;
+        host_.tracer().emit(who_, met_event{where_});
+    }
 
     bool need_panel(const scenario_step& step) {
         if (host_.alive(who_)) return true;
-        unmet(step, std::string("'") + step_word_name(step.word) + "' needs a live panel (" +
-                        (who_ == 0 ? std::string("no 'start' yet") : std::string("the panel is gone")) + ")");
+        not_run(step, who_ == 0 ? "no live panel (no 'start' yet)" : "no live panel (the panel is gone)");
         return false;
     }
 
@@ -59,13 +94,13 @@ private:
 
     void start(const scenario_step& step) {
         who_ = host_.create(step.args.empty() ? std::string() : step.args[0]);
-        if (!host_.alive(who_)) unmet(step, "the export returned no panel");
+        if (!host_.alive(who_)) not_run(step, "the export returned no panel");
     }
 
     void pick(const scenario_step& step) {
         if (!need_panel(step)) return;
         std::string error;
-        if (!host_.pick(who_, step.args[0], step.args[1], step.numbers[0], error)) unmet(step, "cannot pick: " + error);
+        if (!host_.pick(who_, step.args[0], step.args[1], step.numbers[0], error)) not_run(step, error);
     }
 
     void press(const scenario_step& step) {
@@ -78,7 +113,7 @@ private:
 
     void route(const scenario_step& step) {
         std::string error;
-        if (!host_.route(step.numbers[0], step.numbers[1], step.numbers[2], error)) unmet(step, "cannot route: " + error);
+        if (!host_.route(step.numbers[0], step.numbers[1], step.numbers[2], error)) not_run(step, error);
     }
 
     void wait(const scenario_step& step) { host_.advance(step.numbers[0]); }
@@ -114,11 +149,11 @@ private:
 
     void expect_sent(const scenario_step& step) {
         std::deque<std::string>* texts = unread();
-        if (texts == nullptr || texts->empty()) return unmet(step, "expected " + step.rest + ", got nothing");
+        if (texts == nullptr || texts->empty()) return unmet(step, step.rest, "nothing");
         const std::string got = std::move(texts->front());
         texts->pop_front();
         if (got == step.rest) return met();
-        unmet(step, "expected " + step.rest + ", got " + got);
+        unmet(step, step.rest, got);
     }
 
     void forget(const scenario_step&) {
@@ -133,52 +168,56 @@ private:
         for (const std::string& text : *texts) got += (got.empty() ? "" : " | ") + text;
         const std::size_t count = texts->size();
         texts->clear();
-        unmet(step, "expected nothing sent, got " + std::to_string(count) + ": " + got);
+        unmet(step, "nothing sent", std::to_string(count) + ": " + got);
     }
 
     void expect_answer(const scenario_step& step) {
-        if (!asked_) return unmet(step, "'answer' without a 'request' before it");
+        if (!asked_) return unmet(step, "an answer", "no 'request' before it");
         const std::string want = step.args.empty() ? "null" : quoted(step.args[0]);
         const std::string got = last_answer_.present ? quoted(last_answer_.text) : "null";
         if (want == got) return met();
-        unmet(step, "expected the answer " + want + ", got " + got);
+        unmet(step, "the answer " + want, got);
     }
 
     void expect_control(const scenario_step& step) {
         const auto& a = step.args;
+        const std::string expected = a[0] + "/" + a[1] + " " + a[2] + "=" + quoted(a[3]);
         panel_layout* panel = who_ ? host_.the_world().space(who_).find_panel(a[0]) : nullptr;
-        if (panel == nullptr) return unmet(step, "no loaded panel '" + a[0] + "'");
+        if (panel == nullptr) return unmet(step, expected, "no loaded panel '" + a[0] + "'");
         const control* target = panel->find(a[1]);
-        if (target == nullptr) return unmet(step, "no control '" + a[1] + "' on panel '" + a[0] + "'");
+        if (target == nullptr) return unmet(step, expected, "no control '" + a[1] + "' on panel '" + a[0] + "'");
         const std::string* value = target->value(a[2]);
         if (value != nullptr && *value == a[3]) return met();
-        unmet(step, "expected " + a[0] + "/" + a[1] + " " + a[2] + "=" + quoted(a[3]) + ", got " +
-                        (value ? quoted(*value) : "no " + a[2]));
+        unmet(step, expected, value ? quoted(*value) : "no " + a[2]);
     }
 
+    // routed DEVICE SOURCE DESTINATION, in the order of "RC".
     void expect_routed(const scenario_step& step) {
         const auto& n = step.numbers;
+        const std::string expected =
+            "destination " + std::to_string(n[2]) + " on source " + std::to_string(n[1]);
         const router_setup* router = host_.the_world().find_router(n[0]);
-        if (router == nullptr) return unmet(step, "no router at device " + std::to_string(n[0]));
-        if (n[1] < 1 || n[1] > static_cast<std::int32_t>(router->routed.size()))
-            return unmet(step, "router " + std::to_string(n[0]) + " has no destination " + std::to_string(n[1]));
-        const std::int32_t source = router->routed[static_cast<std::size_t>(n[1] - 1)];
-        if (source == n[2]) return met();
-        unmet(step, "expected destination " + std::to_string(n[1]) + " on source " + std::to_string(n[2]) +
-                        ", got source " + std::to_string(source));
+        if (router == nullptr) return unmet(step, expected, "no router at device " + std::to_string(n[0]));
+        if (n[2] < 1 || n[2] > static_cast<std::int32_t>(router->routed.size()))
+            return unmet(step, expected, "router " + std::to_string(n[0]) + " has no destination " + std::to_string(n[2]));
+        const std::int32_t source = router->routed[static_cast<std::size_t>(n[2] - 1)];
+        if (source == n[1]) return met();
+        unmet(step, expected, "source " + std::to_string(source));
     }
 
     void expect_timer(const scenario_step& step) {
         const bool want_running = step.args[1] == "running";
         const bool running = who_ != 0 && host_.the_world().space(who_).find_timer(step.numbers[0]) != nullptr;
         if (running == want_running) return met();
-        unmet(step, "expected timer " + step.args[0] + " " + step.args[1] + ", it is " + (running ? "running" : "stopped"));
+        unmet(step, "timer " + step.args[0] + " " + step.args[1], running ? "running" : "stopped");
     }
 
     const std::string& path_;
     session& host_;
     std::FILE* errors_;
+    const play_settings& settings_;
     play_result result_;
+    std::string where_;  // the step being performed, "file:line"
     int who_ = 0;  // the panel object of the last 'start'
     request_answer last_answer_;
     bool asked_ = false;
@@ -195,8 +234,20 @@ const scenario_player::action scenario_player::actions[step_word_count] = {
 
 }  // namespace
 
-play_result play_scenario_file(const std::string& path, session& host, std::FILE* errors) {
-    scenario_player player(path, host, errors);
+const char* status_of(const play_result& result, std::size_t breaches) {
+    if (result.bad_input) return "bad_input";
+    if (breaches > 0) return "breached";
+    return result.unmet > 0 || result.not_run > 0 ? "unmet" : "passed";
+}
+
+result_event result_event_of(const std::string& path, const play_result& result, std::size_t breaches) {
+    return result_event{path, status_of(result, breaches), result.met, result.expectations(), result.not_run,
+                        static_cast<int>(breaches)};
+}
+
+play_result play_scenario_file(const std::string& path, session& host, std::FILE* errors,
+                               const play_settings& settings) {
+    scenario_player player(path, host, errors, settings);
     scenario_reader reader;
     input_error error;
     if (!reader.open(path, error)) {

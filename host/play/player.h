@@ -7,21 +7,45 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "formats/scenario_file.h"
 #include "world/session.h"
 
 namespace mivo_host_emu {
 
-struct play_result {
-    int expectations = 0;  // met
-    int unmet = 0;
-    bool bad_input = false;  // the file turned out bad while playing (already reported)
+// An expectation that did not hold.
+struct unmet_expectation {
+    int line = 0;
+    std::string expected;
+    std::string got;
 };
 
-// Plays the scenario file `path` on `host`. Unmet expectations go to `errors`
-// as "file:line: ..." and to the trace; so does a bad line.
-play_result play_scenario_file(const std::string& path, session& host, std::FILE* errors);
+struct play_result {
+    int met = 0;      // expectations that held
+    int unmet = 0;    // expectations that did not
+    int not_run = 0;  // events that could not be performed (no live panel, no such control, ...)
+    bool bad_input = false;  // the file turned out bad while playing (already reported)
+    std::vector<unmet_expectation> unmet_list;  // kept when play_settings::keep_unmet
+    int expectations() const { return met + unmet; }
+};
+
+struct play_settings {
+    bool keep_unmet = false;  // keep every unmet expectation in the result (for a report)
+};
+
+// Plays the scenario file `path` on `host`. Unmet expectations and steps that
+// cannot run go to `errors` as "file:line: ..." and to the trace; so does a
+// bad line. While it plays, a crash or hang of the module names the step's
+// file:line and prints the summary so far.
+play_result play_scenario_file(const std::string& path, session& host, std::FILE* errors,
+                               const play_settings& settings = play_settings());
+
+// "passed", "unmet" (an expectation unmet or a step not run), "breached" or "bad_input".
+const char* status_of(const play_result& result, std::size_t breaches);
+// The result as the trace, the summary line and the report show it; it
+// borrows `path`.
+result_event result_event_of(const std::string& path, const play_result& result, std::size_t breaches);
 
 }  // namespace mivo_host_emu
 

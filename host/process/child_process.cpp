@@ -22,6 +22,10 @@
 
 namespace mivo_host_emu {
 
+// The child's own watchdog ends a case after its time and says what the host
+// was doing; the parent stops a child that is still running this much later.
+constexpr int child_grace_ms = 5000;
+
 #if defined(_WIN32)
 
 namespace {
@@ -47,18 +51,22 @@ std::string quote_argument(const std::string& argument) {
     return out + "\"";
 }
 
-std::string child_command_line(const std::string& exe, const std::string& name, const battery_options& options) {
-    std::string line = quote_argument(exe) + " __case " + quote_argument(name) + " " + quote_argument(options.paths.module_path);
+std::string child_command_line(const std::string& exe, const case_request& request, const battery_options& options) {
+    std::string line = quote_argument(exe) + " __case " + quote_argument(request.name) + " " +
+                       quote_argument(options.paths.module_path);
     if (!options.paths.layout_dir.empty()) line += " " + quote_argument("--layouts=" + options.paths.layout_dir);
     if (!options.paths.router_path.empty()) line += " " + quote_argument("--router=" + options.paths.router_path);
-    line += " --seeds=" + std::to_string(options.seeds) + " --events=" + std::to_string(options.events);
+    line += " --seed=" + std::to_string(options.first_seed) + " --seeds=" + std::to_string(options.seeds) +
+            " --events=" + std::to_string(options.events) + " --timeout=" + std::to_string(options.timeout_ms);
+    if (!options.trace_dir.empty()) line += " " + quote_argument("--trace-dir=" + options.trace_dir);
+    if (!request.replay.empty()) line += " " + quote_argument("--replay=" + request.replay);
     if (options.verbose) line += " --verbose";
     return line;
 }
 
 }  // namespace
 
-case_outcome run_case_in_child(const std::string& name, const battery_options& options) {
+case_outcome run_case_in_child(const case_request& request, const battery_options& options) {
     case_outcome outcome;
     char exe[MAX_PATH * 4] = {0};
     if (GetModuleFileNameA(nullptr, exe, sizeof exe) == 0) return outcome;
@@ -73,7 +81,7 @@ case_outcome run_case_in_child(const std::string& name, const battery_options& o
     start.hStdOutput = write_end;
     start.hStdError = write_end;
     PROCESS_INFORMATION process{};
-    std::string line = child_command_line(exe, name, options);
+    std::string line = child_command_line(exe, request, options);
     const BOOL started =
         CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &start, &process);
     CloseHandle(write_end);
@@ -86,7 +94,7 @@ case_outcome run_case_in_child(const std::string& name, const battery_options& o
         DWORD got = 0;
         while (ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) && got > 0) outcome.output.append(buffer, got);
     });
-    if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(options.timeout_ms)) == WAIT_TIMEOUT) {
+    if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(options.timeout_ms + child_grace_ms)) == WAIT_TIMEOUT) {
         TerminateProcess(process.hProcess, 1);
         WaitForSingleObject(process.hProcess, INFINITE);
         outcome.how = case_outcome::ending::hung;
@@ -113,14 +121,14 @@ long long monotonic_ms() {
     return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-[[noreturn]] void child_side(int write_end, const std::string& name, const battery_options& options) {
+[[noreturn]] void child_side(int write_end, const case_request& request, const battery_options& options) {
     dup2(write_end, STDOUT_FILENO);
     dup2(write_end, STDERR_FILENO);
     close(write_end);
     rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
     install_crash_guard(case_crashed);
-    const int code = run_case(name, options);
+    const int code = run_case(request, options);
     std::fflush(stdout);
     std::fflush(stderr);
     _exit(code);
@@ -145,7 +153,7 @@ bool read_until_closed(int read_end, std::string& output, long long deadline) {
 
 }  // namespace
 
-case_outcome run_case_in_child(const std::string& name, const battery_options& options) {
+case_outcome run_case_in_child(const case_request& request, const battery_options& options) {
     case_outcome outcome;
     int ends[2];
     if (pipe(ends) != 0) return outcome;
@@ -159,10 +167,10 @@ case_outcome run_case_in_child(const std::string& name, const battery_options& o
     }
     if (child == 0) {
         close(ends[0]);
-        child_side(ends[1], name, options);
+        child_side(ends[1], request, options);
     }
     close(ends[1]);
-    const bool closed = read_until_closed(ends[0], outcome.output, monotonic_ms() + options.timeout_ms);
+    const bool closed = read_until_closed(ends[0], outcome.output, monotonic_ms() + options.timeout_ms + child_grace_ms);
     if (!closed) kill(child, SIGKILL);
     close(ends[0]);
     int status = 0;

@@ -1,17 +1,19 @@
 // Fatal signal (natively) and unhandled exception (Windows) reporting.
 #include "process/crash_guard.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <initializer_list>
 #include <new>
+#include <thread>
 
 #include <csignal>
 #if defined(_WIN32)
 #include <windows.h>
 #else
-#include <cstdlib>
 #include <unistd.h>
 #endif
 
@@ -19,11 +21,50 @@ namespace mivo_host_emu {
 namespace {
 
 char activity[256] = "starting";
+char place[256] = "";
 int crash_exit_code = 2;
 volatile bool module_running = false;
+epilogue_writer epilogue = nullptr;
+const void* epilogue_context = nullptr;
+
+// The start of the call into the module that runs now, in milliseconds of
+// the steady clock plus one; 0 when none runs.
+std::atomic<long long> call_started{0};
+int call_timeout_ms = 0;
 
 // Who failed, for the crash line.
 const char* culprit() { return module_running ? "the module crashed" : "the host failed (a fault of mivo_host)"; }
+
+void write_error(const char* text, std::size_t length) {
+#if defined(_WIN32)
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(length), &written, nullptr);
+#else
+    if (write(STDERR_FILENO, text, length) < 0) return;
+#endif
+}
+
+// Writes "mivo_host: WHO (WHAT) during ACTIVITY[ at PLACE]", the epilogue,
+// and ends the process. Uses only fixed buffers.
+[[noreturn]] void end_run(const char* who, const char* what) {
+    char line[800];
+    int length = std::snprintf(line, sizeof line, "mivo_host: %s (%s) during %s%s%s\n", who, what, activity,
+                               place[0] != '\0' ? " at " : "", place);
+    if (length < 0) length = 0;
+    if (static_cast<std::size_t>(length) >= sizeof line) length = sizeof line - 1;
+    write_error(line, static_cast<std::size_t>(length));
+    if (epilogue != nullptr) {
+        char summary[800];
+        summary[0] = '\0';
+        epilogue(summary, sizeof summary, epilogue_context);
+        write_error(summary, std::strlen(summary));
+    }
+#if defined(_WIN32)
+    ExitProcess(static_cast<UINT>(crash_exit_code));
+#else
+    _exit(crash_exit_code);
+#endif
+}
 
 // A failed allocation: in the module it throws as usual, and the module's own
 // code deals with it; in the host the run cannot go on.
@@ -36,51 +77,41 @@ void on_out_of_memory() {
     std::_Exit(crash_exit_code);
 }
 
+long long now_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The watchdog's thread: looks at the running call a few times a timeout.
+void watch_calls() {
+    const auto pause = std::chrono::milliseconds(call_timeout_ms < 200 ? call_timeout_ms / 4 + 1 : 50);
+    for (;;) {
+        std::this_thread::sleep_for(pause);
+        const long long started = call_started.load();
+        if (started == 0 || now_ms() + 1 - started <= call_timeout_ms) continue;
+        char what[64];
+        std::snprintf(what, sizeof what, "no return within %d ms", call_timeout_ms);
+        end_run("the module hung", what);
+    }
+}
+
 #if defined(_WIN32)
 
 LONG WINAPI on_unhandled(EXCEPTION_POINTERS* info) {
-    char line[400];
+    char what[32];
     const unsigned long code = info && info->ExceptionRecord ? info->ExceptionRecord->ExceptionCode : 0;
-    const int length = std::snprintf(line, sizeof line, "mivo_host: %s (exception 0x%08lX) during %s\n", culprit(),
-                                     code, activity);
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, static_cast<DWORD>(length > 0 ? length : 0), &written, nullptr);
-    ExitProcess(static_cast<UINT>(crash_exit_code));
-    return EXCEPTION_EXECUTE_HANDLER;
+    std::snprintf(what, sizeof what, "exception 0x%08lX", code);
+    end_run(culprit(), what);
 }
 
-void on_abort(int) {
-    char line[400];
-    const int length = std::snprintf(line, sizeof line, "mivo_host: %s (abort) during %s\n", culprit(), activity);
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, static_cast<DWORD>(length > 0 ? length : 0), &written, nullptr);
-    ExitProcess(static_cast<UINT>(crash_exit_code));
-}
+void on_abort(int) { end_run(culprit(), "abort"); }
 
 #else
 
-void write_text(const char* text) {
-    const std::size_t length = std::strlen(text);
-    if (write(STDERR_FILENO, text, length) < 0) return;
-}
-
 void on_signal(int number) {
-    char digits[16];
-    int at = 15;
-    digits[at] = '\0';
-    int value = number;
-    do {
-        digits[--at] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value > 0 && at > 0);
-    write_text("mivo_host: ");
-    write_text(culprit());
-    write_text(" (signal ");
-    write_text(digits + at);
-    write_text(") during ");
-    write_text(activity);
-    write_text("\n");
-    _exit(crash_exit_code);
+    char what[32];
+    std::snprintf(what, sizeof what, "signal %d", number);
+    end_run(culprit(), what);
 }
 
 #endif
@@ -90,9 +121,37 @@ void on_signal(int number) {
 void set_in_module(bool running) { module_running = running; }
 bool in_module() { return module_running; }
 
-void set_activity(const char* text) {
-    std::strncpy(activity, text, sizeof activity - 1);
-    activity[sizeof activity - 1] = '\0';
+namespace {
+
+// Copies `text` into `buffer`, cut to fit; only the bytes needed (this runs for every call and step).
+template <std::size_t size>
+void keep(char (&buffer)[size], const char* text) {
+    const std::size_t length = strnlen(text, size - 1);
+    std::memcpy(buffer, text, length);
+    buffer[length] = '\0';
+}
+
+}  // namespace
+
+const char* current_activity() { return activity; }
+
+void set_activity(const char* text) { keep(activity, text); }
+
+void set_place(const char* text) { keep(place, text); }
+
+void set_epilogue(epilogue_writer writer, const void* context) {
+    epilogue_context = context;
+    epilogue = writer;
+}
+
+void start_call_watchdog(int milliseconds) {
+    if (call_timeout_ms != 0 || milliseconds <= 0) return;
+    call_timeout_ms = milliseconds;
+    std::thread(watch_calls).detach();
+}
+
+void set_calling_module(bool calling) {
+    if (call_timeout_ms != 0) call_started.store(calling ? now_ms() + 1 : 0);
 }
 
 #if defined(_WIN32)

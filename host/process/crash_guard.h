@@ -1,9 +1,11 @@
 // Turns a crash into one line on standard error and an exit code, instead of
-// a dump: the line says what the host was doing, and whether the module or
-// the host itself failed (the host's own code includes its handling of a
-// panel's call into it). The host running out of memory is a line of its own.
-// It keeps a fixed buffer with the current activity; it allocates nothing
-// when it fires.
+// a dump: the line says what the host was doing and where in its input (a
+// scenario's file:line), and whether the module or the host itself failed
+// (the host's own code includes its handling of a panel's call into it). The
+// host running out of memory is a line of its own. A front end may add an
+// epilogue (its summary so far) after the line. With a call timeout, a call
+// into the module that does not return in time ends the run the same way,
+// as a hang. It keeps fixed buffers; it allocates nothing when it fires.
 #ifndef MIVO_HOST_CRASH_GUARD_H
 #define MIVO_HOST_CRASH_GUARD_H
 
@@ -13,9 +15,25 @@ namespace mivo_host_emu {
 void install_crash_guard(int exit_code);
 // What the host is doing now ("code 2 (button event) into panel #1"); copied.
 void set_activity(const char* text);
+// The activity last set (for a watchdog that names what a hung host was doing).
+const char* current_activity();
 // Whether the module's code is running now (a call into a panel object).
 void set_in_module(bool running);
 bool in_module();
+
+// Where in its input the host is ("demo.scenario:12"), or empty; copied.
+void set_place(const char* text);
+// Writes the front end's summary so far into `buffer` (at most `size`
+// bytes, NUL-terminated); called after the crash or hang line. Null: none.
+using epilogue_writer = void (*)(char* buffer, unsigned size, const void* context);
+void set_epilogue(epilogue_writer writer, const void* context);
+
+// Starts the watchdog of calls into the module: a call that has not returned
+// after `milliseconds` ends the process with the crash guard's exit code and
+// a line naming the call and the place. Without it, calls are not timed.
+void start_call_watchdog(int milliseconds);
+// A call into a panel object begins / has returned (the session's call guard).
+void set_calling_module(bool calling);
 
 }  // namespace mivo_host_emu
 

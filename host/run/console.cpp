@@ -12,8 +12,10 @@
 #include <system_error>
 #include <thread>
 
-#include "world/session.h"
+#include "formats/scenario_writer.h"
 #include "formats/text_file.h"
+#include "mivo_codes.h"
+#include "world/session.h"
 
 namespace mivo_host_emu {
 namespace {
@@ -54,6 +56,62 @@ private:
     std::deque<std::string> lines_;
     bool closed_ = false;
 };
+
+// Writes the console session as a scenario through the one scenario writer:
+// the operator's steps, each at the world's time, once it was performed; the
+// panel's command texts (it is a trace sink), held until the step that caused
+// them is written; the controls' final values when the session ends.
+class session_recorder : public trace_sink {
+public:
+    explicit session_recorder(session& host) : host_(host) {}
+
+    void take(const trace_event& event) override {
+        const auto* sent = std::get_if<send_event>(&event.body);
+        if (sent == nullptr || sent->code != MIVO_COMMAND || sent->text == nullptr) return;
+        held_.emplace_back(event.time, sent->text);
+    }
+    // Writes the texts held: they came before the next step, or from the step just written.
+    void flush() {
+        for (const auto& each : held_) {
+            writer_.at(each.first);
+            writer_.sent(each.second);
+        }
+        held_.clear();
+    }
+    // The writer, for the step the operator just took (its texts follow it).
+    scenario_writer& step() {
+        writer_.at(host_.the_world().now());
+        return writer_;
+    }
+    // The end: the controls' values, then the panel ended and its last texts.
+    void finish(int who) {
+        flush();
+        step().controls(host_.the_world().space(who).panels);
+        writer_.unload();
+    }
+    // Writes the scenario to `path`; false (reported on `out`) when it cannot.
+    bool save(const std::string& path, std::FILE* out) const {
+        if (write_whole_file(path, writer_.text())) return true;
+        std::fprintf(out, "%s: cannot write the recorded scenario\n", path.c_str());
+        return false;
+    }
+
+private:
+    session& host_;
+    scenario_writer writer_;
+    std::vector<std::pair<std::int64_t, std::string>> held_;  // texts sent, not yet written
+};
+
+// A pick by the operator, written to the record once it was made.
+void pick(session& host, int who, const std::string& panel, const std::string& control_id, std::int32_t item,
+          std::FILE* out, session_recorder* record) {
+    std::string error;
+    if (!host.pick(who, panel, control_id, item, error)) {
+        std::fprintf(out, "? %s\n", error.c_str());
+    } else if (record) {
+        record->step().pick(panel, control_id, item);
+    }
+}
 
 const char* help_text =
     "commands: N (pick source N)  pick PANEL CONTROL N  status DEVICE INDEX TEXT  route DEVICE SOURCE DESTINATION\n"
@@ -129,7 +187,7 @@ void wait_a_while(session& host, long long milliseconds, const std::function<std
 
 // Acts on one typed line; false for "quit".
 bool obey(session& host, int who, const std::string& line, std::FILE* out, const std::function<std::int64_t()>& clock,
-          const std::function<void()>& show) {
+          const std::function<void()>& show, session_recorder* record) {
     std::vector<std::string> t;
     std::string error;
     if (!split_tokens(line, t, error)) {
@@ -146,19 +204,26 @@ bool obey(session& host, int who, const std::string& line, std::FILE* out, const
         std::string panel, control_id;
         if (!first_selector(host.the_world().space(who), panel, control_id)) {
             std::fprintf(out, "? no selector on a loaded panel\n");
-        } else if (!host.pick(who, panel, control_id, a, error)) {
-            std::fprintf(out, "? %s\n", error.c_str());
+        } else {
+            pick(host, who, panel, control_id, a, out, record);
         }
     } else if (w == "pick" && t.size() == 4 && parse_int(t[3], a)) {
-        if (!host.pick(who, t[1], t[2], a, error)) std::fprintf(out, "? %s\n", error.c_str());
+        pick(host, who, t[1], t[2], a, out, record);
     } else if (w == "status" && t.size() == 4 && parse_int(t[1], a) && parse_int(t[2], b)) {
         host.router_status(who, a, b, t[3]);
+        if (record) record->step().status(a, b, t[3]);
     } else if (w == "route" && t.size() == 4 && parse_int(t[1], a) && parse_int(t[2], b) && parse_int(t[3], c)) {
         if (!host.route(a, b, c, error)) std::fprintf(out, "? %s\n", error.c_str());
+        else if (record) record->step().route(a, b, c);
     } else if (w == "wait" && t.size() == 2 && parse_int(t[1], a) && a >= 0) {
         wait_a_while(host, a, clock, show);
     } else if (w == "request" && t.size() == 2) {
         const request_answer answer = host.request(who, t[1].c_str());
+        if (record) {
+            record->step().request(&t[1]);
+            record->flush();
+            record->step().answer(answer.present ? &answer.text : nullptr);
+        }
         std::fprintf(out, "answer: %s\n", answer.present ? quoted(answer.text).c_str() : "null");
     } else {
         std::fprintf(out, "? unknown input; type help\n");
@@ -169,14 +234,24 @@ bool obey(session& host, int who, const std::string& line, std::FILE* out, const
 }  // namespace
 
 int run_console(const host_setup& setup, const console_options& options, std::istream& in, std::FILE* out) {
-    trace shown(options.format, out);
+    trace shown(options.format, options.trace_out != nullptr ? options.trace_out : out);
     session host(setup.module, setup.world, setup.layout_dir, shown, out);
+    std::unique_ptr<session_recorder> record;
+    if (!options.record.empty()) {
+        record = std::make_unique<session_recorder>(host);
+        shown.add_sink(*record);
+    }
     const auto started = std::chrono::steady_clock::now();
     const std::function<std::int64_t()> clock = [&] {
         return static_cast<std::int64_t>(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
     };
-    const int who = host.create(export_path_text(setup));
+    const std::string path_text = export_path_text(setup);
+    const int who = host.create(path_text);
+    if (record) {
+        record->step().start(path_text);
+        record->flush();
+    }
     if (!host.alive(who)) {
         std::fprintf(out, "the export returned no panel\n");
         return 2;
@@ -211,14 +286,23 @@ int run_console(const host_setup& setup, const console_options& options, std::is
         bool ended = false;
         const bool got = typed->wait(wait, line, ended);
         host.advance_to(clock());
-        if (got && !obey(host, who, line, out, clock, show)) break;
+        if (record) record->flush();  // what the ticks made the panel send comes before the next step
+        const bool go_on = !got || obey(host, who, line, out, clock, show, record.get());
+        if (record) record->flush();
+        if (!go_on) break;
         show();
         if (ended) break;
     }
+    if (record) record->finish(who);
     host.destroy(who);
     std::fprintf(out, "bye\n");
     std::fflush(out);
-    return host.contract().breaches().empty() && host.input_errors() == 0 ? 0 : 2;
+    bool recorded = true;
+    if (record) {
+        record->flush();
+        recorded = record->save(options.record, out);
+    }
+    return host.contract().breaches().empty() && host.input_errors() == 0 && recorded ? 0 : 2;
 }
 
 }  // namespace mivo_host_emu

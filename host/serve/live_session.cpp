@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
@@ -96,16 +97,17 @@ struct live_session::impl {
         static_cast<impl*>(cookie)->take_trace(data, size);
         return static_cast<ssize_t>(size);
     }
+    bool copies_json() const { return options.trace_copy != nullptr && options.copy_format == trace_format::jsonl; }
     void take_trace(const char* data, std::size_t size) {
         partial_line.append(data, size);
         std::size_t from = 0;
         for (std::size_t end; (end = partial_line.find('\n', from)) != std::string::npos; from = end + 1) {
             const std::string record = partial_line.substr(from, end - from);
             feed.add_trace(record);
-            if (options.trace_copy) std::fprintf(options.trace_copy, "%s\n", record.c_str());
+            if (copies_json()) std::fprintf(options.trace_copy, "%s\n", record.c_str());
         }
         partial_line.erase(0, from);
-        if (options.trace_copy) std::fflush(options.trace_copy);
+        if (copies_json()) std::fflush(options.trace_copy);
     }
 
     // ---- after each change
@@ -167,7 +169,7 @@ struct live_session::impl {
         if (who != 0) closing.controls(host->the_world().space(who).panels);
         if (host->alive(who)) {
             each_crosspoint([&](const router_setup& router, std::int32_t destination, std::int32_t source) {
-                closing.routed(router.device, destination, source);
+                closing.routed(router.device, source, destination);
             });
             for (const timer_entry& t : host->the_world().space(who).timers) closing.timer(t.id, true);
         }
@@ -299,6 +301,11 @@ struct live_session::impl {
         int code = 0;
         {
             trace out(trace_format::jsonl, trace_stream);
+            std::unique_ptr<trace_sink> readable_copy;
+            if (options.trace_copy != nullptr && options.copy_format == trace_format::readable) {
+                readable_copy = stream_sink(trace_format::readable, options.trace_copy);
+                out.add_sink(*readable_copy);
+            }
             session live(setup.module, setup.world, setup.layout_dir, out, stderr);
             host = &live;
             writer.comment(options.recorded_with);

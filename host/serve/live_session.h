@@ -17,6 +17,7 @@
 
 #include "serve/event_hub.h"
 #include "setup.h"
+#include "world/trace.h"
 
 namespace mivo_host_emu {
 
@@ -45,7 +46,8 @@ struct action_result {
 };
 
 struct live_setup {
-    std::FILE* trace_copy = nullptr;   // where the trace's JSON lines are copied too; not owned, may be null
+    std::FILE* trace_copy = nullptr;   // where the trace is copied too; not owned, may be null
+    trace_format copy_format = trace_format::jsonl;  // the copy's format: readable or jsonl
     std::string recorded_with;         // the recording's first comment
 };
 

@@ -14,6 +14,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "formats/text_file.h"
 #include "serve/event_hub.h"
 #include "serve/live_session.h"
 #include "serve/page.h"
@@ -33,24 +34,6 @@ constexpr std::size_t server_threads = 24;
 const char* page_policy =
     "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; connect-src 'self'; "
     "img-src 'self' data:; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
-
-// A piece of a request in a message: at most 80 characters, bytes outside printable ASCII as \xNN.
-std::string shown(const std::string& text) {
-    static const char hex[] = "0123456789abcdef";
-    std::string out;
-    for (std::size_t i = 0; i < text.size() && i < 80; ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 0x20 && byte < 0x7f) {
-            out += static_cast<char>(byte);
-        } else {
-            out += "\\x";
-            out += hex[byte >> 4];
-            out += hex[byte & 15];
-        }
-    }
-    if (text.size() > 80) out += "...";
-    return out;
-}
 
 void reply_line(httplib::Response& res, int status, const std::string& line) {
     res.status = status;
@@ -79,14 +62,14 @@ bool names_this_server(const std::string& host, const httplib::Request& req, int
 httplib::Server::HandlerResponse guard(const httplib::Request& req, httplib::Response& res, int port) {
     const std::string host = req.get_header_value("Host");
     if (!names_this_server(host, req, port)) {
-        reply_line(res, 403, "forbidden: the Host '" + shown(host) + "' is not this server's address");
+        reply_line(res, 403, "forbidden: the Host '" + echoed(host) + "' is not this server's address");
         return httplib::Server::HandlerResponse::Handled;
     }
     if (req.has_header("Origin")) {
         const std::string origin = req.get_header_value("Origin");
         const std::string scheme = "http://";
         if (origin.rfind(scheme, 0) != 0 || !names_this_server(origin.substr(scheme.size()), req, port)) {
-            reply_line(res, 403, "forbidden: requests from the origin '" + shown(origin) + "' are refused");
+            reply_line(res, 403, "forbidden: requests from the origin '" + echoed(origin) + "' are refused");
             return httplib::Server::HandlerResponse::Handled;
         }
     }
@@ -128,7 +111,7 @@ public:
     // Every field of the body was one the action takes.
     bool all_known() {
         for (const auto& item : body_.items()) {
-            if (taken_.count(item.key()) == 0) return fail("unknown field '" + shown(item.key()) + "'");
+            if (taken_.count(item.key()) == 0) return fail("unknown field '" + echoed(item.key()) + "'");
         }
         return ok_;
     }
@@ -247,7 +230,7 @@ void add_routes(httplib::Server& server, live_session& live, event_hub& feed) {
     server.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
         if (!res.body.empty()) return;
         if (res.status == 413) return reply_line(res, 413, "the body is larger than " + std::to_string(largest_body) + " bytes");
-        if (res.status == 404) return reply_line(res, 404, "no such page: " + req.method + " " + shown(req.path));
+        if (res.status == 404) return reply_line(res, 404, "no such page: " + req.method + " " + echoed(req.path));
         reply_line(res, res.status, "the request was refused (" + std::to_string(res.status) + ")");
     });
     server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
@@ -298,6 +281,7 @@ int run_serve(const host_setup& setup, const serve_options& options) {
     event_hub feed(feed_backlog);
     live_setup live_options;
     live_options.trace_copy = options.trace_copy;
+    live_options.copy_format = options.copy_format;
     live_options.recorded_with = "recorded by mivo_host serve " + options.module_path;
     live_session live(setup, live_options, feed);
     server.set_pre_routing_handler(

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "setup.h"
+#include "world/trace.h"
 
 namespace mivo_host_emu {
 
@@ -17,7 +18,8 @@ struct serve_options {
     std::string bind = "127.0.0.1";   // the address to listen on
     int port = 8080;                  // 0: any free port
     std::string record_path;          // where the whole session is written as a scenario at the end; empty: nowhere
-    std::FILE* trace_copy = nullptr;  // where the trace's JSON lines go too; not owned, may be null
+    std::FILE* trace_copy = nullptr;  // where a copy of the trace goes; not owned, may be null
+    trace_format copy_format = trace_format::jsonl;  // the copy's format: readable or jsonl
 };
 
 // Serves until SIGINT or SIGTERM, then ends the panel through its

@@ -163,6 +163,7 @@ void* session::guarded_call(int who, const char* activity, const char* callee, C
     std::snprintf(doing, sizeof doing, "%s panel #%d", activity, who);
     set_activity(doing);
     set_in_module(true);
+    set_calling_module(true);
     calling_ = who;
     void* result = nullptr;
     try {
@@ -171,6 +172,7 @@ void* session::guarded_call(int who, const char* activity, const char* callee, C
         contract_.breach(who, std::string("an exception left ") + callee);
     }
     calling_ = 0;
+    set_calling_module(false);
     set_in_module(false);
     set_activity("the host's loop");
     contract_.check_returned(who);
@@ -398,11 +400,11 @@ void* session::on_command(panel_record& rec, void* data) {
     command_text command;
     std::string problem;
     if (!split_command_text(text, command, problem)) {
-        contract_.breach(who, "malformed command text " + quoted(text) + ": " + problem);
+        contract_.breach(who, "malformed command text " + echoed_quoted(text) + ": " + problem);
         return nullptr;
     }
     if (!check_command_form(command, problem)) {
-        contract_.breach(who, problem + " in " + quoted(text));
+        contract_.breach(who, problem + " in " + echoed_quoted(text));
         return nullptr;
     }
     if (rec.closed) return nullptr;  // after "AS" nothing is carried out

@@ -2,6 +2,7 @@
 // event's readable line and JSON line are written here and nowhere else.
 #include "world/trace.h"
 
+#include <nlohmann/json.hpp>
 #include <type_traits>
 #include <utility>
 
@@ -11,18 +12,45 @@ namespace mivo_host_emu {
 
 namespace {
 
-// The length of the UTF-8 sequence at `at`, or 0 when the bytes there are not one.
+// The length of the well-formed UTF-8 sequence at `at` (no overlong form,
+// no surrogate, nothing past U+10FFFF), or 0 when the bytes there are not one.
 std::size_t utf8_length(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
-    if (length == 0 || at + length > text.size()) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+    const unsigned lead = byte(0);
+    std::size_t length = 0;
+    unsigned low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+    if (length == 0 || at + length > text.size() || byte(1) < low || byte(1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0;
     }
     return length;
 }
 
 }  // namespace
+
+std::string json_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        const std::size_t length = byte >= 0x80 ? utf8_length(text, at) : 1;
+        if (length > 0) {
+            out.append(text.substr(at, length));
+            at += length - 1;
+        } else {  // a byte that is not UTF-8: the character of that number (U+0080 to U+00FF)
+            out += static_cast<char>(0xC0 | (byte >> 6));
+            out += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return out;
+}
 
 // Bytes that are not UTF-8 are written as \u00XX, so every line is valid JSON.
 std::string json_escaped(std::string_view text) {
@@ -98,7 +126,7 @@ constexpr const char* host_to_panel = "host>panel";
 constexpr const char* panel_to_host = "panel>host";
 
 struct readable_text {
-    const char* direction;
+    const char* direction;  // null: a header line of its own, without time and panel
     std::string summary;
 };
 
@@ -170,42 +198,50 @@ struct readable_renderer {
     readable_text operator()(const unmet_event& e) const {
         return {"UNMET", text_of(e.where) + ": " + text_of(e.message)};
     }
+    readable_text operator()(const scenario_event& e) const { return {nullptr, "==== scenario " + text_of(e.file)}; }
+    readable_text operator()(const step_event& e) const { return {"step", text_of(e.where) + " " + text_of(e.text)}; }
+    readable_text operator()(const met_event& e) const { return {"met", text_of(e.where)}; }
+    readable_text operator()(const not_run_event& e) const {
+        return {"NOT RUN", text_of(e.where) + ": " + text_of(e.message)};
+    }
+    readable_text operator()(const result_event& e) const {
+        std::string line(static_cast<std::size_t>(write_result_summary(nullptr, 0, e)) + 1, '\0');
+        write_result_summary(&line[0], static_cast<unsigned>(line.size()), e);
+        line.resize(line.size() - 2);  // the NUL and the line end
+        return {nullptr, "==== " + line};
+    }
 };
 
 // ---- JSON lines: {"t":..,"panel":..,"kind":.., then the event's fields}
 
+// One JSON line, its fields in the order given. Texts are made valid UTF-8
+// first (json_text), so the library never meets a byte it refuses.
 class json_object {
 public:
     explicit json_object(const trace_event& event) {
-        out_ = "{\"t\":" + std::to_string(event.time);
-        if (event.panel > 0) out_ += ",\"panel\":" + std::to_string(event.panel);
-        text("kind", kind_of(event));
+        object_["t"] = event.time;
+        if (event.panel > 0) object_["panel"] = event.panel;
+        object_["kind"] = kind_of(event);
     }
     json_object& number(const char* key, std::int64_t value) {
-        name(key);
-        out_ += std::to_string(value);
+        object_[key] = value;
         return *this;
     }
     json_object& text(const char* key, std::string_view value) {
-        name(key);
-        out_ += quoted(value);
+        object_[key] = json_text(value);
         return *this;
     }
     // A text that may be null, written as JSON null.
     json_object& text_or_null(const char* key, const char* value) {
-        name(key);
-        out_ += quoted(value);
+        if (value == nullptr) object_[key] = nullptr;
+        else object_[key] = json_text(value);
         return *this;
     }
-    std::string done() { return std::move(out_) + "}"; }
+    // json_text made every text valid; "replace" only keeps a line whole should one not be.
+    std::string done() const { return object_.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace); }
 
 private:
-    void name(const char* key) {
-        out_ += ",\"";
-        out_ += key;
-        out_ += "\":";
-    }
-    std::string out_;
+    nlohmann::ordered_json object_;
 };
 
 // The fields of each event.
@@ -256,6 +292,14 @@ struct json_renderer {
     }
     void operator()(const breach_event& e) const { j.text("where", e.where).text("message", e.message); }
     void operator()(const unmet_event& e) const { j.text("where", e.where).text("message", e.message); }
+    void operator()(const scenario_event& e) const { j.text("file", e.file); }
+    void operator()(const step_event& e) const { j.text("where", e.where).text("text", e.text); }
+    void operator()(const met_event& e) const { j.text("where", e.where); }
+    void operator()(const not_run_event& e) const { j.text("where", e.where).text("message", e.message); }
+    void operator()(const result_event& e) const {
+        j.text("file", e.file).text("status", e.status).number("met", e.met).number("total", e.total);
+        j.number("not_run", e.not_run).number("breaches", e.breaches);
+    }
 };
 
 // Writes each event as one line of its format, flushed at once.
@@ -274,8 +318,18 @@ private:
 
 }  // namespace
 
+int write_result_summary(char* buffer, unsigned size, const result_event& result, const char* ending) {
+    char not_run[48] = "";
+    if (result.not_run > 0)
+        std::snprintf(not_run, sizeof not_run, ", %d step%s not run", result.not_run, result.not_run == 1 ? "" : "s");
+    return std::snprintf(buffer, size, "%.*s: %d of %d expectations met%s, %d contract breaches%s\n",
+                         static_cast<int>(result.file.size()), result.file.data(), result.met, result.total, not_run,
+                         result.breaches, ending);
+}
+
 std::string readable_line(const trace_event& event) {
     const readable_text text = std::visit(readable_renderer{}, event.body);
+    if (text.direction == nullptr) return text.summary;
     const std::string who = event.panel > 0 ? "#" + std::to_string(event.panel) : "  ";
     char head[96];
     std::snprintf(head, sizeof head, "[%6lld ms] %-3s %-11s ", static_cast<long long>(event.time), who.c_str(),

@@ -68,6 +68,10 @@ std::string quoted(std::string_view text);
 std::string quoted(const std::string& text);
 // The same escapes for a JSON string body.
 std::string json_escaped(std::string_view text);
+// `text` as valid UTF-8 for a JSON document: UTF-8 sequences kept, every
+// other byte taken as the character of that number (U+0080 to U+00FF), so
+// that any byte survives and the JSON library never refuses a text.
+std::string json_text(std::string_view text);
 
 }  // namespace mivo_host_emu
 

@@ -164,10 +164,46 @@ struct unmet_event {
     std::string_view message;
 };
 
+// ---- a scenario being played
+
+// A scenario file begins (the trace's header of it).
+struct scenario_event {
+    static constexpr const char* kind = "scenario";
+    std::string_view file;
+};
+// A step is performed next: its place ("file:line") and its line as written.
+struct step_event {
+    static constexpr const char* kind = "step";
+    std::string_view where;
+    std::string_view text;
+};
+// An expectation held at `where`.
+struct met_event {
+    static constexpr const char* kind = "met";
+    std::string_view where;
+};
+// An event of a scenario could not be performed (no live panel, no such control, ...).
+struct not_run_event {
+    static constexpr const char* kind = "not_run";
+    std::string_view where;
+    std::string_view message;
+};
+// A scenario ended, the panels it left alive ended too: its counts.
+struct result_event {
+    static constexpr const char* kind = "result";
+    std::string_view file;
+    const char* status;  // "passed", "unmet", "breached" or "bad_input"
+    int met;
+    int total;    // expectations
+    int not_run;  // event steps that could not be performed
+    int breaches;
+};
+
 using trace_body = std::variant<create_event, created_event, destroy_event, destroyed_event, status_call,
                                 button_call, request_call, tick_call, release_call, record_call, value_call,
                                 raw_call, answer_event, send_event, late_send_event, reply_event, handback_event,
-                                note_event, state_event, route_event, timer_event, breach_event, unmet_event>;
+                                note_event, state_event, route_event, timer_event, breach_event, unmet_event,
+                                scenario_event, step_event, met_event, not_run_event, result_event>;
 
 // One event as the trace hands it on: when (virtual time, or the console's
 // clock, in milliseconds), which panel object (0: none), and what.
@@ -176,6 +212,12 @@ struct trace_event {
     int panel;
     trace_body body;
 };
+
+// The summary of a scenario's result, "FILE: M of N expectations met[, K
+// steps not run], B contract breaches" and `ending`, with a line end, into
+// `buffer` (at most `size` bytes; fixed buffers only, so a crash report can
+// use it). Returns what snprintf returns.
+int write_result_summary(char* buffer, unsigned size, const result_event& result, const char* ending = "");
 
 // The event's name in a JSON line.
 const char* kind_of(const trace_event& event);

@@ -2,6 +2,8 @@
 // files and scenarios, each with the errors it reports for bad input.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <fstream>
 #include <initializer_list>
 #include <string>
@@ -11,6 +13,7 @@
 #include "formats/layout.h"
 #include "formats/router_file.h"
 #include "formats/scenario_file.h"
+#include "formats/text_file.h"
 #include "world/world.h"
 #include "world/trace.h"
 
@@ -144,7 +147,7 @@ TEST(RouterFile, ReadsInstancesRoutersLabelsAndRoutes) {
     world_setup world;
     input_error error;
     ASSERT_TRUE(read_router_file(fixture("good.router", "instance 'Main Router' 3 7\nrouter 3 4 10\n"
-                                                        "label 3 2 'Camera 2'\nroute 3 10 2\n"),
+                                                        "label 3 2 'Camera 2'\nroute 3 2 10\n"),
                                  world, error))
         << error.message;
     ASSERT_EQ(world.instances.size(), 1u);
@@ -168,7 +171,7 @@ TEST(RouterFile, ReportsTheLineOfEachMistake) {
         {"router 12 0 64\n", "bad.router:1: SOURCES must be from 1 to 4096, got 0"},
         {"router 12 16 64\nrouter 12 16 64\n", "bad.router:2: a router at device 12 is defined twice"},
         {"label 12 1 x\n", "bad.router:1: no router at device 12 (a 'router' line must come first)"},
-        {"router 1 2 3\nroute 1 4 1\n", "bad.router:2: DESTINATION must be from 1 to 3, got 4"},
+        {"router 1 2 3\nroute 1 1 4\n", "bad.router:2: DESTINATION must be from 1 to 3, got 4"},
         {"router 1 2 3\nroute 1 3 3\n", "bad.router:2: SOURCE must be from 1 to 2, got 3"},
         {"instance x 1\ninstance x 2\n", "bad.router:2: instance 'x' is defined twice"},
         {"instance x\n", "bad.router:1: expected: instance NAME DEVICE [OFFSET]"},
@@ -202,6 +205,33 @@ TEST(ScenarioFile, ReportsTheLineOfEachMistake) {
         {"sent\n", "bad.scenario:1: expected: sent TEXT"},
         {"status 12 64 'open\n", "bad.scenario:1: unclosed quote"},
     });
+}
+
+TEST(EchoedInput, ShowsOtherBytesAsHexAndCutsAtEightyCharacters) {
+    const std::string eighty(80, 'x');
+    const struct {
+        std::string input;
+        std::string shown;
+    } cases[] = {
+        {"plain words", "plain words"},
+        {std::string("a\0b\x01\x7f\xff\n", 7), "a\\x00b\\x01\\x7F\\xFF\\x0A"},
+        {eighty, eighty},                                   // exactly the limit: whole
+        {eighty + "y", eighty + "...(81 bytes)"},           // one over: cut, with the whole length
+        {std::string(78, 'x') + "\x01", std::string(78, 'x') + "...(79 bytes)"},  // an escape is not split
+        {std::string(200000, 'z'), std::string(80, 'z') + "...(200000 bytes)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(echoed(c.input), c.shown) << c.input;
+}
+
+// A word of a file and a panel's text are echoed in the error cut and safe.
+TEST(EchoedInput, InFileErrorsAndCommandTextProblems) {
+    input_error error;
+    scenario script;
+    const std::string word = std::string("fly\0\x1b[2J", 8) + std::string(100000, 'w');
+    EXPECT_FALSE(read_scenario(fixture("long.scenario", "start\n" + word + "\n"), script, error));
+    EXPECT_EQ(error.message, "long.scenario:2: unknown word 'fly\\x00\\x1B[2J" + std::string(66, 'w') + "...(100008 bytes)'");
+    EXPECT_EQ(check_text("ET \x01" + std::string(1000, '9')),
+              "ET: field 1 must be a decimal number, got \\x01" + std::string(76, '9') + "...(1001 bytes)");
 }
 
 TEST(TraceText, EscapesWhatWouldBreakAJsonLine) {
@@ -259,6 +289,12 @@ TEST(TraceText, RendersEachEventReadableAndAsAJsonLine) {
          R"("kind":"breach","where":"a.scenario:3","message":"sent code 9")"},
         {unmet_event{"a.scenario:4", "expected nothing"}, "UNMET       a.scenario:4: expected nothing",
          R"("kind":"unmet","where":"a.scenario:4","message":"expected nothing")"},
+        {step_event{"a.scenario:5", "pick 1 'Big Sources' 3"}, "step        a.scenario:5 pick 1 'Big Sources' 3",
+         R"("kind":"step","where":"a.scenario:5","text":"pick 1 'Big Sources' 3")"},
+        {met_event{"a.scenario:6"}, "met         a.scenario:6", R"("kind":"met","where":"a.scenario:6")"},
+        {not_run_event{"a.scenario:7", "'pick' not run: no live panel"},
+         "NOT RUN     a.scenario:7: 'pick' not run: no live panel",
+         R"("kind":"not_run","where":"a.scenario:7","message":"'pick' not run: no live panel")"},
     };
     for (const rendered& each : cases) {
         const trace_event event{1200, 3, each.body};
@@ -269,6 +305,36 @@ TEST(TraceText, RendersEachEventReadableAndAsAJsonLine) {
     const trace_event routed{0, 0, route_event{12, 64, 3, "SRC 3"}};
     EXPECT_EQ(readable_line(routed), "[     0 ms]     world       router 12: destination 64 <- source 3 \"SRC 3\"");
     EXPECT_EQ(json_line(routed), R"({"t":0,"kind":"router","device":12,"destination":64,"source":3,"label":"SRC 3"})");
+    // A scenario's header and its result are lines of their own.
+    const trace_event header{0, 0, scenario_event{"a.scenario"}};
+    EXPECT_EQ(readable_line(header), "==== scenario a.scenario");
+    EXPECT_EQ(json_line(header), R"({"t":0,"kind":"scenario","file":"a.scenario"})");
+    const trace_event result{900, 0, result_event{"a.scenario", "unmet", 9, 16, 1, 0}};
+    EXPECT_EQ(readable_line(result), "==== a.scenario: 9 of 16 expectations met, 1 step not run, 0 contract breaches");
+    EXPECT_EQ(json_line(result),
+              R"({"t":900,"kind":"result","file":"a.scenario","status":"unmet","met":9,"total":16,"not_run":1,"breaches":0})");
+}
+
+// Any byte of a panel's text survives a JSON line: UTF-8 as it is, every
+// other byte (a stray byte, an overlong form, a surrogate, a NUL) as the
+// character of that number; the line is valid JSON and reads back.
+TEST(TraceText, KeepsEveryByteOfATextInAJsonLine) {
+    const std::string text("\xc3\xa9|\xff|\xe0\x80\x80|\xed\xa0\x80|\0|\xf4\x90\x80\x80|\xc3", 21);
+    const auto as_character = [](const char* bytes) {  // each byte as the character of its number, in UTF-8
+        std::string out;
+        for (const char* at = bytes; *at != '\0'; ++at) {
+            const auto byte = static_cast<unsigned char>(*at);
+            out += static_cast<char>(0xC0 | (byte >> 6));
+            out += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+        return out;
+    };
+    const std::string want = "\xc3\xa9|" + as_character("\xff") + "|" + as_character("\xe0\x80\x80") + "|" +
+                             as_character("\xed\xa0\x80") + "|" + std::string(1, '\0') + "|" +
+                             as_character("\xf4\x90\x80\x80") + "|" + as_character("\xc3");
+    const std::string line = json_line(trace_event{0, 1, record_call{text}});
+    EXPECT_EQ(nlohmann::json::parse(line).at("text").get<std::string>(), want);
+    EXPECT_EQ(json_text(text), want);
 }
 
 }  // namespace

@@ -31,6 +31,8 @@
 #define PROBE_MALFORMED 5         // a double space and an unknown word on every pick
 #define PROBE_AFTER_DESTRUCTOR 6  // calls an earlier panel's host after that panel is gone
 #define PROBE_HANG 7              // never returns from a value notice
+#define PROBE_LATE_BREACH 8       // an unknown command word on the first value notice after a pick
+#define PROBE_NO_PANEL 9          // the export never makes a panel
 
 #ifndef PROBE_FAULT
 #define PROBE_FAULT PROBE_GOOD
@@ -87,6 +89,10 @@ public:
         case MIVO_TIMER_TICK: on_tick(static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(data))); break;
         case MIVO_RELEASE_ANSWER: std::free(data); break;
         case MIVO_VALUE_NOTICE:
+#if PROBE_FAULT == PROBE_LATE_BREACH
+            if (picked_) send("ZZ 2");
+            picked_ = false;
+#endif
 #if PROBE_FAULT == PROBE_HANG
             for (volatile int spin = 0; spin >= 0; spin = spin < 1000 ? spin + 1 : 0) {
             }
@@ -128,6 +134,9 @@ private:
         if (text_of(event->parts->name) != "index") return;
         const int source = std::atoi(event->parts->value);
         if (source <= 0) return;
+#if PROBE_FAULT == PROBE_LATE_BREACH
+        picked_ = true;
+#endif
 #if PROBE_FAULT == PROBE_MALFORMED
         send("RC " + std::to_string(device_) + "  " + std::to_string(source) + " 64 ',' 0");
         send("ZZ 1");
@@ -153,11 +162,20 @@ private:
     mivo_client_callback* host_;
     std::string path_;
     std::int32_t device_ = 0;
+#if PROBE_FAULT == PROBE_LATE_BREACH
+    bool picked_ = false;
+#endif
 };
 
 }  // namespace
 
 extern "C" MIVO_MODULE_EXPORT mivo_client_callback* load_mivo_client_script(mivo_client_callback* host,
                                                                           const char* path) {
+#if PROBE_FAULT == PROBE_NO_PANEL
+    (void)host;
+    (void)path;
+    return nullptr;
+#else
     return new probe_panel(host, path);
+#endif
 }

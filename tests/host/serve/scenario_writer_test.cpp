@@ -64,7 +64,7 @@ TEST(scenario_writer, a_session_reads_back_step_by_step_with_its_waits) {
     writer.answer(&asked);
     writer.unload();
     writer.controls({panel});
-    writer.routed(12, 64, 9);
+    writer.routed(12, 9, 64);
     writer.timer(1, false);
 
     const std::string text = writer.text();
@@ -80,7 +80,7 @@ TEST(scenario_writer, a_session_reads_back_step_by_step_with_its_waits) {
     const std::vector<std::string> expected = {
         "start|/some dir", "sent|SD 'Ostrel HD-SDI Router'", "wait|120", "pick|1|Sources|3", "sent|RC 12 3 64 ',' 0",
         "wait|200", "sent|ET 1", "press|1|Go|go=1", "route|12|9|64", "request", "answer", "request|volume.up",
-        "answer|volume.up", "unload", "control|1|Mon_TALLY|text|Cam`s 3", "routed|12|64|9", "timer|1|stopped"};
+        "answer|volume.up", "unload", "control|1|Mon_TALLY|text|Cam`s 3", "routed|12|9|64", "timer|1|stopped"};
     EXPECT_EQ(seen, expected);
 }
 

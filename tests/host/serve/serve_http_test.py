@@ -29,7 +29,7 @@ class ending(unittest.TestCase):
     def test_each_signal_ends_the_panel_through_its_destructor_and_exits_0(self):
         for number in (signal.SIGINT, signal.SIGTERM):
             with self.subTest(signal=number.name):
-                server = served(HOST, MODULE, "--trace")
+                server = served(HOST, MODULE, "--trace=jsonl")
                 self.assertEqual(server.state()["alive"], True)
                 code, out, err = server.end(number)
                 self.assertEqual(code, 0, err)
@@ -67,7 +67,7 @@ class ending(unittest.TestCase):
 class refusing(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.server = served(HOST, MODULE, "--trace")
+        cls.server = served(HOST, MODULE, "--trace=jsonl")
 
     @classmethod
     def tearDownClass(cls):

@@ -1,0 +1,162 @@
+// The battery's own side: runs the chosen cases, each in a child process,
+// prints each result as it ends, leaves reproducers of failed random cases
+// and writes the report.
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "check/battery.h"
+#include "check/report.h"
+#include "check/reproducer.h"
+
+namespace mivo_host_emu {
+namespace {
+
+bool is_terminal(std::FILE* out) {
+#if defined(_WIN32)
+    return _isatty(_fileno(out)) != 0;
+#else
+    return isatty(fileno(out)) != 0;
+#endif
+}
+
+// The line on a terminal that says which case runs now; it is cleared before
+// the case's result is printed. Nothing when the output is not a terminal.
+class live_line {
+public:
+    explicit live_line(std::FILE* out) : out_(out), shown_(is_terminal(out)) {}
+    void show(const std::string& text) {
+        if (!shown_) return;
+        std::fprintf(out_, "\r\033[K  ...      %s", text.c_str());
+        std::fflush(out_);
+    }
+    void clear() {
+        if (shown_) std::fprintf(out_, "\r\033[K");
+    }
+
+private:
+    std::FILE* out_;
+    bool shown_;
+};
+
+const char* result_word(case_status status) {
+    switch (status) {
+    case case_status::ok: return "ok";
+    case case_status::failed: return "FAILED";
+    case case_status::crashed: return "CRASHED";
+    default: return "HUNG";
+    }
+}
+
+const char* const indent = "           ";
+
+void print_indented(std::FILE* out, const std::string& text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::fprintf(out, "%s%s\n", indent, text.substr(start, end - start).c_str());
+        start = end + 1;
+    }
+}
+
+std::string times(int count) { return count == 1 ? "once" : std::to_string(count) + " times"; }
+
+void print_case(std::FILE* out, const checked_case& c, const battery_options& options) {
+    const case_result& r = c.result;
+    const bool passed = r.status == case_status::ok;
+    if (passed && options.only_failed) return;
+    std::fprintf(out, "  %-8s %s%s%s\n", result_word(r.status), c.which.name.c_str(), r.detail.empty() ? "" : ": ",
+                 r.detail.c_str());
+    for (const breach_count& each : r.breaches)
+        std::fprintf(out, "%s%s: %s\n", indent, times(each.count).c_str(), each.message.c_str());
+    if (!c.repro.error.empty()) std::fprintf(out, "%s%s\n", indent, c.repro.error.c_str());
+    if (!c.repro.path.empty()) {
+        std::fprintf(out, "%sreproducer: %s (%zu of %zu steps%s)\n", indent, c.repro.path.c_str(), c.repro.steps,
+                     c.repro.of, c.repro.reproduces ? "" : "; its replay did not fail the same way");
+    }
+    if (!passed || options.verbose) print_indented(out, r.output);
+    std::fflush(out);
+}
+
+// The cases named by --case, in the order given, once each; all when none is named.
+bool chosen_cases(const battery_options& options, std::vector<battery_case>& cases, std::string& error) {
+    if (options.cases.empty()) {
+        cases = battery_cases(options);
+        return true;
+    }
+    for (const std::string& name : options.cases) {
+        battery_case found;
+        if (!find_case(name, options, found)) {
+            error = "no case '" + name + "' (mivo_host check --list shows the cases)";
+            return false;
+        }
+        const bool again = std::any_of(cases.begin(), cases.end(), [&](const battery_case& c) { return c.name == name; });
+        if (!again) cases.push_back(found);
+    }
+    return true;
+}
+
+checked_case run_one(const battery_case& which, const battery_options& options, live_line& live) {
+    const auto started = std::chrono::steady_clock::now();
+    const case_outcome outcome = run_case_in_child(case_request{which.name, ""}, options);
+    checked_case c{which, read_case_output(outcome, options.timeout_ms), "", reproducer{}};
+    c.result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (!options.trace_dir.empty()) c.trace = trace_path(options.trace_dir, which.name);
+    const bool module_failed = !c.result.breaches.empty() || c.result.status == case_status::crashed ||
+                               c.result.status == case_status::hung;
+    if (which.seed > 0 && module_failed) {
+        live.show("shrinking a reproducer of " + which.name);
+        c.repro = write_reproducer(which, c.result, options);
+    }
+    return c;
+}
+
+}  // namespace
+
+int run_battery(const battery_options& options, std::FILE* out) {
+    std::vector<battery_case> cases;
+    std::string error;
+    if (!chosen_cases(options, cases, error)) {
+        std::fprintf(stderr, "mivo_host: %s\n", error.c_str());
+        return 2;
+    }
+    std::error_code made;
+    if (!options.trace_dir.empty() && !std::filesystem::is_directory(options.trace_dir) &&
+        !std::filesystem::create_directories(options.trace_dir, made)) {
+        std::fprintf(stderr, "%s: cannot make the trace directory\n", options.trace_dir.c_str());
+        return 2;
+    }
+    std::fprintf(out, "checking %s\n", options.paths.module_path.c_str());
+    live_line live(out);
+    std::vector<checked_case> done;
+    int failed = 0;
+    for (const battery_case& which : cases) {
+        live.show(which.name + " (" + std::to_string(done.size() + 1) + " of " + std::to_string(cases.size()) + ")");
+        done.push_back(run_one(which, options, live));
+        live.clear();
+        print_case(out, done.back(), options);
+        const bool passed = done.back().result.status == case_status::ok;
+        if (!passed) ++failed;
+        if (which.name == "load" && !passed) break;  // nothing else can run
+    }
+    const int ran = static_cast<int>(done.size()), total = static_cast<int>(cases.size());
+    std::fprintf(out, "%d cases: %d passed, %d failed", total, ran - failed, failed);
+    if (ran < total) std::fprintf(out, ", %d not run", total - ran);
+    std::fprintf(out, "\n");
+    std::fflush(out);
+    if (!options.report_path.empty() && !write_report(options, done, total - ran, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    return failed == 0 ? 0 : 2;
+}
+
+}  // namespace mivo_host_emu

@@ -1,0 +1,51 @@
+// What one battery case found. The case's child process tells its parent
+// through marker lines among its ordinary output (`tell_parent`); the parent
+// reads the whole output back into a `case_result` (`read_case_output`):
+// the breaches, counted once per distinct message; the steps of a random
+// case as scenario lines; what the host was doing when the case hung; the
+// crash line. The rest of the output is kept to be shown.
+#ifndef MIVO_HOST_CASE_RESULT_H
+#define MIVO_HOST_CASE_RESULT_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace mivo_host_emu {
+
+enum class case_status { ok, failed, crashed, hung };
+
+// The word of a status in the JSON report: "ok", "failed", "crashed", "hung".
+const char* status_name(case_status status);
+
+// One distinct breach and how often it was found.
+struct breach_count {
+    std::string message;
+    int count = 0;
+};
+
+struct case_result {
+    case_status status = case_status::ok;
+    std::vector<breach_count> breaches;  // distinct, in the order first found
+    std::string detail;                  // one line: why the case did not pass (empty when it did)
+    std::string doing;                   // what the host was doing when it crashed or hung
+    std::vector<std::string> steps;      // a random case: a scenario line for each event performed
+    std::size_t steps_before_breach = 0; // steps performed before the first breach was found
+    std::string output;                  // everything else the child wrote
+    double seconds = 0;
+};
+
+// What the child tells its parent: `kind` is "breach", "step" (a scenario
+// line, told before the step is performed), "problem" (a failure that is no
+// breach) or "doing" (the host's activity when the watchdog fired). One
+// line on standard output, flushed.
+void tell_parent(const char* kind, const std::string& text);
+
+struct case_outcome;
+
+// Reads a child's output and ending into its result (seconds aside).
+case_result read_case_output(const case_outcome& outcome, int timeout_ms);
+
+}  // namespace mivo_host_emu
+
+#endif

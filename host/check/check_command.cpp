@@ -1,0 +1,85 @@
+// The check sub-command and the battery's hidden "__case".
+#include "check/check_command.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+
+#include "cli.h"
+#include "command_options.h"
+#include "process/crash_guard.h"
+
+namespace mivo_host_emu {
+namespace {
+
+// An option NAME=VALUE for a path, into `value`.
+void add_path_option(CLI::App& command, const std::string& name, std::string& value, const std::string& type_name,
+                     const std::string& description) {
+    command.add_option(name, value, description)->type_name(type_name)->check(not_empty_value());
+}
+
+// The options of check that a case's child process needs too (the battery
+// hands them on).
+void add_battery_options(CLI::App& command, battery_options& battery) {
+    add_world_options(command, battery.paths);
+    add_count_option(command, "--seed", battery.first_seed, 1, "the seed of the first random case");
+    add_count_option(command, "--seeds", battery.seeds, 0, "random cases to run");
+    add_count_option(command, "--events", battery.events, 1, "events per random case");
+    add_count_option(command, "--timeout", battery.timeout_ms, 1, "milliseconds allowed for each case");
+    add_path_option(command, "--trace-dir", battery.trace_dir, "DIR", "write each case's trace to DIR/CASE.trace");
+    command.add_flag("--verbose", battery.verbose, "show every case's output");
+}
+
+}  // namespace
+
+CLI::App* add_check_command(CLI::App& app, check_options& options) {
+    CLI::App* command = app.add_subcommand("check", "run the check battery, each case in a child process");
+    add_module_operand(*command, options.battery.paths);
+    command->get_option("MODULE")->required(false);  // --list needs none; checked below
+    add_battery_options(*command, options.battery);
+    command->add_flag("--list", options.list, "list the cases, each with its description, and exit");
+    command->add_option("--case", options.battery.cases, "run only the case NAME (repeatable)")
+        ->type_name("NAME")
+        ->allow_extra_args(false)
+        ->check(not_empty_value());
+    command->add_flag("--only-failed", options.battery.only_failed, "print only the cases that did not pass");
+    add_path_option(*command, "--report", options.battery.report_path, "FILE", "write the results as JSON to FILE");
+    add_path_option(*command, "--reproducers", options.battery.reproducer_dir, "DIR",
+                    "where failed random cases leave their reproducers (default mivo_host-failures)");
+    command->callback([&options] {
+        if (!options.list && options.battery.paths.module_path.empty()) throw CLI::RequiredError("MODULE");
+    });
+    return command;
+}
+
+int run_check_command(const check_options& options) {
+    if (options.list) {
+        list_cases(options.battery, stdout);
+        return exit_ok;
+    }
+    host_setup setup;
+    std::string error;  // a bad router file or layout directory fails here, not in every case
+    if (!prepare_world(options.battery.paths, setup, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return exit_breach;
+    }
+    return run_battery(options.battery, stdout);
+}
+
+CLI::App* add_case_command(CLI::App& app, case_options& options) {
+    CLI::App* command = app.add_subcommand("__case", "");
+    command->group("");  // hidden: the battery's own
+    command->add_option("CASE", options.request.name)->required()->type_name("");
+    add_module_operand(*command, options.check.battery.paths);
+    add_battery_options(*command, options.check.battery);
+    add_path_option(*command, "--replay", options.request.replay, "FILE", "replay FILE instead of a case");
+    return command;
+}
+
+int run_case_command(const case_options& options) {
+    install_crash_guard(case_crashed);
+    const int code = run_case(options.request, options.check.battery);
+    std::fflush(stdout);
+    return code;
+}
+
+}  // namespace mivo_host_emu

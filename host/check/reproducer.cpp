@@ -1,0 +1,146 @@
+// Writing and shrinking reproducers.
+#include "check/reproducer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#if defined(_WIN32)
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "formats/scenario_writer.h"
+#include "formats/text_file.h"
+
+namespace mivo_host_emu {
+namespace {
+
+using step_list = std::vector<std::string>;
+
+long process_id() {
+#if defined(_WIN32)
+    return static_cast<long>(_getpid());
+#else
+    return static_cast<long>(getpid());
+#endif
+}
+
+// The kind of call a crash or hang happened in ("code 2 (button event) into"),
+// without the panel's number or anything after it.
+std::string call_kind(const std::string& doing) { return doing.substr(0, doing.find(" panel #")); }
+
+// The scenario: comments, the panel's start, then the steps as the case's
+// child wrote them.
+std::string scenario_text(const std::vector<std::string>& comments, const step_list& steps) {
+    scenario_writer writer;
+    for (const std::string& each : comments) writer.comment(each);
+    writer.start("");
+    std::string text = writer.text();
+    for (const std::string& step : steps) text += step + "\n";
+    return text;
+}
+
+// The command line that replays `path`.
+std::string replay_line(const battery_options& options, const std::string& path) {
+    std::string line = "mivo_host play";
+    if (!options.paths.router_path.empty()) line += " --router=" + options.paths.router_path;
+    if (!options.paths.layout_dir.empty()) line += " --layouts=" + options.paths.layout_dir;
+    return line + " " + options.paths.module_path + " " + path;
+}
+
+// Replays candidate step lists in child processes, within the bounds.
+class shrinker {
+public:
+    shrinker(const case_result& failed, const battery_options& options, const std::string& trial_path)
+        : failed_(failed), options_(options), trial_path_(trial_path),
+          deadline_(std::chrono::steady_clock::now() + std::chrono::seconds(most_shrink_seconds)) {}
+
+    bool spent() const { return trials_ >= most_shrink_trials || std::chrono::steady_clock::now() >= deadline_; }
+    int trials() const { return trials_; }
+
+    // Whether `steps`, replayed, fails as the case did.
+    bool fails(const step_list& steps) {
+        ++trials_;
+        if (!write_whole_file(trial_path_, scenario_text({}, steps))) return false;
+        const case_outcome outcome = run_case_in_child(case_request{"replay", trial_path_}, options_);
+        return same_failure(failed_, read_case_output(outcome, options_.timeout_ms));
+    }
+
+    // Drops chunks of steps, halving the chunk down to single steps; a drop
+    // stays when the rest still fails.
+    void shrink(step_list& steps) {
+        for (std::size_t chunk = steps.size() / 2; chunk >= 1 && !spent(); chunk /= 2) {
+            for (std::size_t at = 0; at < steps.size() && !spent();) {
+                step_list fewer(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(at));
+                const std::size_t after = std::min(steps.size(), at + chunk);
+                fewer.insert(fewer.end(), steps.begin() + static_cast<std::ptrdiff_t>(after), steps.end());
+                if (fails(fewer)) steps.swap(fewer);
+                else at += chunk;
+            }
+            if (chunk == 1) break;
+        }
+    }
+
+private:
+    const case_result& failed_;
+    const battery_options& options_;
+    std::string trial_path_;
+    std::chrono::steady_clock::time_point deadline_;
+    int trials_ = 0;
+};
+
+}  // namespace
+
+bool same_failure(const case_result& original, const case_result& replay) {
+    if (replay.status != original.status) return false;
+    switch (original.status) {
+    case case_status::failed: {
+        if (original.breaches.empty()) return replay.detail == original.detail;
+        for (const breach_count& each : replay.breaches) {
+            if (each.message == original.breaches.front().message) return true;
+        }
+        return false;
+    }
+    case case_status::crashed:
+    case case_status::hung: return call_kind(replay.doing) == call_kind(original.doing);
+    default: return true;
+    }
+}
+
+reproducer write_reproducer(const battery_case& which, const case_result& failed, const battery_options& options) {
+    reproducer made;
+    made.of = failed.steps.size();
+    std::error_code error;
+    std::filesystem::create_directories(options.reproducer_dir, error);
+    const std::string path = options.reproducer_dir + "/" + which.name + ".scenario";
+    // Steps after the one in which the case first breached, crashed or hung never mattered.
+    const std::size_t kept = failed.status == case_status::failed ? failed.steps_before_breach : made.of;
+    step_list steps(failed.steps.begin(), failed.steps.begin() + static_cast<std::ptrdiff_t>(kept));
+    const std::string header = "A reproducer of the check case " + which.name + " of " + options.paths.module_path;
+    if (!write_whole_file(path, scenario_text({header, "unshrunk"}, steps))) {
+        made.error = path + ": cannot write the reproducer";
+        return made;
+    }
+    made.path = path;
+    // The trial file is this process's own, so that two batteries in one directory do not meet.
+    const std::string trial_path =
+        options.reproducer_dir + "/" + which.name + ".trial-" + std::to_string(process_id()) + ".scenario";
+    shrinker trials(failed, options, trial_path);
+    made.reproduces = trials.fails(steps);
+    if (made.reproduces) trials.shrink(steps);
+    std::filesystem::remove(trial_path, error);
+    made.trials = trials.trials();
+    made.steps = steps.size();
+    const std::string how = made.reproduces ? std::string(status_name(failed.status)) + ": " + failed.detail
+                                            : "its replay did not fail the same way: " + failed.detail;
+    const std::string counts = "Steps: " + std::to_string(made.steps) + " of " + std::to_string(made.of) +
+                               ". Replay: " + replay_line(options, path);
+    if (!write_whole_file(path, scenario_text({header, how, counts}, steps))) made.error = path + ": cannot write the reproducer";
+    return made;
+}
+
+}  // namespace mivo_host_emu

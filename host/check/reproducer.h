@@ -1,0 +1,42 @@
+// Reproducers: a random case that failed, crashed or hung leaves a scenario
+// file of the events it performed, which `mivo_host play` replays. The
+// sequence is shrunk first: the steps after the one that failed are cut, then
+// chunks of steps and at last single steps are dropped, each drop kept only
+// when the shorter scenario, replayed in a child process, still fails the
+// same way. Shrinking stops after a bound of trials or of time, keeping the
+// shortest sequence found.
+#ifndef MIVO_HOST_REPRODUCER_H
+#define MIVO_HOST_REPRODUCER_H
+
+#include <cstddef>
+#include <string>
+
+#include "check/battery.h"
+#include "check/case_result.h"
+
+namespace mivo_host_emu {
+
+struct reproducer {
+    std::string path;          // the scenario written (empty when none could be)
+    std::string error;         // why none was written
+    std::size_t steps = 0;     // the steps it holds
+    std::size_t of = 0;        // the steps the case performed
+    bool reproduces = false;   // a replay of it failed the same way
+    int trials = 0;            // replays tried while shrinking
+};
+
+// The most replays and seconds shrinking may take for one case.
+constexpr int most_shrink_trials = 200;
+constexpr int most_shrink_seconds = 60;
+
+// Whether a replay failed the same way as the case: the same status and, for
+// a failure, the case's first breach (or its problem); for a crash or a
+// hang, the same kind of call into the panel.
+bool same_failure(const case_result& original, const case_result& replay);
+
+// Writes the reproducer of the random case `failed` into options.reproducer_dir.
+reproducer write_reproducer(const battery_case& which, const case_result& failed, const battery_options& options);
+
+}  // namespace mivo_host_emu
+
+#endif

@@ -1,0 +1,75 @@
+// The shared options of the sub-commands.
+#include "command_options.h"
+
+#include <CLI/CLI.hpp>
+
+#include "formats/text_file.h"
+
+namespace mivo_host_emu {
+const CLI::Validator& not_empty_value() {
+    static const CLI::Validator check(
+        [](std::string& value) { return value.empty() ? std::string("the value is empty") : std::string(); }, "", "");
+    return check;
+}
+
+void add_module_operand(CLI::App& command, setup_paths& paths) {
+    command.add_option("MODULE", paths.module_path, "the panel module (a .so or .dll), by path")
+        ->required()
+        ->type_name("")
+        ->check(not_empty_value());
+}
+
+void add_world_options(CLI::App& command, setup_paths& paths) {
+    command.add_option("--router", paths.router_path, "the world's registry and routers (default: built in)")
+        ->type_name("FILE")
+        ->check(not_empty_value());
+    command.add_option("--layouts", paths.layout_dir, "where layout files are looked up (default: the module's folder)")
+        ->type_name("DIR")
+        ->check(not_empty_value());
+}
+
+void add_count_option(CLI::App& command, const std::string& name, int& value, int least,
+                      const std::string& description) {
+    const CLI::Validator count(
+        [least](std::string& text) {
+            std::int32_t parsed = 0;
+            if (parse_int(text, parsed) && parsed >= least && parsed <= 1000000) return std::string();
+            return "takes a whole number from " + std::to_string(least) + " to 1000000, not '" + echoed(text) + "'";
+        },
+        "", "");
+    command.add_option(name, value, description + " (default " + std::to_string(value) + ")")
+        ->type_name("N")
+        ->check(count);
+}
+
+void add_trace_options(CLI::App& command, trace_options& trace) {
+    command.add_flag("--trace{readable}", trace.format, "the trace: readable (when FORMAT is left out), jsonl or none")
+        ->option_text("[=FORMAT]")
+        ->check(CLI::IsMember({"readable", "jsonl", "none"}));
+    command.add_option("--trace-file", trace.file, "write the trace to FILE instead of standard output")
+        ->type_name("FILE")
+        ->check(not_empty_value());
+}
+
+trace_format format_of(const trace_options& trace, trace_format unless_told) {
+    if (trace.format.empty()) return trace.file.empty() ? unless_told : trace_format::readable;
+    if (trace.format == "jsonl") return trace_format::jsonl;
+    if (trace.format == "none") return trace_format::none;
+    return trace_format::readable;
+}
+
+std::FILE* open_trace(const trace_options& trace) {
+    if (trace.file.empty()) return stdout;
+    std::FILE* file = std::fopen(trace.file.c_str(), "w");
+    if (file == nullptr) std::fprintf(stderr, "%s: cannot write the trace file\n", trace.file.c_str());
+    return file;
+}
+
+bool prepare_or_report(const setup_paths& paths, host_setup& setup) {
+    std::string error;
+    if (prepare_host(paths, setup, error)) return true;
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return false;
+}
+
+}  // namespace mivo_host_emu

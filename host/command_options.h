@@ -1,0 +1,50 @@
+// Options that more than one sub-command takes, each declared by the front
+// end that takes it (a sub-command declares only the options it acts on, so
+// that any other is an error). The CLI11 application itself is in cli.cpp.
+#ifndef MIVO_HOST_COMMAND_OPTIONS_H
+#define MIVO_HOST_COMMAND_OPTIONS_H
+
+#include <cstdio>
+#include <string>
+
+#include "setup.h"
+#include "world/trace.h"
+
+namespace CLI {
+class App;
+class Validator;
+}
+
+namespace mivo_host_emu {
+
+// Refuses an empty value: an empty path or number is a mistake, never "the default".
+const CLI::Validator& not_empty_value();
+
+// The MODULE operand, into `paths.module_path`.
+void add_module_operand(CLI::App& command, setup_paths& paths);
+// --router=FILE and --layouts=DIR, into `paths`.
+void add_world_options(CLI::App& command, setup_paths& paths);
+// An option NAME=N (N a whole number from `least` to 1,000,000) into `value`,
+// which keeps its default when the option is not given.
+void add_count_option(CLI::App& command, const std::string& name, int& value, int least,
+                      const std::string& description);
+
+// What --trace and --trace-file asked for.
+struct trace_options {
+    std::string format;  // empty: not given; else readable, jsonl or none
+    std::string file;    // empty: standard output
+};
+void add_trace_options(CLI::App& command, trace_options& trace);
+// The format asked for; without --trace, readable when a trace file is named, else `unless_told`.
+trace_format format_of(const trace_options& trace, trace_format unless_told);
+// Where the trace goes: standard output, or the file (null, reported, when
+// it cannot be written).
+std::FILE* open_trace(const trace_options& trace);
+
+// The set-up of a front end that loads the module; false when an input is
+// bad (already reported, one line on standard error).
+bool prepare_or_report(const setup_paths& paths, host_setup& setup);
+
+}  // namespace mivo_host_emu
+
+#endif

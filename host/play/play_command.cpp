@@ -1,0 +1,71 @@
+// The play sub-command: its options, then every scenario checked and played.
+#include "play/play_command.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <memory>
+
+#include "cli.h"
+#include "formats/scenario_file.h"
+#include "play/play_report.h"
+#include "play/player.h"
+#include "process/crash_guard.h"
+#include "world/session.h"
+
+namespace mivo_host_emu {
+
+CLI::App* add_play_command(CLI::App& app, play_options& options) {
+    CLI::App* command = app.add_subcommand("play", "replay scenario files and check their expectations");
+    add_module_operand(*command, options.paths);
+    command->add_option("SCENARIO", options.scenarios, "scenario files, played in turn")->required()->type_name("");
+    add_world_options(*command, options.paths);
+    add_trace_options(*command, options.trace);
+    add_count_option(*command, "--timeout", options.timeout_ms, 1,
+                     "milliseconds each call into the panel may take; a longer one is a hang");
+    command->add_option("--report", options.report, "write the results as one JSON document to FILE")
+        ->type_name("FILE")
+        ->check(not_empty_value());
+    return command;
+}
+
+int run_play_command(const play_options& options) {
+    set_activity("the check of the scenario files");
+    for (const std::string& path : options.scenarios) {
+        input_error error;  // every file is checked before anything runs
+        if (!check_scenario(path, error)) {
+            std::fprintf(stderr, "%s\n", error.message.c_str());
+            return exit_breach;
+        }
+    }
+    host_setup setup;
+    if (!prepare_or_report(options.paths, setup)) return exit_breach;
+    std::FILE* trace_out = open_trace(options.trace);
+    if (trace_out == nullptr) return exit_breach;
+    install_crash_guard(exit_breach);
+    start_call_watchdog(options.timeout_ms);
+    const trace_format format = format_of(options.trace, trace_format::readable);
+    std::unique_ptr<play_report> report;
+    if (!options.report.empty()) report = std::make_unique<play_report>(options.report, options.paths.module_path);
+    play_settings settings;
+    settings.keep_unmet = report != nullptr;
+    bool breached = false, unmet = false, bad_input = false;
+    for (const std::string& path : options.scenarios) {
+        if (report && !report->begin(path)) return exit_breach;
+        trace out(format, trace_out);
+        session host(setup.module, setup.world, setup.layout_dir, out, stderr);
+        const play_result result = play_scenario_file(path, host, stderr, settings);
+        if (report && !report->end(result, host.contract().breaches())) return exit_breach;
+        const std::size_t breaches = host.contract().breaches().size();
+        bad_input = bad_input || result.bad_input || host.input_errors() > 0;
+        char summary[600];
+        write_result_summary(summary, sizeof summary, result_event_of(path, result, breaches));
+        std::fputs(summary, stderr);
+        breached = breached || breaches > 0;
+        unmet = unmet || result.unmet > 0 || result.not_run > 0;
+    }
+    if (trace_out != stdout) std::fclose(trace_out);
+    if (breached || bad_input) return exit_breach;
+    return unmet ? exit_unmet : exit_ok;
+}
+
+}  // namespace mivo_host_emu

@@ -1,0 +1,34 @@
+// `mivo_host play MODULE SCENARIO...`: its options and its run.
+#ifndef MIVO_HOST_PLAY_COMMAND_H
+#define MIVO_HOST_PLAY_COMMAND_H
+
+#include <string>
+#include <vector>
+
+#include "command_options.h"
+#include "setup.h"
+
+namespace CLI {
+class App;
+}
+
+namespace mivo_host_emu {
+
+struct play_options {
+    setup_paths paths;
+    std::vector<std::string> scenarios;
+    trace_options trace;  // readable on standard output unless told
+    int timeout_ms = 10000;  // for each call into the panel
+    std::string report;      // empty: no report
+};
+
+// Declares the sub-command "play" and its options into `app`, filling `options`.
+CLI::App* add_play_command(CLI::App& app, play_options& options);
+
+// Checks every scenario file, then plays each on a fresh session. Returns
+// the exit code.
+int run_play_command(const play_options& options);
+
+}  // namespace mivo_host_emu
+
+#endif

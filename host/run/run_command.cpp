@@ -1,0 +1,43 @@
+// The run sub-command: its options, then the console.
+#include "run/run_command.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "cli.h"
+#include "process/crash_guard.h"
+#include "run/console.h"
+
+namespace mivo_host_emu {
+
+CLI::App* add_run_command(CLI::App& app, run_options& options) {
+    CLI::App* command = app.add_subcommand("run", "interactive console on the real clock");
+    add_module_operand(*command, options.paths);
+    add_world_options(*command, options.paths);
+    add_trace_options(*command, options.trace);
+    command->add_option("--record", options.record,
+                        "write the session to FILE as a scenario that play replays")
+        ->type_name("FILE")
+        ->check(not_empty_value());
+    return command;
+}
+
+void run_run_command(const run_options& options) {
+    host_setup setup;
+    if (!prepare_or_report(options.paths, setup)) std::_Exit(exit_breach);
+    std::FILE* trace_out = open_trace(options.trace);
+    if (trace_out == nullptr) std::_Exit(exit_breach);
+    install_crash_guard(exit_breach);
+    console_options console;
+    console.format = format_of(options.trace, trace_format::none);
+    console.trace_out = trace_out;
+    console.record = options.record;
+    const int code = run_console(setup, console, std::cin, stdout);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);  // the input thread may still be blocked in a read
+}
+
+}  // namespace mivo_host_emu

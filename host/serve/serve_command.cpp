@@ -1,0 +1,68 @@
+// The serve sub-command: its options, then the server (natively) or the
+// one-line word that this mivo_host has none.
+#include "serve/serve_command.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+
+#include "cli.h"
+#include "formats/text_file.h"
+#if defined(MIVO_HOST_SERVE)
+#include "serve/serve.h"
+#endif
+
+namespace mivo_host_emu {
+
+CLI::App* add_serve_command(CLI::App& app, serve_command_options& options) {
+    CLI::App* command = app.add_subcommand("serve", "the panel in a browser, on the real clock (until Ctrl-C)");
+    add_module_operand(*command, options.paths);
+    add_world_options(*command, options.paths);
+    add_trace_options(*command, options.trace);
+    const CLI::Validator port(
+        [](std::string& text) {
+            std::int32_t parsed = 0;
+            if (parse_int(text, parsed) && parsed >= 0 && parsed <= 65535) return std::string();
+            return std::string("takes a port number, 0 to 65535");
+        },
+        "", "");
+    command->add_option("--port", options.port, "the port (default 8080; 0 picks a free one)")
+        ->type_name("N")
+        ->check(port);
+    command->add_option("--bind", options.bind, "the address to listen on (default 127.0.0.1)")
+        ->type_name("ADDR")
+        ->check(not_empty_value());
+    command->add_option("--record", options.record, "write the whole session to FILE as a scenario at the end")
+        ->type_name("FILE")
+        ->check(not_empty_value());
+    return command;
+}
+
+int run_serve_command(const serve_command_options& options) {
+#if defined(MIVO_HOST_SERVE)
+    host_setup setup;
+    if (!prepare_or_report(options.paths, setup)) return exit_breach;
+    const trace_format format = format_of(options.trace, trace_format::none);
+    std::FILE* trace_out = nullptr;
+    if (format != trace_format::none) {
+        trace_out = open_trace(options.trace);
+        if (trace_out == nullptr) return exit_breach;
+    }
+    serve_options serve;
+    serve.module_path = options.paths.module_path;
+    serve.bind = options.bind;
+    serve.port = options.port;
+    serve.record_path = options.record;
+    serve.trace_copy = trace_out;
+    serve.copy_format = format;
+    const int code = run_serve(setup, serve);
+    if (trace_out != nullptr && trace_out != stdout) std::fclose(trace_out);
+    std::fflush(stdout);
+    return code;
+#else
+    (void)options;
+    std::fprintf(stderr, "mivo_host: serve is not built into this mivo_host (it is built natively only)\n");
+    return exit_breach;
+#endif
+}
+
+}  // namespace mivo_host_emu
