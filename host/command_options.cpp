@@ -42,6 +42,12 @@ void add_count_option(CLI::App& command, const std::string& name, int& value, in
         ->check(count);
 }
 
+void add_record_option(CLI::App& command, std::string& file) {
+    command.add_option("--record", file, "write the session to FILE, when it ends, as a scenario that play replays")
+        ->type_name("FILE")
+        ->check(not_empty_value());
+}
+
 void add_trace_options(CLI::App& command, trace_options& trace) {
     command.add_flag("--trace{readable}", trace.format, "the trace: readable (when FORMAT is left out), jsonl or none")
         ->option_text("[=FORMAT]")

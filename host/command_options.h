@@ -29,6 +29,10 @@ void add_world_options(CLI::App& command, setup_paths& paths);
 void add_count_option(CLI::App& command, const std::string& name, int& value, int least,
                       const std::string& description);
 
+// --record=FILE into `file`: where the session is written, when it ends, as
+// a scenario that play replays.
+void add_record_option(CLI::App& command, std::string& file);
+
 // What --trace and --trace-file asked for.
 struct trace_options {
     std::string format;  // empty: not given; else readable, jsonl or none

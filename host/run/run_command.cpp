@@ -17,10 +17,7 @@ CLI::App* add_run_command(CLI::App& app, run_options& options) {
     add_module_operand(*command, options.paths);
     add_world_options(*command, options.paths);
     add_trace_options(*command, options.trace);
-    command->add_option("--record", options.record,
-                        "write the session to FILE as a scenario that play replays")
-        ->type_name("FILE")
-        ->check(not_empty_value());
+    add_record_option(*command, options.record);
     return command;
 }
 

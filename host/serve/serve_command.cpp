@@ -31,9 +31,7 @@ CLI::App* add_serve_command(CLI::App& app, serve_command_options& options) {
     command->add_option("--bind", options.bind, "the address to listen on (default 127.0.0.1)")
         ->type_name("ADDR")
         ->check(not_empty_value());
-    command->add_option("--record", options.record, "write the whole session to FILE as a scenario at the end")
-        ->type_name("FILE")
-        ->check(not_empty_value());
+    add_record_option(*command, options.record);
     return command;
 }
 
