@@ -117,11 +117,14 @@ bool read_scenario(const std::string& path, scenario& out, input_error& error) {
     return error.message.empty();
 }
 
-bool check_scenario(const std::string& path, input_error& error) {
+bool check_scenario(const std::string& path, input_error& error, scenario_outline* outline) {
     scenario_reader reader;
     if (!reader.open(path, error)) return false;
     scenario_step step;
     while (reader.next(step, error)) {
+        const bool reads_texts =
+            step.word == step_word::sent || step.word == step_word::nothing || step.word == step_word::forget;
+        if (outline != nullptr && reads_texts) outline->last_text_check = step.line;
     }
     return error.message.empty();
 }

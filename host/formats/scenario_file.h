@@ -57,8 +57,16 @@ struct scenario {
 };
 bool read_scenario(const std::string& path, scenario& out, input_error& error);
 
-// Checks every line of a scenario file without keeping any.
-bool check_scenario(const std::string& path, input_error& error);
+// What a check of a whole scenario file learns for its run.
+struct scenario_outline {
+    // The line of the last step that reads the texts a panel sent ("sent",
+    // "nothing", "forget"); 0 when none does. After it no text is kept.
+    int last_text_check = 0;
+};
+
+// Checks every line of a scenario file without keeping any; fills `outline`
+// when given.
+bool check_scenario(const std::string& path, input_error& error, scenario_outline* outline = nullptr);
 
 }  // namespace mivo_host_emu
 

@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "cli.h"
 #include "formats/scenario_file.h"
@@ -30,9 +31,11 @@ CLI::App* add_play_command(CLI::App& app, play_options& options) {
 
 int run_play_command(const play_options& options) {
     set_activity("the check of the scenario files");
-    for (const std::string& path : options.scenarios) {
+    std::vector<scenario_outline> outlines(options.scenarios.size());
+    for (std::size_t i = 0; i < options.scenarios.size(); ++i) {
+        const std::string& path = options.scenarios[i];
         input_error error;  // every file is checked before anything runs
-        if (!check_scenario(path, error)) {
+        if (!check_scenario(path, error, &outlines[i])) {
             std::fprintf(stderr, "%s\n", error.message.c_str());
             return exit_breach;
         }
@@ -49,11 +52,12 @@ int run_play_command(const play_options& options) {
     play_settings settings;
     settings.keep_unmet = report != nullptr;
     bool breached = false, unmet = false, bad_input = false;
-    for (const std::string& path : options.scenarios) {
+    for (std::size_t i = 0; i < options.scenarios.size(); ++i) {
+        const std::string& path = options.scenarios[i];
         if (report && !report->begin(path)) return exit_breach;
         trace out(format, trace_out);
         session host(setup.module, setup.world, setup.layout_dir, out, stderr);
-        const play_result result = play_scenario_file(path, host, stderr, settings);
+        const play_result result = play_scenario_file(path, host, stderr, settings, &outlines[i]);
         if (report && !report->end(result, host.contract().breaches())) return exit_breach;
         const std::size_t breaches = host.contract().breaches().size();
         bad_input = bad_input || result.bad_input || host.input_errors() > 0;

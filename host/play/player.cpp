@@ -9,8 +9,9 @@ namespace {
 // Plays one scenario on one session; owns nothing but its own progress.
 class scenario_player {
 public:
-    scenario_player(const std::string& path, session& host, std::FILE* errors, const play_settings& settings)
-        : path_(path), host_(host), errors_(errors), settings_(settings) {}
+    scenario_player(const std::string& path, session& host, std::FILE* errors, const play_settings& settings,
+                    const scenario_outline* outline)
+        : path_(path), host_(host), errors_(errors), settings_(settings), outline_(outline) {}
 
     play_result run(scenario_reader& reader) {
         set_epilogue(&scenario_player::summary_so_far, this);
@@ -23,6 +24,7 @@ public:
             set_place(where_.c_str());
             if (host_.tracer().listening()) host_.tracer().emit(who_, step_event{where_, reader.step_text()});
             perform(step);
+            if (outline_ != nullptr && step.line >= outline_->last_text_check) drop_texts(who_);
         }
         if (!error.message.empty()) {
             result_.bad_input = true;
@@ -32,6 +34,8 @@ public:
         host_.contract().set_where(end);
         set_place(end.c_str());
         host_.destroy_all();
+        if (outline_ != nullptr)
+            for (int who = 1; who <= host_.panel_count(); ++who) drop_texts(who);  // what the ends sent
         host_.contract().set_where("");
         set_place("");
         set_epilogue(nullptr, nullptr);
@@ -92,7 +96,14 @@ private:
 
     // ---- events
 
+    // The texts a panel object sent and no step will read any more.
+    void drop_texts(int who) {
+        panel_record* rec = host_.record(who);
+        if (rec != nullptr) rec->unread.clear();
+    }
+
     void start(const scenario_step& step) {
+        drop_texts(who_);  // the expectations read the newest panel object's texts only
         who_ = host_.create(step.args.empty() ? std::string() : step.args[0]);
         if (!host_.alive(who_)) not_run(step, "the export returned no panel");
     }
@@ -216,6 +227,7 @@ private:
     session& host_;
     std::FILE* errors_;
     const play_settings& settings_;
+    const scenario_outline* outline_;  // the file's check; null: keep every text
     play_result result_;
     std::string where_;  // the step being performed, "file:line"
     int who_ = 0;  // the panel object of the last 'start'
@@ -247,7 +259,12 @@ result_event result_event_of(const std::string& path, const play_result& result,
 
 play_result play_scenario_file(const std::string& path, session& host, std::FILE* errors,
                                const play_settings& settings) {
-    scenario_player player(path, host, errors, settings);
+    return play_scenario_file(path, host, errors, settings, nullptr);
+}
+
+play_result play_scenario_file(const std::string& path, session& host, std::FILE* errors,
+                               const play_settings& settings, const scenario_outline* outline) {
+    scenario_player player(path, host, errors, settings, outline);
     scenario_reader reader;
     input_error error;
     if (!reader.open(path, error)) {

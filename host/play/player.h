@@ -37,7 +37,13 @@ struct play_settings {
 // Plays the scenario file `path` on `host`. Unmet expectations and steps that
 // cannot run go to `errors` as "file:line: ..." and to the trace; so does a
 // bad line. While it plays, a crash or hang of the module names the step's
-// file:line and prints the summary so far.
+// file:line and prints the summary so far. With the `outline` of the file's
+// check, the texts a panel sends are kept only while a later step can read
+// them, so memory does not grow with the steps.
+play_result play_scenario_file(const std::string& path, session& host, std::FILE* errors,
+                               const play_settings& settings, const scenario_outline* outline);
+
+// The same without an outline: every text is kept until a step reads it.
 play_result play_scenario_file(const std::string& path, session& host, std::FILE* errors,
                                const play_settings& settings = play_settings());
 

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "mivo_events.h"
+#include "play/player.h"
 #include "world/session.h"
 
 using namespace mivo_host_emu;
@@ -282,6 +285,30 @@ TEST_F(SessionTest, TheLedgerForgetsRepliesOnceHandedBack) {
         if (i % 2 == 0) host().destroy(who);
     }
     EXPECT_LE(host().contract().ledger().held(), reply_ledger::recent_kept + 1);
+    EXPECT_EQ(breaches(), "");
+}
+
+// A replay keeps the texts a panel sent only while a later step can read
+// them: those of an older panel object and those after the last "sent",
+// "nothing" or "forget" go, so memory does not grow with the steps.
+TEST_F(SessionTest, APlayKeepsTextsOnlyWhileAStepCanReadThem) {
+    script.on_create = [](mivo_client_callback* h) { send(h, "RU 5"); };
+    const std::string path = ::testing::TempDir() + "keeps_texts.scenario";
+    std::ofstream(path) << "start\nsent RU 5\nstart\nstart\nstart\n";
+    input_error error;
+    scenario_outline outline;
+    ASSERT_TRUE(check_scenario(path, error, &outline)) << error.message;
+    EXPECT_EQ(outline.last_text_check, 2);
+
+    const play_result played = play_scenario_file(path, host(), nullptr, play_settings(), &outline);
+    EXPECT_EQ(played.met, 1);
+    EXPECT_EQ(played.unmet, 0);
+    for (int who = 1; who <= 4; ++who) EXPECT_TRUE(host().record(who)->unread.empty()) << "panel object " << who;
+
+    // Without the outline the newest panel object keeps what it sent.
+    session again(module, default_world(), MIVO_TEST_BIN_DIR, quiet, nullptr);
+    play_scenario_file(path, again, nullptr);
+    EXPECT_EQ(again.record(4)->unread, (std::deque<std::string>{"RU 5", "AS"}));
     EXPECT_EQ(breaches(), "");
 }
 
