@@ -1,10 +1,10 @@
 #!/bin/sh
-# The whole test run, as CI runs it. Each preset is configured, built and
-# tested with ctest, each ending with ctest's own summary: native (with the
-# memcheck tests), windows (under wine) and asan (AddressSanitizer and
-# UndefinedBehaviorSanitizer). Then the coverage report and the fuzzers run
-# (cmake/coverage.sh, cmake/fuzz.sh) and the SDK archives are made
-# (cmake/sdk.sh, `make sdk`). Exits non-zero when anything failed.
+# The whole test run, as CI runs it, through the README's own make targets:
+# `make native` and `make windows` build, each tested with ctest (native with
+# the memcheck tests, windows under wine); `make asan` builds and tests with
+# AddressSanitizer and UndefinedBehaviorSanitizer; then `make coverage`,
+# `make fuzz` and `make sdk` (the SDK archives). Each preset ends with ctest's
+# own summary. Exits non-zero when anything failed.
 #
 # Under CI=true warnings are errors and everything runs. Elsewhere
 # MIVO_PRESETS and MIVO_STEPS may name fewer presets and steps, for example
@@ -23,7 +23,9 @@ fi
 failed=""
 for preset in $presets; do
   echo "==== $preset ===="
-  if cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset"; then
+  if [ "$preset" = asan ]; then
+    make --no-print-directory asan || failed="$failed $preset"  # builds and tests
+  elif make --no-print-directory "$preset"; then
     ctest --preset "$preset" || failed="$failed $preset"
   else
     echo "$preset: build failed" >&2
@@ -32,7 +34,7 @@ for preset in $presets; do
 done
 for step in $steps; do
   echo "==== $step ===="
-  "cmake/$step.sh" || failed="$failed $step"
+  make --no-print-directory "$step" || failed="$failed $step"
 done
 
 if [ -n "$failed" ]; then
