@@ -14,8 +14,6 @@
 
 namespace mivo_strings_storage {
 
-using mivo_strings_memory::maxLength;
-
 // Copies between buffers that do not overlap; `count` may be 0 with null.
 inline void copyBytes(char* to, const char* from, unsigned count) noexcept {
     if (count != 0) std::memcpy(to, from, count);
