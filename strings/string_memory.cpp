@@ -12,7 +12,8 @@ namespace {
 void* plainAllocate(std::size_t bytes) noexcept { return std::malloc(bytes); }
 void plainRelease(void* block) noexcept { std::free(block); }
 
-mivo_strings_allocator current{plainAllocate, plainRelease};
+constexpr mivo_strings_allocator plainPair{plainAllocate, plainRelease};
+mivo_strings_allocator current = plainPair;
 
 }  // namespace
 
@@ -27,5 +28,5 @@ void release(void* block) noexcept {
 }  // namespace mivo_strings_memory
 
 void mivo_strings_use_allocator(const mivo_strings_allocator* allocator) noexcept {
-    current = allocator != nullptr ? *allocator : mivo_strings_allocator{plainAllocate, plainRelease};
+    current = allocator != nullptr ? *allocator : plainPair;
 }
