@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <csignal>
-#include <fstream>
 #include <set>
 #include <thread>
 
@@ -253,10 +252,7 @@ int bind_server(httplib::Server& server, const serve_options& options) {
 }
 
 bool write_recording(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (out) return true;
+    if (write_whole_file(path, text)) return true;
     std::fprintf(stderr, "%s: cannot write the recording\n", path.c_str());
     return false;
 }
