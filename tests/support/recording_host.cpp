@@ -1,7 +1,5 @@
 #include "recording_host.h"
 
-#include <cstring>
-
 #include <gtest/gtest.h>
 
 namespace {
