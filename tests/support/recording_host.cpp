@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "mivo_host.h"
+
 namespace {
 
-bool isQueryWord(const std::string& word) { return word == "SD" || word == "XI" || word == "TG"; }
+// Whether the host's table of command words says a reply of `word` is handed back.
+bool isQueryWord(const std::string& word) {
+    for (const mivo_host_command& each : mivo_host_commands)
+        if (word == each.word) return each.reply == mivo_reply_handed_back;
+    return false;
+}
 
 }  // namespace
 
