@@ -192,22 +192,21 @@ void fail(const case_context& c, const std::string& problem) {
     ++c.problems;
 }
 
-void null_host(const case_context& c) {
+// One panel, made with the host or a null one, then every code.
+void every_code_on(const case_context& c, bool with_host) {
     case_driver driver(c.host, 1);
-    const int who = c.host.create("", false);
+    const int who = c.host.create("", with_host);
     if (c.host.alive(who)) driver.every_code(who);
 }
+
+void null_host(const case_context& c) { every_code_on(c, false); }
 
 void create_destroy(const case_context& c) {
     const int who = c.host.create("");
     if (c.host.record(who)->panel == nullptr) fail(c, "the export made no panel");
 }
 
-void every_code(const case_context& c) {
-    case_driver driver(c.host, 1);
-    const int who = c.host.create("");
-    if (c.host.alive(who)) driver.every_code(who);
-}
+void every_code(const case_context& c) { every_code_on(c, true); }
 
 void command_requests(const case_context& c) {
     case_driver driver(c.host, 1);
@@ -316,9 +315,10 @@ class case_trace {
 public:
     case_trace(const case_request& request, const battery_options& options) {
         if (!options.trace_dir.empty() && request.replay.empty()) {
-            file_ = std::fopen(trace_path(options.trace_dir, request.name).c_str(), "w");
+            const std::string path = trace_path(options.trace_dir, request.name);
+            file_ = std::fopen(path.c_str(), "w");
             if (file_ == nullptr) {
-                tell_parent("problem", trace_path(options.trace_dir, request.name) + ": cannot write the trace file");
+                tell_parent("problem", path + ": cannot write the trace file");
                 problems_ = 1;
             }
         }

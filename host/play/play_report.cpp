@@ -12,9 +12,6 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-// Every text as valid UTF-8, whatever bytes it held (json_text).
-json text(const std::string& value) { return json_text(value); }
-
 }  // namespace
 
 bool play_report::begin(const std::string& file) {
@@ -25,17 +22,18 @@ bool play_report::begin(const std::string& file) {
 bool play_report::end(const play_result& result, const std::vector<breach_record>& breaches) {
     const result_event counts = result_event_of(file_, result, breaches.size());
     json entry;
-    entry["file"] = text(file_);
+    entry["file"] = json_text(file_);
     entry["status"] = counts.status;
     entry["met"] = counts.met;
     entry["total"] = counts.total;
     entry["not_run"] = counts.not_run;
     entry["unmet"] = json::array();
     for (const unmet_expectation& each : result.unmet_list)
-        entry["unmet"].push_back(json{{"line", each.line}, {"expected", text(each.expected)}, {"got", text(each.got)}});
+        entry["unmet"].push_back(
+            json{{"line", each.line}, {"expected", json_text(each.expected)}, {"got", json_text(each.got)}});
     entry["breaches"] = json::array();
     for (const breach_record& each : breaches)
-        entry["breaches"].push_back(json{{"where", text(each.where)}, {"message", text(each.message)}});
+        entry["breaches"].push_back(json{{"where", json_text(each.where)}, {"message", json_text(each.message)}});
     played_.push_back(std::move(entry));
     return write(nullptr);
 }
@@ -44,10 +42,10 @@ bool play_report::write(const std::string* playing) const {
     json report;
     report["tool"] = "mivo_host";
     report["version"] = host_version();
-    report["module"] = text(module_);
+    report["module"] = json_text(module_);
     report["scenarios"] = played_;
     if (playing != nullptr) {
-        report["scenarios"].push_back(json{{"file", text(*playing)}, {"status", "ended"}});
+        report["scenarios"].push_back(json{{"file", json_text(*playing)}, {"status", "ended"}});
     }
     if (write_whole_file(path_, report.dump(2) + "\n")) return true;
     std::fprintf(stderr, "%s: cannot write the report\n", path_.c_str());

@@ -167,10 +167,7 @@ private:
         unmet(step, step.rest, got);
     }
 
-    void forget(const scenario_step&) {
-        std::deque<std::string>* texts = unread();
-        if (texts != nullptr) texts->clear();
-    }
+    void forget(const scenario_step&) { drop_texts(who_); }
 
     void expect_nothing(const scenario_step& step) {
         std::deque<std::string>* texts = unread();

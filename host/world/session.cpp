@@ -148,8 +148,9 @@ void session::destroy_all() {
 void* session::call_panel(panel_record& rec, void* data, int code) {
     char what[64];
     std::snprintf(what, sizeof what, "code %d (%s) into", code, code_name(code));
-    const std::string thrown = "the panel's exchange (code " + std::to_string(code) + ")";
-    return guarded_call(rec.who, what, thrown.c_str(), [&] { return rec.panel->exchange(data, code); });
+    char thrown[48];
+    std::snprintf(thrown, sizeof thrown, "the panel's exchange (code %d)", code);
+    return guarded_call(rec.who, what, thrown, [&] { return rec.panel->exchange(data, code); });
 }
 
 template <typename Call>

@@ -210,6 +210,16 @@ host_reply world::text_get(int who, const command_text& c) {
 
 // ---- registry and routers
 
+namespace {
+
+// Ends every watch of `watches` on `device`.
+void unwatch(std::vector<watch_range>& watches, std::int32_t device) {
+    watches.erase(std::remove_if(watches.begin(), watches.end(), [&](const watch_range& w) { return w.device == device; }),
+                  watches.end());
+}
+
+}  // namespace
+
 host_reply world::device_lookup(int who, const command_text& c) {
     for (const instance_entry& entry : instances_) {
         if (entry.name == c.fields[0].text) {
@@ -271,11 +281,7 @@ host_reply world::route_watch(int who, const command_text& c) {
     const watch_range range{number_at(c, 0), number_at(c, 1), number_at(c, 2)};
     std::vector<watch_range>& watches = space(who).watches;
     const bool add = c.fields.size() > 3;
-    if (!add) {
-        watches.erase(std::remove_if(watches.begin(), watches.end(),
-                                     [&](const watch_range& w) { return w.device == range.device; }),
-                      watches.end());
-    }
+    if (!add) unwatch(watches, range.device);
     watches.push_back(range);
     note(who, [&] {
         return "watching device " + std::to_string(range.device) + " indexes " + std::to_string(range.first) +
@@ -306,8 +312,7 @@ host_reply world::route_unwatch(int who, const command_text& c) {
     const std::int32_t device = number_at(c, 0);
     std::vector<watch_range>& watches = space(who).watches;
     const auto before = watches.size();
-    watches.erase(std::remove_if(watches.begin(), watches.end(), [&](const watch_range& w) { return w.device == device; }),
-                  watches.end());
+    unwatch(watches, device);
     note(who, [&] {
         return before == watches.size() ? "RU: device " + std::to_string(device) + " was not watched"
                                         : "no longer watching device " + std::to_string(device);
