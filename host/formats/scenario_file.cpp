@@ -33,7 +33,7 @@ const step_form step_forms[] = {
     {step_word::forget, "forget", 0, 0, {}, "forget"},
     {step_word::answer, "answer", 0, 1, {}, "answer [TEXT]"},
     {step_word::control, "control", 4, 4, {}, "control PANEL CONTROL COMMAND VALUE"},
-    {step_word::routed, "routed", 3, 3, {0, 1, 2}, "routed DEVICE DESTINATION SOURCE"},
+    {step_word::routed, "routed", 3, 3, {0, 1, 2}, "routed DEVICE SOURCE DESTINATION"},
     {step_word::timer, "timer", 2, 2, {0}, "timer ID running|stopped"},
 };
 static_assert(sizeof step_forms / sizeof *step_forms == step_word_count, "one form per step word");
