@@ -396,7 +396,7 @@ void* session::on_command(panel_record& rec, void* data) {
         return nullptr;
     }
     const std::string text(static_cast<const char*>(data));
-    rec.unread.push_back(text);
+    if (keep_sent_texts_) rec.unread.push_back(text);
     trace_.emit(who, send_event{MIVO_COMMAND, text.c_str()});
     command_text command;
     std::string problem;

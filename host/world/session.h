@@ -99,6 +99,10 @@ public:
 
     panel_record* record(int who);
     int panel_count() const { return static_cast<int>(records_.size()); }
+    // Whether the texts a panel sends are kept in its record's `unread` for
+    // expectations (the default); a front end without expectations turns it
+    // off so that a long session does not grow with its traffic.
+    void keep_sent_texts(bool keep) { keep_sent_texts_ = keep; }
     bool alive(int who);
     world& the_world() { return world_; }
     contract_log& contract() { return contract_; }
@@ -133,6 +137,7 @@ private:
     contract_log contract_;
     world world_;
     std::vector<std::unique_ptr<panel_record>> records_;  // [who - 1]
+    bool keep_sent_texts_ = true;  // see keep_sent_texts
     int calling_ = 0;  // the panel object the host is calling now, 0 when none
     int input_errors_ = 0;
     std::thread::id thread_;
