@@ -29,7 +29,12 @@ public:
     void close() {
         std::lock_guard<std::mutex> lock(mutex_);
         closed_ = true;
-        ready_.notify_one();
+        ready_.notify_all();
+    }
+    // Waits up to `milliseconds` for the end of the input; true when it came.
+    bool wait_closed(long long milliseconds) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return ready_.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return closed_; });
     }
     // Waits until a line comes, the input ends or `milliseconds` pass (-1: no limit).
     // True with `line` when a line came; `ended` tells the end of the input.
@@ -275,7 +280,6 @@ int run_console(const host_setup& setup, const console_options& options, std::is
         }
         typed->close();
     });
-    reader.detach();  // it may stay blocked in a read; the caller ends the process without joining it
 
     while (host.alive(who)) {
         std::int64_t due = 0;
@@ -296,6 +300,15 @@ int run_console(const host_setup& setup, const console_options& options, std::is
     host.destroy(who);
     std::fprintf(out, "bye\n");
     std::fflush(out);
+    // An input that ends (a file, a closed pipe) lets the reading thread end
+    // before the process does: a process ended with the thread still running
+    // may be killed instead of exiting under wine. On a terminal it may stay
+    // blocked in a read; the caller then ends the process without joining it.
+    if (typed->wait_closed(500)) {
+        reader.join();
+    } else {
+        reader.detach();
+    }
     bool recorded = true;
     if (record) {
         record->flush();
