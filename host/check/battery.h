@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "setup.h"
+#include "setup/setup.h"
 
 namespace mivo_host_emu {
 

@@ -6,26 +6,14 @@
 #include <filesystem>
 #include <system_error>
 
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include "check/battery.h"
 #include "check/report.h"
 #include "check/reproducer.h"
+#include "process/child_process.h"
+#include "process/exit_codes.h"
 
 namespace mivo_host_emu {
 namespace {
-
-bool is_terminal(std::FILE* out) {
-#if defined(_WIN32)
-    return _isatty(_fileno(out)) != 0;
-#else
-    return isatty(fileno(out)) != 0;
-#endif
-}
 
 // The line on a terminal that says which case runs now; it is cleared before
 // the case's result is printed. Nothing when the output is not a terminal.
@@ -126,13 +114,13 @@ int run_battery(const battery_options& options, std::FILE* out) {
     std::string error;
     if (!chosen_cases(options, cases, error)) {
         std::fprintf(stderr, "mivo_host: %s\n", error.c_str());
-        return 2;
+        return exit_breach;
     }
     std::error_code made;
     if (!options.trace_dir.empty() && !std::filesystem::is_directory(options.trace_dir) &&
         !std::filesystem::create_directories(options.trace_dir, made)) {
         std::fprintf(stderr, "%s: cannot make the trace directory\n", options.trace_dir.c_str());
-        return 2;
+        return exit_breach;
     }
     std::fprintf(out, "checking %s\n", options.paths.module_path.c_str());
     live_line live(out);
@@ -154,9 +142,9 @@ int run_battery(const battery_options& options, std::FILE* out) {
     std::fflush(out);
     if (!options.report_path.empty() && !write_report(options, done, total - ran, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
-        return 2;
+        return exit_breach;
     }
-    return failed == 0 ? 0 : 2;
+    return failed == 0 ? exit_ok : exit_breach;
 }
 
 }  // namespace mivo_host_emu

@@ -4,8 +4,8 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
-#include "cli.h"
-#include "command_options.h"
+#include "process/exit_codes.h"
+#include "setup/command_options.h"
 #include "process/crash_guard.h"
 
 namespace mivo_host_emu {

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "formats/text_file.h"
-#include "version.h"
+#include "formats/version.h"
 #include "world/trace.h"
 
 namespace mivo_host_emu {

@@ -7,27 +7,14 @@
 #include <system_error>
 #include <vector>
 
-#if defined(_WIN32)
-#include <process.h>
-#else
-#include <unistd.h>
-#endif
-
 #include "formats/scenario_writer.h"
 #include "formats/text_file.h"
+#include "process/child_process.h"
 
 namespace mivo_host_emu {
 namespace {
 
 using step_list = std::vector<std::string>;
-
-long process_id() {
-#if defined(_WIN32)
-    return static_cast<long>(_getpid());
-#else
-    return static_cast<long>(getpid());
-#endif
-}
 
 // The kind of call a crash or hang happened in ("code 2 (button event) into"),
 // without the panel's number or anything after it.

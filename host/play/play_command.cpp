@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "cli.h"
+#include "process/exit_codes.h"
 #include "formats/scenario_file.h"
 #include "play/play_report.h"
 #include "play/player.h"

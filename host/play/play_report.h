@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "check/contract.h"
+#include "world/contract.h"
 #include "play/player.h"
 
 namespace mivo_host_emu {

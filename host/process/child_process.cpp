@@ -1,8 +1,13 @@
-// Running one battery case in a child process: fork natively; on Windows the
-// emulator starts itself again with the hidden sub-command "__case".
-#include "check/battery.h"
+// Starting a child process: fork natively; on Windows this program is started
+// again with the job's arguments. The one place of the emulator that makes a
+// process.
+#include "process/child_process.h"
+
+#include <cstdio>
 
 #if defined(_WIN32)
+#include <io.h>
+#include <process.h>
 #include <windows.h>
 
 #include <thread>
@@ -15,16 +20,19 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-
-#include "process/crash_guard.h"
 #endif
 
 namespace mivo_host_emu {
+namespace {
 
-// The child's own watchdog ends a case after its time and says what the host
-// was doing; the parent stops a child that is still running this much later.
-constexpr int child_grace_ms = 5000;
+// Keeps what a child writes up to the limit and counts what it drops.
+void take_output(child_ending& ending, const char* bytes, std::size_t size, std::size_t most) {
+    const std::size_t room = most > ending.output.size() ? most - ending.output.size() : 0;
+    if (size > room) ending.output_cut = true;
+    ending.output.append(bytes, size < room ? size : room);
+}
+
+}  // namespace
 
 #if defined(_WIN32)
 
@@ -51,28 +59,21 @@ std::string quote_argument(const std::string& argument) {
     return out + "\"";
 }
 
-std::string child_command_line(const std::string& exe, const case_request& request, const battery_options& options) {
-    std::string line = quote_argument(exe) + " __case " + quote_argument(request.name) + " " +
-                       quote_argument(options.paths.module_path);
-    if (!options.paths.layout_dir.empty()) line += " " + quote_argument("--layouts=" + options.paths.layout_dir);
-    if (!options.paths.router_path.empty()) line += " " + quote_argument("--router=" + options.paths.router_path);
-    line += " --seed=" + std::to_string(options.first_seed) + " --seeds=" + std::to_string(options.seeds) +
-            " --events=" + std::to_string(options.events) + " --timeout=" + std::to_string(options.timeout_ms);
-    if (!options.trace_dir.empty()) line += " " + quote_argument("--trace-dir=" + options.trace_dir);
-    if (!request.replay.empty()) line += " " + quote_argument("--replay=" + request.replay);
-    if (options.verbose) line += " --verbose";
+std::string command_line(const std::string& exe, const std::vector<std::string>& arguments) {
+    std::string line = quote_argument(exe);
+    for (const std::string& each : arguments) line += " " + quote_argument(each);
     return line;
 }
 
 }  // namespace
 
-case_outcome run_case_in_child(const case_request& request, const battery_options& options) {
-    case_outcome outcome;
+child_ending run_child(const child_job& job, const child_limits& limits) {
+    child_ending ending;
     char exe[MAX_PATH * 4] = {0};
-    if (GetModuleFileNameA(nullptr, exe, sizeof exe) == 0) return outcome;
+    if (GetModuleFileNameA(nullptr, exe, sizeof exe) == 0) return ending;
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE read_end = nullptr, write_end = nullptr;
-    if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return outcome;
+    if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return ending;
     SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
     STARTUPINFOA start{};
     start.cb = sizeof start;
@@ -81,35 +82,40 @@ case_outcome run_case_in_child(const case_request& request, const battery_option
     start.hStdOutput = write_end;
     start.hStdError = write_end;
     PROCESS_INFORMATION process{};
-    std::string line = child_command_line(exe, request, options);
+    std::string line = command_line(exe, job.arguments);
     const BOOL started =
         CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &start, &process);
     CloseHandle(write_end);
     if (!started) {
         CloseHandle(read_end);
-        return outcome;
+        return ending;
     }
     std::thread reader([&] {
         char buffer[4096];
         DWORD got = 0;
-        while (ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) && got > 0) outcome.output.append(buffer, got);
+        while (ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) && got > 0)
+            take_output(ending, buffer, got, limits.most_output);
     });
-    if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(options.timeout_ms + child_grace_ms)) == WAIT_TIMEOUT) {
+    if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(limits.deadline_ms)) == WAIT_TIMEOUT) {
         TerminateProcess(process.hProcess, 1);
         WaitForSingleObject(process.hProcess, INFINITE);
-        outcome.how = case_outcome::ending::hung;
+        ending.ending = child_ending::how::timed_out;
     } else {
         DWORD code = 0;
         GetExitCodeProcess(process.hProcess, &code);
-        outcome.code = static_cast<int>(code);
-        outcome.how = code >= 0xC0000000u ? case_outcome::ending::crashed : case_outcome::ending::exited;
+        ending.code = static_cast<int>(code);
+        ending.ending = code >= 0xC0000000u ? child_ending::how::crashed : child_ending::how::exited;
     }
     reader.join();
     CloseHandle(read_end);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    return outcome;
+    return ending;
 }
+
+bool is_terminal(std::FILE* out) { return _isatty(_fileno(out)) != 0; }
+
+long process_id() { return static_cast<long>(_getpid()); }
 
 #else
 
@@ -121,21 +127,20 @@ long long monotonic_ms() {
     return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-[[noreturn]] void child_side(int write_end, const case_request& request, const battery_options& options) {
+[[noreturn]] void child_side(int write_end, const child_job& job) {
     dup2(write_end, STDOUT_FILENO);
     dup2(write_end, STDERR_FILENO);
     close(write_end);
     rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
-    install_crash_guard(case_crashed);
-    const int code = run_case(request, options);
+    const int code = job.body();
     std::fflush(stdout);
     std::fflush(stderr);
     _exit(code);
 }
 
 // Reads the child's output until it closes the pipe or the time is up.
-bool read_until_closed(int read_end, std::string& output, long long deadline) {
+bool read_until_closed(int read_end, child_ending& ending, long long deadline, std::size_t most) {
     char buffer[4096];
     while (true) {
         const long long left = deadline - monotonic_ms();
@@ -147,46 +152,50 @@ bool read_until_closed(int read_end, std::string& output, long long deadline) {
         const ssize_t got = read(read_end, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return true;
-        output.append(buffer, static_cast<std::size_t>(got));
+        take_output(ending, buffer, static_cast<std::size_t>(got), most);
     }
 }
 
 }  // namespace
 
-case_outcome run_case_in_child(const case_request& request, const battery_options& options) {
-    case_outcome outcome;
+child_ending run_child(const child_job& job, const child_limits& limits) {
+    child_ending ending;
     int ends[2];
-    if (pipe(ends) != 0) return outcome;
+    if (pipe(ends) != 0) return ending;
     std::fflush(stdout);
     std::fflush(stderr);
     const pid_t child = fork();
     if (child < 0) {
         close(ends[0]);
         close(ends[1]);
-        return outcome;
+        return ending;
     }
     if (child == 0) {
         close(ends[0]);
-        child_side(ends[1], request, options);
+        child_side(ends[1], job);
     }
     close(ends[1]);
-    const bool closed = read_until_closed(ends[0], outcome.output, monotonic_ms() + options.timeout_ms + child_grace_ms);
+    const bool closed = read_until_closed(ends[0], ending, monotonic_ms() + limits.deadline_ms, limits.most_output);
     if (!closed) kill(child, SIGKILL);
     close(ends[0]);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     if (!closed) {
-        outcome.how = case_outcome::ending::hung;
+        ending.ending = child_ending::how::timed_out;
     } else if (WIFSIGNALED(status)) {
-        outcome.how = WTERMSIG(status) == SIGKILL ? case_outcome::ending::hung : case_outcome::ending::crashed;
-        outcome.code = WTERMSIG(status);
+        ending.ending = WTERMSIG(status) == SIGKILL ? child_ending::how::killed : child_ending::how::crashed;
+        ending.code = WTERMSIG(status);
     } else {
-        outcome.how = case_outcome::ending::exited;
-        outcome.code = WEXITSTATUS(status);
+        ending.ending = child_ending::how::exited;
+        ending.code = WEXITSTATUS(status);
     }
-    return outcome;
+    return ending;
 }
+
+bool is_terminal(std::FILE* out) { return isatty(fileno(out)) != 0; }
+
+long process_id() { return static_cast<long>(getpid()); }
 
 #endif
 

@@ -12,6 +12,7 @@
 
 #include "formats/scenario_writer.h"
 #include "formats/text_file.h"
+#include "process/exit_codes.h"
 #include "mivo_codes.h"
 #include "world/session.h"
 
@@ -258,7 +259,7 @@ int run_console(const host_setup& setup, const console_options& options, std::is
     }
     if (!host.alive(who)) {
         std::fprintf(out, "the export returned no panel\n");
-        return 2;
+        return exit_breach;
     }
     std::fprintf(out, "%s%s", help_text, item_list(host.the_world().space(who)).c_str());
     std::string last_view;
@@ -314,7 +315,7 @@ int run_console(const host_setup& setup, const console_options& options, std::is
         record->flush();
         recorded = record->save(options.record, out);
     }
-    return host.contract().breaches().empty() && host.input_errors() == 0 && recorded ? 0 : 2;
+    return host.contract().breaches().empty() && host.input_errors() == 0 && recorded ? exit_ok : exit_breach;
 }
 
 }  // namespace mivo_host_emu

@@ -7,7 +7,7 @@
 #include <istream>
 #include <string>
 
-#include "setup.h"
+#include "setup/setup.h"
 #include "world/trace.h"
 
 namespace mivo_host_emu {

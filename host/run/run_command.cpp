@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "cli.h"
+#include "process/exit_codes.h"
 #include "process/crash_guard.h"
 #include "run/console.h"
 

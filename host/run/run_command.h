@@ -2,8 +2,8 @@
 #ifndef MIVO_HOST_RUN_COMMAND_H
 #define MIVO_HOST_RUN_COMMAND_H
 
-#include "command_options.h"
-#include "setup.h"
+#include "setup/command_options.h"
+#include "setup/setup.h"
 
 namespace CLI {
 class App;

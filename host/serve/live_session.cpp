@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "formats/scenario_writer.h"
+#include "process/exit_codes.h"
 #include "world/session.h"
 #include "world/trace.h"
 
@@ -322,7 +323,7 @@ struct live_session::impl {
             if (host->alive(who)) end_panel();
             final_recording = recording();
             publish();
-            code = live.contract().breaches().empty() && live.input_errors() == 0 ? 0 : 2;
+            code = live.contract().breaches().empty() && live.input_errors() == 0 ? exit_ok : exit_breach;
             host = nullptr;
         }
         if (trace_stream != nullptr) std::fclose(trace_stream);

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "serve/event_hub.h"
-#include "setup.h"
+#include "setup/setup.h"
 #include "world/trace.h"
 
 namespace mivo_host_emu {

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "formats/text_file.h"
+#include "process/exit_codes.h"
 #include "serve/event_hub.h"
 #include "serve/live_session.h"
 #include "serve/page.h"
@@ -272,7 +273,7 @@ int run_serve(const host_setup& setup, const serve_options& options) {
     const int port = bind_server(server, options);
     if (port < 0) {
         std::fprintf(stderr, "mivo_host: cannot listen on %s\n", with_port(options.bind, options.port).c_str());
-        return 2;
+        return exit_breach;
     }
     event_hub feed(feed_backlog);
     live_setup live_options;
@@ -296,7 +297,7 @@ int run_serve(const host_setup& setup, const serve_options& options) {
     std::fflush(stdout);
 
     int code = live.run();
-    if (!options.record_path.empty() && !write_recording(options.record_path, live.final_recording())) code = 2;
+    if (!options.record_path.empty() && !write_recording(options.record_path, live.final_recording())) code = exit_breach;
     feed.close();
     server.stop();
     listener.join();

@@ -5,7 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
-#include "cli.h"
+#include "process/exit_codes.h"
 #include "formats/text_file.h"
 #if defined(MIVO_HOST_SERVE)
 #include "serve/serve.h"

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "command_options.h"
-#include "setup.h"
+#include "setup/command_options.h"
+#include "setup/setup.h"
 
 namespace CLI {
 class App;

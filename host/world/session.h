@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "check/contract.h"
+#include "world/contract.h"
 #include "process/loader.h"
 #include "mivo_client_callback.h"
 #include "world/trace.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/command_text.h"
+#include "formats/command_reader.h"
 #include "formats/layout.h"
 #include "formats/router_file.h"
 #include "world/trace.h"

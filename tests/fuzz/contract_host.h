@@ -5,7 +5,7 @@
 //   - a hand-back of anything but an outstanding reply of "SD", "XI" or "TG",
 //     a reply handed back twice, or one still out at the next command or
 //     when the host goes.
-// Replies are kept in the host's hand-back ledger (host/check/reply_ledger.h);
+// Replies are kept in the host's hand-back ledger (host/world/reply_ledger.h);
 // a reply handed back is overwritten at once, and released a few hand-backs
 // later, so that a late read shows under the sanitizers.
 #ifndef MIVO_FUZZ_CONTRACT_HOST_H
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "check/reply_ledger.h"
+#include "world/reply_ledger.h"
 #include "mivo_client_callback.h"
 
 class contract_host : public mivo_client_callback {

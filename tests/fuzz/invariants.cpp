@@ -4,11 +4,11 @@
 #include <cstring>
 #include <vector>
 
-#include "formats/command_text.h"
+#include "formats/command_reader.h"
 
 namespace {
 
-// Beyond what the host reads (host/formats/command_text.h), a panel keeps every
+// Beyond what the host reads (host/formats/command_reader.h), a panel keeps every
 // quote out of its text fields, so that no field can be taken for two, and
 // begins the extra field of "RC" with ','.
 std::string panelTextFault(const std::string& text) {

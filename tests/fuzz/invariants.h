@@ -11,7 +11,7 @@
 
 // A command text a panel sends: a known two-letter word, then the fields its
 // word takes, each after exactly one space, as the host reads them
-// (host/formats/command_text.h). A text field stands between two single quotes and
+// (host/formats/command_reader.h). A text field stands between two single quotes and
 // holds none itself; a number is plain signed 32-bit decimal; no space at
 // the end.
 std::string command_text_fault(const std::string& text);

@@ -10,8 +10,9 @@ if(NOT TARGET mivo_fuzz_support)
   add_library(mivo_fuzz_support STATIC
     ${CMAKE_CURRENT_LIST_DIR}/invariants.cpp ${CMAKE_CURRENT_LIST_DIR}/contract_host.cpp
     ${PROJECT_SOURCE_DIR}/tests/support/host_records.cpp)
-  target_include_directories(mivo_fuzz_support PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/support)
-  target_link_libraries(mivo_fuzz_support PUBLIC mivo_script_helper mivo_command_reader)
+  target_include_directories(mivo_fuzz_support PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/support
+                             ${PROJECT_SOURCE_DIR}/host)
+  target_link_libraries(mivo_fuzz_support PUBLIC mivo_script_helper mivo_host_formats)
   mivo_project_target(mivo_fuzz_support)
 endif()
 

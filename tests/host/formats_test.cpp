@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/command_text.h"
+#include "formats/command_reader.h"
 #include "formats/layout.h"
 #include "formats/router_file.h"
 #include "formats/scenario_file.h"

@@ -6,7 +6,7 @@
 //   - a reply handed back twice, or one of "SD", "XI", "TG" not handed back
 //     before the next command or before the host goes;
 //   - a reply of any other word ("PS", the one-way commands) handed back.
-// Replies are kept in the host's hand-back ledger (host/check/reply_ledger.h):
+// Replies are kept in the host's hand-back ledger (host/world/reply_ledger.h):
 // a reply the panel must not hand back stays alive until the host goes, and a
 // reply that was handed back is overwritten with '#' so that a late read shows.
 #ifndef MIVO_TEST_RECORDING_HOST_H
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "check/reply_ledger.h"
+#include "world/reply_ledger.h"
 #include "mivo_client_callback.h"
 
 // One scripted reply; std::nullopt is the null reply.

@@ -1,5 +1,5 @@
 // The contract checker's books: every breach found, and the hand-back ledger
-// of the replies the host gave its panels (check/reply_ledger.h), which owns
+// of the replies the host gave its panels (world/reply_ledger.h), which owns
 // the reply blocks.
 #ifndef MIVO_HOST_CONTRACT_H
 #define MIVO_HOST_CONTRACT_H
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "check/reply_ledger.h"
+#include "world/reply_ledger.h"
 #include "mivo_host.h"
 #include "world/trace.h"
 

@@ -1,5 +1,5 @@
 // Breach records and the reply ledger.
-#include "check/contract.h"
+#include "world/contract.h"
 
 namespace mivo_host_emu {
 

@@ -1,5 +1,5 @@
 // Splitting and checking of panel command texts.
-#include "formats/command_text.h"
+#include "formats/command_reader.h"
 
 #include "formats/text_file.h"
 

@@ -1,6 +1,6 @@
 // The CLI11 application of mivo_host: --help, --version, the sub-commands
 // with the options their front ends declare, usage errors as exit code 2.
-#include "cli.h"
+#include "cli/cli.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -10,11 +10,12 @@
 
 #include "check/check_command.h"
 #include "formats/text_file.h"
+#include "formats/version.h"
 #include "play/play_command.h"
 #include "process/crash_guard.h"
+#include "process/exit_codes.h"
 #include "run/run_command.h"
 #include "serve/serve_command.h"
-#include "version.h"
 
 namespace mivo_host_emu {
 namespace {

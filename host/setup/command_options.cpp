@@ -1,5 +1,5 @@
 // The shared options of the sub-commands.
-#include "command_options.h"
+#include "setup/command_options.h"
 
 #include <CLI/CLI.hpp>
 

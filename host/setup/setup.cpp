@@ -1,5 +1,5 @@
 // The set-up shared by the sub-commands.
-#include "setup.h"
+#include "setup/setup.h"
 
 #include <filesystem>
 #include <system_error>

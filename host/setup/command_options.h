@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "setup.h"
+#include "setup/setup.h"
 #include "world/trace.h"
 
 namespace CLI {

@@ -1,0 +1,57 @@
+// The battery's side of a case's child process: what the child runs (a case
+// by name, or a replay) and, where the platform cannot fork, the hidden
+// sub-command "__case" that starts it again with the battery's options. The
+// process itself is started by process/child_process.
+#include "check/battery.h"
+#include "process/child_process.h"
+#include "process/crash_guard.h"
+
+namespace mivo_host_emu {
+namespace {
+
+// The child's own watchdog ends a case after its time and says what the host
+// was doing; the parent stops a child that is still running this much later.
+constexpr int child_grace_ms = 5000;
+
+// The arguments of "__case" that run `request` with `options` (cli's
+// __case sub-command reads them back).
+std::vector<std::string> case_arguments(const case_request& request, const battery_options& options) {
+    std::vector<std::string> arguments{"__case", request.name, options.paths.module_path};
+    if (!options.paths.layout_dir.empty()) arguments.push_back("--layouts=" + options.paths.layout_dir);
+    if (!options.paths.router_path.empty()) arguments.push_back("--router=" + options.paths.router_path);
+    arguments.push_back("--seed=" + std::to_string(options.first_seed));
+    arguments.push_back("--seeds=" + std::to_string(options.seeds));
+    arguments.push_back("--events=" + std::to_string(options.events));
+    arguments.push_back("--timeout=" + std::to_string(options.timeout_ms));
+    if (!options.trace_dir.empty()) arguments.push_back("--trace-dir=" + options.trace_dir);
+    if (!request.replay.empty()) arguments.push_back("--replay=" + request.replay);
+    if (options.verbose) arguments.push_back("--verbose");
+    return arguments;
+}
+
+case_outcome::ending case_ending(child_ending::how how) {
+    switch (how) {
+    case child_ending::how::exited: return case_outcome::ending::exited;
+    case child_ending::how::crashed: return case_outcome::ending::crashed;
+    case child_ending::how::killed:
+    case child_ending::how::timed_out: return case_outcome::ending::hung;
+    default: return case_outcome::ending::not_started;
+    }
+}
+
+}  // namespace
+
+case_outcome run_case_in_child(const case_request& request, const battery_options& options) {
+    child_job job;
+    job.body = [&] {
+        install_crash_guard(case_crashed);
+        return run_case(request, options);
+    };
+    job.arguments = case_arguments(request, options);
+    child_limits limits;
+    limits.deadline_ms = options.timeout_ms + child_grace_ms;
+    const child_ending ended = run_child(job, limits);
+    return case_outcome{case_ending(ended.ending), ended.code, ended.output};
+}
+
+}  // namespace mivo_host_emu
