@@ -33,6 +33,9 @@ struct parts_fields {
     const char* buffer;
 };
 
+// A 32-bit value carried in a pointer's value (codes 4 and 7).
+void* value_pointer(std::int32_t value) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(value)); }
+
 // Reports in a row after which the loop stops as a runaway (a panel that asks again for every report).
 constexpr int most_reports_in_a_row = 100000;
 
@@ -186,6 +189,23 @@ void session::check_no_result(int who, int code, const void* result) {
 
 // ---- events into the panel
 
+template <typename Traced, typename After>
+void session::deliver_to(panel_record& rec, const Traced& traced, int code, void* data, After after) {
+    trace_.emit(rec.who, traced);
+    void* result = call_panel(rec, data, code);
+    after();
+    check_no_result(rec.who, code, result);
+}
+
+template <typename Traced, typename After>
+void session::deliver(int who, const Traced& traced, int code, void* data, After after) {
+    panel_record* rec = live_record(who);
+    if (rec == nullptr) return;
+    sync_time();
+    deliver_to(*rec, traced, code, data, after);
+    run_loop();
+}
+
 void session::deliver_report(const status_report& report) {
     panel_record* rec = live_record(report.who);
     if (rec == nullptr) return;
@@ -197,10 +217,9 @@ void session::deliver_report(const status_report& report) {
     char* text = reinterpret_cast<char*>(storage.data()) + offsetof(router_status_event, text);
     std::memcpy(text, report.text.c_str(), report.text.size() + 1);
     const std::vector<std::int32_t> before = storage;
-    trace_.emit(report.who, status_call{report.device, report.index, report.text});
-    void* result = call_panel(*rec, event, MIVO_ROUTER_STATUS);
-    if (storage != before) contract_.breach(report.who, "the panel wrote into the host's router status record");
-    check_no_result(report.who, MIVO_ROUTER_STATUS, result);
+    deliver_to(*rec, status_call{report.device, report.index, report.text}, MIVO_ROUTER_STATUS, event, [&] {
+        if (storage != before) contract_.breach(report.who, "the panel wrote into the host's router status record");
+    });
 }
 
 void session::router_status(int who, std::int32_t device, std::int32_t index, const std::string& text) {
@@ -210,9 +229,7 @@ void session::router_status(int who, std::int32_t device, std::int32_t index, co
 }
 
 void session::button(int who, const std::string& panel, const std::string& control, const std::string& command) {
-    panel_record* rec = live_record(who);
-    if (rec == nullptr) return;
-    sync_time();
+    if (!alive(who)) return;
     const std::string panel_copy = panel, control_copy = control;
     command_parts parts(command.c_str());
     button_event event{};
@@ -224,15 +241,12 @@ void session::button(int who, const std::string& panel, const std::string& contr
     const button_event before = event;
     const parts_fields parts_before(parts);
     const std::string name_before = parts.name, value_before = parts.value;
-    trace_.emit(who, button_call{panel, control, command});
-    void* result = call_panel(*rec, &event, MIVO_BUTTON_EVENT);
-    const bool same_record = std::memcmp(&before, &event, sizeof event) == 0 &&
-                             parts_before.same_as(parts);
-    if (!same_record || panel_copy != panel || control_copy != control || name_before != parts.name ||
-        value_before != parts.value)
-        contract_.breach(who, "the panel wrote into the host's button event record");
-    check_no_result(who, MIVO_BUTTON_EVENT, result);
-    run_loop();
+    deliver(who, button_call{panel, control, command}, MIVO_BUTTON_EVENT, &event, [&] {
+        const bool same_record = std::memcmp(&before, &event, sizeof event) == 0 && parts_before.same_as(parts);
+        if (!same_record || panel_copy != panel || control_copy != control || name_before != parts.name ||
+            value_before != parts.value)
+            contract_.breach(who, "the panel wrote into the host's button event record");
+    });
 }
 
 bool session::pick(int who, const std::string& panel, const std::string& control, std::int32_t item,
@@ -275,49 +289,27 @@ request_answer session::request(int who, const char* text) {
 }
 
 void session::timer_tick(int who, std::int32_t id) {
-    panel_record* rec = live_record(who);
-    if (rec == nullptr) return;
-    sync_time();
-    trace_.emit(who, tick_call{id});
-    void* result = call_panel(*rec, reinterpret_cast<void*>(static_cast<std::intptr_t>(id)), MIVO_TIMER_TICK);
-    check_no_result(who, MIVO_TIMER_TICK, result);
-    run_loop();
+    deliver(who, tick_call{id}, MIVO_TIMER_TICK, value_pointer(id), [] {});
 }
 
 void session::value_notice(int who, std::int32_t value) {
-    panel_record* rec = live_record(who);
-    if (rec == nullptr) return;
-    sync_time();
-    trace_.emit(who, value_call{value});
-    void* result = call_panel(*rec, reinterpret_cast<void*>(static_cast<std::intptr_t>(value)), MIVO_VALUE_NOTICE);
-    check_no_result(who, MIVO_VALUE_NOTICE, result);
-    run_loop();
+    deliver(who, value_call{value}, MIVO_VALUE_NOTICE, value_pointer(value), [] {});
 }
 
 void session::record_notice(int who, const std::string& text) {
-    panel_record* rec = live_record(who);
-    if (rec == nullptr) return;
-    sync_time();
+    if (!alive(who)) return;
     // The host's record of code 6: a length word and the text; panels do not read it.
     std::vector<std::int32_t> storage(2 + (text.size() + 4) / 4, 0);
     storage[0] = static_cast<std::int32_t>(text.size());
     std::memcpy(&storage[1], text.c_str(), text.size() + 1);
     const std::vector<std::int32_t> before = storage;
-    trace_.emit(who, record_call{text});
-    void* result = call_panel(*rec, storage.data(), MIVO_RECORD_NOTICE);
-    if (storage != before) contract_.breach(who, "the panel wrote into the host's record of code 6");
-    check_no_result(who, MIVO_RECORD_NOTICE, result);
-    run_loop();
+    deliver(who, record_call{text}, MIVO_RECORD_NOTICE, storage.data(), [&] {
+        if (storage != before) contract_.breach(who, "the panel wrote into the host's record of code 6");
+    });
 }
 
 void session::raw_code(int who, int code, std::intptr_t data) {
-    panel_record* rec = live_record(who);
-    if (rec == nullptr) return;
-    sync_time();
-    trace_.emit(who, raw_call{code, data});
-    void* result = call_panel(*rec, reinterpret_cast<void*>(data), code);
-    check_no_result(who, code, result);
-    run_loop();
+    deliver(who, raw_call{code, data}, code, reinterpret_cast<void*>(data), [] {});
 }
 
 bool session::route(std::int32_t device, std::int32_t source, std::int32_t destination, std::string& error) {

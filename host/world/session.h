@@ -129,6 +129,14 @@ private:
     void check_no_result(int who, int code, const void* result);
     void* on_command(panel_record& rec, void* data);
     void on_hand_back(panel_record& rec, void* data);
+    // The one delivery of an event to a panel object: traced, the call made,
+    // `after` checking the host's record, then the result checked to be null.
+    template <typename Traced, typename After>
+    void deliver_to(panel_record& rec, const Traced& traced, int code, void* data, After after);
+    // An event from the operator or the world: delivered to a live panel
+    // object at the world's time, then the host's loop runs.
+    template <typename Traced, typename After>
+    void deliver(int who, const Traced& traced, int code, void* data, After after);
     void deliver_report(const status_report& report);
     void sync_time();
 
