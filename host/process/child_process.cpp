@@ -70,7 +70,7 @@ std::string command_line(const std::string& exe, const std::vector<std::string>&
 child_ending run_child(const child_job& job, const child_limits& limits) {
     child_ending ending;
     char exe[MAX_PATH * 4] = {0};
-    if (GetModuleFileNameA(nullptr, exe, sizeof exe) == 0) return ending;
+    if (job.program.empty() && GetModuleFileNameA(nullptr, exe, sizeof exe) == 0) return ending;
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE read_end = nullptr, write_end = nullptr;
     if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return ending;
@@ -82,7 +82,7 @@ child_ending run_child(const child_job& job, const child_limits& limits) {
     start.hStdOutput = write_end;
     start.hStdError = write_end;
     PROCESS_INFORMATION process{};
-    std::string line = command_line(exe, job.arguments);
+    std::string line = command_line(job.program.empty() ? std::string(exe) : job.program, job.arguments);
     const BOOL started =
         CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &start, &process);
     CloseHandle(write_end);
@@ -127,12 +127,24 @@ long long monotonic_ms() {
     return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+// Replaces the child with the job's program; a program that cannot be
+// started ends the child with 127, as a shell does.
+[[noreturn]] void start_program(const child_job& job) {
+    const std::string program = job.program.empty() ? "/proc/self/exe" : job.program;
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& each : job.arguments) argv.push_back(const_cast<char*>(each.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
 [[noreturn]] void child_side(int write_end, const child_job& job) {
     dup2(write_end, STDOUT_FILENO);
     dup2(write_end, STDERR_FILENO);
     close(write_end);
     rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
+    if (!job.body) start_program(job);
     const int code = job.body();
     std::fflush(stdout);
     std::fflush(stderr);

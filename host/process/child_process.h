@@ -1,8 +1,9 @@
 // Running a piece of work in a child process, with a deadline and its output
 // captured: the platform layer's one way to start a process. It knows nothing
-// of what the child does; the caller gives the work both ways, as a function
-// (run in a copy of this process where the platform can fork) and as the
-// arguments this program is started again with (where it cannot).
+// of what the child does. The work is a function, run in a copy of this
+// process where the platform can fork, or a program started with arguments:
+// a caller that must run on both gives both (this program started again
+// with arguments that make it do what the function does).
 #ifndef MIVO_HOST_CHILD_PROCESS_H
 #define MIVO_HOST_CHILD_PROCESS_H
 
@@ -16,8 +17,9 @@ namespace mivo_host_emu {
 
 // What a child runs.
 struct child_job {
-    std::function<int()> body;           // natively: run in the forked copy; its result is the exit code
-    std::vector<std::string> arguments;  // on Windows: this program started again with these
+    std::function<int()> body;           // where the platform forks: run in the copy; its result is the exit code
+    std::string program;                 // else, or with no body: the program started (empty: this program)
+    std::vector<std::string> arguments;  // the program's arguments, after its name
 };
 
 // The bounds of a child.
