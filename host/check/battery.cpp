@@ -10,6 +10,7 @@
 #include <random>
 #include <thread>
 
+#include "check/case_child.h"
 #include "check/case_result.h"
 #include "formats/scenario_writer.h"
 #include "formats/text_file.h"

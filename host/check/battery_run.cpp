@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "check/battery.h"
+#include "check/case_child.h"
 #include "check/report.h"
 #include "check/reproducer.h"
 #include "process/child_process.h"

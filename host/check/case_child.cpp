@@ -2,7 +2,8 @@
 // by name, or a replay) and, where the platform cannot fork, the hidden
 // sub-command "__case" that starts it again with the battery's options. The
 // process itself is started by process/child_process.
-#include "check/battery.h"
+#include "check/case_child.h"
+
 #include "process/child_process.h"
 #include "process/crash_guard.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "check/battery.h"
+#include "check/case_child.h"
 
 namespace mivo_host_emu {
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "check/battery.h"
+#include "check/case_child.h"
 
 namespace CLI {
 class App;

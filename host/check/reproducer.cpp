@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "check/case_child.h"
 #include "formats/scenario_writer.h"
 #include "formats/text_file.h"
 #include "process/child_process.h"
