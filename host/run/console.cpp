@@ -83,13 +83,13 @@ public:
     }
     // The writer, for the step the operator just took (its texts follow it).
     scenario_writer& step() {
-        writer_.at(host_.the_world().now());
+        writer_.at(host_.view().now());
         return writer_;
     }
     // The end: the controls' values, then the panel ended and its last texts.
     void finish(int who) {
         flush();
-        step().controls(host_.the_world().space(who).panels);
+        step().controls(host_.view().panels(who));
         writer_.unload();
     }
     // Writes the scenario to `path`; false (reported on `out`) when it cannot.
