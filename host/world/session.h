@@ -105,7 +105,6 @@ public:
     // off so that a long session does not grow with its traffic.
     void keep_sent_texts(bool keep) { keep_sent_texts_ = keep; }
     bool alive(int who);
-    world& the_world() { return world_; }
     // What a front end reads of the session (world/session_view.h).
     session_view view() const { return session_view(*this); }
     // Takes the oldest command text of panel object `who` that no expectation
