@@ -58,7 +58,7 @@ public:
 
     void pick_something(int who) {
         std::vector<std::pair<std::string, const control*>> selectors;
-        for (const panel_layout& panel : host_.the_world().space(who).panels) {
+        for (const panel_layout& panel : host_.view().panels(who)) {
             for (const control& each : panel.controls) {
                 if (each.kind == control_kind::selector) selectors.emplace_back(panel.id, &each);
             }
@@ -72,7 +72,7 @@ public:
     }
 
     void press_something(int who) {
-        const auto& panels = host_.the_world().space(who).panels;
+        const auto& panels = host_.view().panels(who);
         std::string panel = below(4) == 0 ? "2" : "1";
         std::string control_id = below(3) == 0 ? "ActionAll" : "Sources";
         if (!panels.empty() && below(2) == 0) {
@@ -96,7 +96,7 @@ public:
     }
 
     void route_something() {
-        const auto& routers = host_.the_world().routers();
+        const auto& routers = host_.view().routers();
         if (routers.empty()) return;
         const router_setup& router = routers[static_cast<std::size_t>(below(static_cast<int>(routers.size())))];
         const std::int32_t source = 1 + below(static_cast<int>(router.labels.size()));
@@ -204,7 +204,7 @@ void null_host(const case_context& c) { every_code_on(c, false); }
 
 void create_destroy(const case_context& c) {
     const int who = c.host.create("");
-    if (c.host.record(who)->panel == nullptr) fail(c, "the export made no panel");
+    if (!c.host.view().made(who)) fail(c, "the export made no panel");
 }
 
 void every_code(const case_context& c) { every_code_on(c, true); }

@@ -97,10 +97,7 @@ private:
     // ---- events
 
     // The texts a panel object sent and no step will read any more.
-    void drop_texts(int who) {
-        panel_record* rec = host_.record(who);
-        if (rec != nullptr) rec->unread.clear();
-    }
+    void drop_texts(int who) { host_.drop_unread(who); }
 
     void start(const scenario_step& step) {
         drop_texts(who_);  // the expectations read the newest panel object's texts only
@@ -153,16 +150,9 @@ private:
 
     // ---- expectations
 
-    std::deque<std::string>* unread() {
-        panel_record* rec = host_.record(who_);
-        return rec ? &rec->unread : nullptr;
-    }
-
     void expect_sent(const scenario_step& step) {
-        std::deque<std::string>* texts = unread();
-        if (texts == nullptr || texts->empty()) return unmet(step, step.rest, "nothing");
-        const std::string got = std::move(texts->front());
-        texts->pop_front();
+        std::string got;
+        if (!host_.take_unread(who_, got)) return unmet(step, step.rest, "nothing");
         if (got == step.rest) return met();
         unmet(step, step.rest, got);
     }
@@ -170,13 +160,12 @@ private:
     void forget(const scenario_step&) { drop_texts(who_); }
 
     void expect_nothing(const scenario_step& step) {
-        std::deque<std::string>* texts = unread();
-        if (texts == nullptr || texts->empty()) return met();
+        const std::vector<std::string> texts = host_.view().unread(who_);
+        if (texts.empty()) return met();
         std::string got;
-        for (const std::string& text : *texts) got += (got.empty() ? "" : " | ") + text;
-        const std::size_t count = texts->size();
-        texts->clear();
-        unmet(step, "nothing sent", std::to_string(count) + ": " + got);
+        for (const std::string& text : texts) got += (got.empty() ? "" : " | ") + text;
+        drop_texts(who_);
+        unmet(step, "nothing sent", std::to_string(texts.size()) + ": " + got);
     }
 
     void expect_answer(const scenario_step& step) {
@@ -190,7 +179,7 @@ private:
     void expect_control(const scenario_step& step) {
         const auto& a = step.args;
         const std::string expected = a[0] + "/" + a[1] + " " + a[2] + "=" + quoted(a[3]);
-        panel_layout* panel = who_ ? host_.the_world().space(who_).find_panel(a[0]) : nullptr;
+        const panel_layout* panel = host_.view().find_panel(who_, a[0]);
         if (panel == nullptr) return unmet(step, expected, "no loaded panel '" + a[0] + "'");
         const control* target = panel->find(a[1]);
         if (target == nullptr) return unmet(step, expected, "no control '" + a[1] + "' on panel '" + a[0] + "'");
@@ -204,7 +193,7 @@ private:
         const auto& n = step.numbers;
         const std::string expected =
             "destination " + std::to_string(n[2]) + " on source " + std::to_string(n[1]);
-        const router_setup* router = host_.the_world().find_router(n[0]);
+        const router_setup* router = host_.view().find_router(n[0]);
         if (router == nullptr) return unmet(step, expected, "no router at device " + std::to_string(n[0]));
         if (n[2] < 1 || n[2] > static_cast<std::int32_t>(router->routed.size()))
             return unmet(step, expected, "router " + std::to_string(n[0]) + " has no destination " + std::to_string(n[2]));
@@ -215,7 +204,7 @@ private:
 
     void expect_timer(const scenario_step& step) {
         const bool want_running = step.args[1] == "running";
-        const bool running = who_ != 0 && host_.the_world().space(who_).find_timer(step.numbers[0]) != nullptr;
+        const bool running = host_.view().timer_running(who_, step.numbers[0]);
         if (running == want_running) return met();
         unmet(step, "timer " + step.args[0] + " " + step.args[1], running ? "running" : "stopped");
     }

@@ -10,11 +10,10 @@
 #include <mutex>
 #include <thread>
 
-#include "formats/scenario_writer.h"
 #include "formats/text_file.h"
 #include "process/exit_codes.h"
-#include "mivo_codes.h"
 #include "world/session.h"
+#include "world/session_recorder.h"
 
 namespace mivo_host_emu {
 namespace {
@@ -61,51 +60,6 @@ private:
     bool closed_ = false;
 };
 
-// Writes the console session as a scenario through the one scenario writer:
-// the operator's steps, each at the world's time, once it was performed; the
-// panel's command texts (it is a trace sink), held until the step that caused
-// them is written; the controls' final values when the session ends.
-class session_recorder : public trace_sink {
-public:
-    explicit session_recorder(session& host) : host_(host) {}
-
-    void take(const trace_event& event) override {
-        const auto* sent = std::get_if<send_event>(&event.body);
-        if (sent == nullptr || sent->code != MIVO_COMMAND || sent->text == nullptr) return;
-        held_.emplace_back(event.time, sent->text);
-    }
-    // Writes the texts held: they came before the next step, or from the step just written.
-    void flush() {
-        for (const auto& each : held_) {
-            writer_.at(each.first);
-            writer_.sent(each.second);
-        }
-        held_.clear();
-    }
-    // The writer, for the step the operator just took (its texts follow it).
-    scenario_writer& step() {
-        writer_.at(host_.the_world().now());
-        return writer_;
-    }
-    // The end: the controls' values, then the panel ended and its last texts.
-    void finish(int who) {
-        flush();
-        step().controls(host_.the_world().space(who).panels);
-        writer_.unload();
-    }
-    // Writes the scenario to `path`; false (reported on `out`) when it cannot.
-    bool save(const std::string& path, std::FILE* out) const {
-        if (write_whole_file(path, writer_.text())) return true;
-        std::fprintf(out, "%s: cannot write the recorded scenario\n", path.c_str());
-        return false;
-    }
-
-private:
-    session& host_;
-    scenario_writer writer_;
-    std::vector<std::pair<std::int64_t, std::string>> held_;  // texts sent, not yet written
-};
-
 // A pick by the operator, written to the record once it was made.
 void pick(session& host, int who, const std::string& panel, const std::string& control_id, std::int32_t item,
           std::FILE* out, session_recorder* record) {
@@ -122,9 +76,9 @@ const char* help_text =
     "          request TEXT  wait MILLISECONDS  help  quit\n";
 
 // The panels of one panel object as text, one line per panel.
-std::string render(const panel_space& space) {
+std::string render(const std::vector<panel_layout>& panels) {
     std::string view;
-    for (const panel_layout& panel : space.panels) {
+    for (const panel_layout& panel : panels) {
         std::string line = "panel " + panel.id;
         for (const control& each : panel.controls) {
             if (each.kind == control_kind::button) continue;
@@ -146,9 +100,9 @@ std::string render(const panel_space& space) {
     return view.empty() ? "no panel loaded\n" : view;
 }
 
-std::string item_list(const panel_space& space) {
+std::string item_list(const std::vector<panel_layout>& panels) {
     std::string list;
-    for (const panel_layout& panel : space.panels) {
+    for (const panel_layout& panel : panels) {
         for (const control& each : panel.controls) {
             if (each.kind != control_kind::selector) continue;
             list += each.id + ":";
@@ -161,8 +115,8 @@ std::string item_list(const panel_space& space) {
 }
 
 // The first selector of the panel object's panels: where a bare number picks.
-bool first_selector(const panel_space& space, std::string& panel, std::string& control_id) {
-    for (const panel_layout& each : space.panels) {
+bool first_selector(const std::vector<panel_layout>& panels, std::string& panel, std::string& control_id) {
+    for (const panel_layout& each : panels) {
         for (const control& c : each.controls) {
             if (c.kind == control_kind::selector) {
                 panel = each.id;
@@ -181,7 +135,7 @@ void wait_a_while(session& host, long long milliseconds, const std::function<std
     const std::int64_t until = clock() + milliseconds;
     while (clock() < until) {
         std::int64_t due = until;
-        if (!host.the_world().earliest_tick(due) || due > until) due = until;
+        if (!host.view().earliest_tick(due) || due > until) due = until;
         const std::int64_t left = due - clock();
         if (left > 0) std::this_thread::sleep_for(std::chrono::milliseconds(left));
         host.advance_to(clock());
@@ -203,10 +157,10 @@ bool obey(session& host, int who, const std::string& line, std::FILE* out, const
     std::int32_t a = 0, b = 0, c = 0;
     if (w == "quit" || w == "q" || w == "exit") return false;
     if (w == "help" || w == "?") {
-        std::fprintf(out, "%s%s", help_text, item_list(host.the_world().space(who)).c_str());
+        std::fprintf(out, "%s%s", help_text, item_list(host.view().panels(who)).c_str());
     } else if (t.size() == 1 && parse_int(w, a)) {
         std::string panel, control_id;
-        if (!first_selector(host.the_world().space(who), panel, control_id)) {
+        if (!first_selector(host.view().panels(who), panel, control_id)) {
             std::fprintf(out, "? no selector on a loaded panel\n");
         } else {
             pick(host, who, panel, control_id, a, out, record);
@@ -242,10 +196,7 @@ int run_console(const host_setup& setup, const console_options& options, std::is
     session host(setup.module, setup.world, setup.layout_dir, shown, out);
     host.keep_sent_texts(false);  // the console checks nothing; a long session must not grow
     std::unique_ptr<session_recorder> record;
-    if (!options.record.empty()) {
-        record = std::make_unique<session_recorder>(host);
-        shown.add_sink(*record);
-    }
+    if (!options.record.empty()) record = std::make_unique<session_recorder>(host, session_recorder::stamp::when_sent);
     const auto started = std::chrono::steady_clock::now();
     const std::function<std::int64_t()> clock = [&] {
         return static_cast<std::int64_t>(
@@ -261,10 +212,10 @@ int run_console(const host_setup& setup, const console_options& options, std::is
         std::fprintf(out, "the export returned no panel\n");
         return exit_breach;
     }
-    std::fprintf(out, "%s%s", help_text, item_list(host.the_world().space(who)).c_str());
+    std::fprintf(out, "%s%s", help_text, item_list(host.view().panels(who)).c_str());
     std::string last_view;
     const std::function<void()> show = [&] {
-        const std::string view = render(host.the_world().space(who));
+        const std::string view = render(host.view().panels(who));
         if (view != last_view) std::fprintf(out, "%s", view.c_str());
         std::fflush(out);
         last_view = view;
@@ -284,7 +235,7 @@ int run_console(const host_setup& setup, const console_options& options, std::is
 
     while (host.alive(who)) {
         std::int64_t due = 0;
-        const bool ticking = host.the_world().earliest_tick(due);
+        const bool ticking = host.view().earliest_tick(due);
         const long long wait = ticking ? std::max<long long>(0, due - clock()) : -1;
         std::string line;
         bool ended = false;
@@ -297,7 +248,10 @@ int run_console(const host_setup& setup, const console_options& options, std::is
         show();
         if (ended) break;
     }
-    if (record) record->finish(who);
+    if (record) {
+        record->controls(who);  // the end: the controls' values, then the panel ended and its last texts
+        record->step().unload();
+    }
     host.destroy(who);
     std::fprintf(out, "bye\n");
     std::fflush(out);
@@ -313,9 +267,10 @@ int run_console(const host_setup& setup, const console_options& options, std::is
     bool recorded = true;
     if (record) {
         record->flush();
-        recorded = record->save(options.record, out);
+        recorded = record->save(options.record);
+        if (!recorded) std::fprintf(out, "%s: cannot write the recorded scenario\n", options.record.c_str());
     }
-    return host.contract().breaches().empty() && host.input_errors() == 0 && recorded ? exit_ok : exit_breach;
+    return host.view().breaches().empty() && host.view().input_errors() == 0 && recorded ? exit_ok : exit_breach;
 }
 
 }  // namespace mivo_host_emu

@@ -1,49 +1,25 @@
 // The session of `mivo_host serve`: one panel object of a module on the real
 // clock, run by the thread that calls `run`, which is the only thread that
 // ever calls into the panel. Requests from the HTTP server's threads are
-// actions handed to that thread; each waits for its result. After every
-// action and every timer tick the new state and the trace records go to the
-// live feed, and the recording takes what happened.
+// actions (serve/actions.h) handed to that thread through the job queue;
+// each waits for its result. After every action and every timer tick the new
+// state goes to the live feed; the trace goes there as it happens
+// (serve/feed_sink.h) and the recording takes what happened.
 //
-// This is the one place of the front end that knows the session, the world
-// and the trace; the HTTP side sees only actions, results and the feed.
+// The HTTP side sees only actions, results and the feed.
 #ifndef MIVO_HOST_LIVE_SESSION_H
 #define MIVO_HOST_LIVE_SESSION_H
 
-#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "serve/actions.h"
 #include "serve/event_hub.h"
 #include "setup/setup.h"
 #include "world/trace.h"
 
 namespace mivo_host_emu {
-
-enum class action_kind { state, recording, pick, press, status, route, request, end, start };
-
-// What the operator (or the world) does; which fields count depends on the kind.
-struct action {
-    action_kind kind = action_kind::state;
-    std::string panel;    // pick, press
-    std::string control;  // pick, press
-    std::int32_t item = 0;         // pick
-    bool has_command = false;      // press: a command other than the button's own
-    std::string command;           // press
-    std::int32_t device = 0;       // status, route
-    std::int32_t index = 0;        // status
-    std::int32_t source = 0;       // route
-    std::int32_t destination = 0;  // route
-    bool has_text = false;         // request: false for a null text
-    std::string text;              // status, request
-};
-
-struct action_result {
-    bool ok = true;
-    std::string error;  // one line, when not ok; the panel was not called
-    std::string body;   // JSON (state, answer) or the recording's text
-};
 
 struct live_setup {
     std::FILE* trace_copy = nullptr;   // where the trace is copied too; not owned, may be null

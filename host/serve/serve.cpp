@@ -144,25 +144,36 @@ bool read_action(const std::string& name, const json& body, action& what, std::s
     body_fields f(body);
     bool ok = true;
     if (name == "pick") {
-        what.kind = action_kind::pick;
-        ok = f.text("panel", what.panel, true) && f.text("control", what.control, true) && f.number("item", what.item);
+        pick_action a;
+        ok = f.text("panel", a.panel, true) && f.text("control", a.control, true) && f.number("item", a.item);
+        what = a;
     } else if (name == "press") {
-        what.kind = action_kind::press;
-        what.has_command = f.has("command");
-        ok = f.text("panel", what.panel, true) && f.text("control", what.control, true) &&
-             f.text("command", what.command, false);
+        press_action a;
+        const bool has_command = f.has("command");
+        std::string command;
+        ok = f.text("panel", a.panel, true) && f.text("control", a.control, true) &&
+             f.text("command", command, false);
+        if (has_command) a.command = command;
+        what = a;
     } else if (name == "status") {
-        what.kind = action_kind::status;
-        ok = f.number("device", what.device) && f.number("index", what.index) && f.text("text", what.text, true);
+        status_action a;
+        ok = f.number("device", a.device) && f.number("index", a.index) && f.text("text", a.text, true);
+        what = a;
     } else if (name == "route") {
-        what.kind = action_kind::route;
-        ok = f.number("device", what.device) && f.number("source", what.source) &&
-             f.number("destination", what.destination);
+        route_action a;
+        ok = f.number("device", a.device) && f.number("source", a.source) && f.number("destination", a.destination);
+        what = a;
     } else if (name == "request") {
-        what.kind = action_kind::request;
-        ok = f.text_or_null("text", what.text, what.has_text);
+        request_action a;
+        bool has_text = false;
+        std::string text;
+        ok = f.text_or_null("text", text, has_text);
+        if (has_text) a.text = text;
+        what = a;
+    } else if (name == "end") {
+        what = end_action{};
     } else {
-        what.kind = name == "end" ? action_kind::end : action_kind::start;
+        what = start_action{};
     }
     ok = ok && f.all_known();
     reason = f.reason();
@@ -185,11 +196,9 @@ void post_action(live_session& live, const httplib::Request& req, httplib::Respo
 
 // ---- the routes
 
-// Answers a GET with what the session reads out (`kind`: the state or the recording).
-bool read_session(live_session& live, action_kind kind, httplib::Response& res, const char* content_type) {
-    action what;
-    what.kind = kind;
-    const action_result done = live.perform(what);
+// Answers a GET with what the session reads out (`query`: the state or the recording).
+bool read_session(live_session& live, const action& query, httplib::Response& res, const char* content_type) {
+    const action_result done = live.perform(query);
     if (!done.ok) {
         reply_line(res, 503, done.error);
         return false;
@@ -207,10 +216,10 @@ void add_routes(httplib::Server& server, live_session& live, event_hub& feed) {
         res.set_content(serve_page, serve_page_size, "text/html; charset=utf-8");
     });
     server.Get("/api/state", [&live](const httplib::Request&, httplib::Response& res) {
-        read_session(live, action_kind::state, res, "application/json");
+        read_session(live, state_query{}, res, "application/json");
     });
     server.Get("/api/recording", [&live](const httplib::Request&, httplib::Response& res) {
-        if (read_session(live, action_kind::recording, res, "text/plain; charset=utf-8"))
+        if (read_session(live, recording_query{}, res, "text/plain; charset=utf-8"))
             res.set_header("Content-Disposition", "attachment; filename=\"session.scenario\"");
     });
     server.Get("/api/events", [&feed](const httplib::Request&, httplib::Response& res) {

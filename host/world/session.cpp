@@ -99,6 +99,19 @@ panel_record* session::live_record(int who) {
 
 bool session::alive(int who) { return live_record(who) != nullptr; }
 
+bool session::take_unread(int who, std::string& text) {
+    panel_record* rec = record(who);
+    if (rec == nullptr || rec->unread.empty()) return false;
+    text = std::move(rec->unread.front());
+    rec->unread.pop_front();
+    return true;
+}
+
+void session::drop_unread(int who) {
+    panel_record* rec = record(who);
+    if (rec != nullptr) rec->unread.clear();
+}
+
 void session::sync_time() { trace_.set_time(world_.now()); }
 
 // ---- the panel object's life

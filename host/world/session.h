@@ -21,6 +21,7 @@
 #include "world/contract.h"
 #include "process/loader.h"
 #include "mivo_client_callback.h"
+#include "world/session_view.h"
 #include "world/trace.h"
 #include "world/world.h"
 
@@ -104,7 +105,13 @@ public:
     // off so that a long session does not grow with its traffic.
     void keep_sent_texts(bool keep) { keep_sent_texts_ = keep; }
     bool alive(int who);
-    world& the_world() { return world_; }
+    // What a front end reads of the session (world/session_view.h).
+    session_view view() const { return session_view(*this); }
+    // Takes the oldest command text of panel object `who` that no expectation
+    // took; false when there is none.
+    bool take_unread(int who, std::string& text);
+    // Forgets every text of panel object `who` not taken yet.
+    void drop_unread(int who);
     contract_log& contract() { return contract_; }
     // Bad input files met while running (a layout "PS" names); each was
     // reported as one line to the session's error stream.
@@ -116,6 +123,8 @@ public:
     void host_destroyed_by_panel(int who);
 
 private:
+    friend class session_view;
+
     // The record of a panel object that is alive, or null.
     panel_record* live_record(int who);
     void* call_panel(panel_record& rec, void* data, int code);

@@ -2,6 +2,8 @@
 // event's readable line and JSON line are written here and nowhere else.
 #include "world/trace.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 #include <type_traits>
 #include <utility>
@@ -350,6 +352,10 @@ std::unique_ptr<trace_sink> stream_sink(trace_format format, std::FILE* out) {
 
 trace::trace(trace_format format, std::FILE* out) : own_(stream_sink(format, out)) {
     if (own_) sinks_.push_back(own_.get());
+}
+
+void trace::remove_sink(trace_sink& sink) {
+    sinks_.erase(std::remove(sinks_.begin(), sinks_.end(), &sink), sinks_.end());
 }
 
 void trace::hand_on(const trace_event& event) {

@@ -44,6 +44,8 @@ public:
     trace& operator=(const trace&) = delete;
 
     void add_sink(trace_sink& sink) { sinks_.push_back(&sink); }
+    // The sink hears nothing more (a sink that goes before the trace does).
+    void remove_sink(trace_sink& sink);
     bool listening() const { return !sinks_.empty(); }
     void set_time(std::int64_t milliseconds) { time_ = milliseconds; }
 

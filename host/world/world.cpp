@@ -14,6 +14,13 @@ panel_layout* panel_space::find_panel(const std::string& id) {
     return nullptr;
 }
 
+const panel_layout* panel_space::find_panel(const std::string& id) const {
+    for (const panel_layout& panel : panels) {
+        if (panel.id == id) return &panel;
+    }
+    return nullptr;
+}
+
 const timer_entry* panel_space::find_timer(std::int32_t id) const {
     for (const timer_entry& timer : timers) {
         if (timer.id == id) return &timer;
@@ -44,6 +51,7 @@ int world::add_space() {
 }
 
 panel_space& world::space(int who) { return spaces_[static_cast<std::size_t>(who - 1)]; }
+const panel_space& world::space(int who) const { return spaces_[static_cast<std::size_t>(who - 1)]; }
 
 void world::retire(int who) {
     space(who).watches.clear();

@@ -39,6 +39,7 @@ struct panel_space {
     std::vector<timer_entry> timers;
 
     panel_layout* find_panel(const std::string& id);
+    const panel_layout* find_panel(const std::string& id) const;
     const timer_entry* find_timer(std::int32_t id) const;
 };
 
@@ -63,6 +64,7 @@ public:
     // A new panel object's space; numbers count from 1.
     int add_space();
     panel_space& space(int who);
+    const panel_space& space(int who) const;
     // Forgets the watches and timers of a panel object that is gone.
     void retire(int who);
 

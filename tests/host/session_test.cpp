@@ -252,9 +252,10 @@ TEST_F(SessionTest, ReadsACommandTextOfAnyLength) {
     };
     const int who = host().create("");
     host().router_status(who, 12, 64, status);
-    ASSERT_EQ(host().record(who)->unread.size(), 2u);
-    EXPECT_EQ(host().record(who)->unread.back().size(), status.size() + 26);
-    const control* tally = host().the_world().space(who).find_panel("1")->find("Mon_TALLY");
+    const std::vector<std::string> sent = host().view().unread(who);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent.back().size(), status.size() + 26);
+    const control* tally = host().view().find_panel(who, "1")->find("Mon_TALLY");
     EXPECT_EQ(*tally->value("text"), status);
     EXPECT_EQ(breaches(), "");
 }
@@ -303,12 +304,12 @@ TEST_F(SessionTest, APlayKeepsTextsOnlyWhileAStepCanReadThem) {
     const play_result played = play_scenario_file(path, host(), nullptr, play_settings(), &outline);
     EXPECT_EQ(played.met, 1);
     EXPECT_EQ(played.unmet, 0);
-    for (int who = 1; who <= 4; ++who) EXPECT_TRUE(host().record(who)->unread.empty()) << "panel object " << who;
+    for (int who = 1; who <= 4; ++who) EXPECT_TRUE(host().view().unread(who).empty()) << "panel object " << who;
 
     // Without the outline the newest panel object keeps what it sent.
     session again(module, default_world(), MIVO_TEST_BIN_DIR, quiet, nullptr);
     play_scenario_file(path, again, nullptr);
-    EXPECT_EQ(again.record(4)->unread, (std::deque<std::string>{"RU 5", "AS"}));
+    EXPECT_EQ(again.view().unread(4), (std::vector<std::string>{"RU 5", "AS"}));
     EXPECT_EQ(breaches(), "");
 }
 

@@ -1,0 +1,56 @@
+// The actions of serve performed on its session, on the session's thread:
+// each checked against what the session holds (a live panel, a push button,
+// a text the recording can hold), performed, and written to the recording.
+// It owns which panel object is serve's (the one of the last start) and the
+// recording; it knows nothing of HTTP or threads.
+#ifndef MIVO_HOST_LIVE_ACTIONS_H
+#define MIVO_HOST_LIVE_ACTIONS_H
+
+#include <string>
+
+#include "serve/actions.h"
+#include "world/session.h"
+#include "world/session_recorder.h"
+
+namespace mivo_host_emu {
+
+class live_actions {
+public:
+    // Listens on `host`'s trace for the recording, whose first line is the comment `recorded_with`.
+    live_actions(session& host, const std::string& path_text, const std::string& recorded_with);
+
+    action_result perform(const action& what);
+    // Makes a panel object (the first, or after an end), recorded as "start".
+    void start_panel();
+    // Ends the panel object through its destructor, recorded as "unload".
+    void end_panel();
+    // What the panel sent since the last look goes to the recording.
+    void take_sent() { recording_.flush(); }
+
+    int who() const { return who_; }
+    bool alive() const { return host_.view().alive(who_); }
+    std::string state() const;
+    // The recording so far, closed with what the world holds now.
+    std::string recording() const { return recording_.closed_text(who_); }
+
+    // One per action type.
+    action_result operator()(const pick_action& a);
+    action_result operator()(const press_action& a);
+    action_result operator()(const status_action& a);
+    action_result operator()(const route_action& a);
+    action_result operator()(const request_action& a);
+    action_result operator()(const end_action&);
+    action_result operator()(const start_action&);
+    action_result operator()(const state_query&);
+    action_result operator()(const recording_query&);
+
+private:
+    session& host_;
+    const std::string path_text_;  // what the export is given
+    session_recorder recording_;
+    int who_ = 0;  // the panel object of the last start
+};
+
+}  // namespace mivo_host_emu
+
+#endif

@@ -1,0 +1,65 @@
+// The one recorder of a live session as a scenario that `play` passes,
+// written through the one scenario writer (formats/scenario_writer): the
+// steps a front end performed, each at the world's time; the command texts
+// the panel sent, as "sent" lines after the step that caused them; and at the
+// end what the world holds. It is a trace sink of its session's trace: it
+// holds each text sent until the front end flushes, so the texts follow the
+// step that caused them. It performs nothing: the front end performs each
+// step on the session and then writes it here.
+#ifndef MIVO_HOST_SESSION_RECORDER_H
+#define MIVO_HOST_SESSION_RECORDER_H
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "formats/scenario_writer.h"
+#include "world/session.h"
+#include "world/trace.h"
+
+namespace mivo_host_emu {
+
+class session_recorder : public trace_sink {
+public:
+    // When a held text is written: at the time it was sent (a "wait" before
+    // each text a tick caused), or at the world's time when it is flushed.
+    enum class stamp { when_sent, when_flushed };
+
+    // Listens on `host`'s trace until it is destroyed.
+    session_recorder(session& host, stamp texts);
+    ~session_recorder() override;
+    session_recorder(const session_recorder&) = delete;
+    session_recorder& operator=(const session_recorder&) = delete;
+
+    void take(const trace_event& event) override;
+
+    void comment(const std::string& text) { writer_.comment(text); }
+    // The writer at the world's time, for the step just performed (or about to be).
+    scenario_writer& step();
+    // Writes the texts held: they came before the next step, or from the step just written.
+    void flush();
+    // A "control" line for every value of panel object `who`'s controls, after the texts held.
+    void controls(int who);
+
+    // The scenario so far.
+    std::string text() const { return writer_.text(); }
+    // The scenario so far closed with what the world holds now: the texts
+    // held, the controls of panel object `who` and, while it is alive, its
+    // watched crosspoints ("routed") and running timers.
+    std::string closed_text(int who) const;
+    // Writes the scenario so far to `path`; false when it cannot.
+    bool save(const std::string& path) const;
+
+private:
+    void write_held(scenario_writer& into) const;
+
+    session& host_;
+    const stamp stamp_;
+    scenario_writer writer_;
+    std::vector<std::pair<std::int64_t, std::string>> held_;  // texts sent, not yet written, with their time
+};
+
+}  // namespace mivo_host_emu
+
+#endif
