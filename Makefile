@@ -34,8 +34,8 @@ bench:
 
 # Hardening: every native test under AddressSanitizer and
 # UndefinedBehaviorSanitizer; the coverage report (gcovr, lines and branches
-# of bridge/, script_helper/, panel/, strings/); the fuzzers, each for
-# FUZZ_SECONDS seconds. `make check` runs all three.
+# of include/, bridge/, script_helper/, panel/, strings/); the fuzzers, each
+# for FUZZ_SECONDS seconds. `make check` runs all three.
 FUZZ_SECONDS ?= 60
 
 asan:

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "command_parts.h"
-#include "command_text.h"
+#include "mivo_command_writer.h"
 #include "decodeMIVOString.h"
 #include "mivo_string.h"
 

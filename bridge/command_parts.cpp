@@ -5,9 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "mivo_allocator.h"
+#include "owned_text.h"
 
 const char mivo_empty_text[1] = {'\0'};
 
@@ -58,14 +58,9 @@ command_parts::command_parts(const char* text, bool& copied) : buffer(nullptr) {
 command_parts::~command_parts() { mivo_release(buffer); }
 
 bool command_parts::parse(const char* text) {
-    // The new copy is made before the old one goes, so `text` may point into
-    // the earlier copy.
-    const std::size_t length = text == nullptr ? 0 : std::strlen(text);
-    char* copy = length == 0 ? nullptr : mivo_allocate_copy(text, length);
-    mivo_release(buffer);
-    buffer = copy;
+    std::size_t length = 0;
+    const bool copied = mivo_replace_copy(buffer, text, length);
     clearFields(*this);
-    if (buffer == nullptr) return length == 0;
-    scan(*this, length);
-    return true;
+    if (buffer != nullptr) scan(*this, length);
+    return copied;
 }

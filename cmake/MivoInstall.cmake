@@ -15,13 +15,8 @@ include(CMakePackageConfigHelpers)
 
 set(MIVO_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/MivoPanel)
 
-install(FILES
-    contracts/mivo_string.h contracts/mivo_debug_output.h contracts/mivo_host.h
-    bridge/mivo_client_callback.h bridge/mivo_codes.h bridge/mivo_allocator.h
-    bridge/command_parts.h bridge/mivo_events.h
-    script_helper/mivo_script_helper.h script_helper/command_text.h script_helper/one_way_commands.h
-    script_helper/decodeMIVOString.h
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/mivo)
+# The installed headers are exactly those of include/mivo/ (and its detail/).
+install(DIRECTORY include/mivo/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/mivo FILES_MATCHING PATTERN "*.h")
 install(FILES bridge/mivo_module_exports.map cmake/MivoPanelHelpers.cmake cmake/mingw-i686.cmake
   DESTINATION ${MIVO_PACKAGE_DIR})
 install(PROGRAMS cmake/wine-run.sh DESTINATION ${MIVO_PACKAGE_DIR})

@@ -1,7 +1,7 @@
 #!/bin/sh
-# Line and branch coverage of bridge/, script_helper/, panel/ and strings/
-# over every native test: the coverage preset is configured, built and
-# tested (ending with ctest's summary), then gcovr prints the line and the
+# Line and branch coverage of include/, bridge/, script_helper/, panel/ and
+# strings/ over every native test: the coverage preset is configured, built
+# and tested (ending with ctest's summary), then gcovr prints the line and the
 # branch coverage of each file and the totals. A report only, with no
 # threshold; it fails only when the build or a test fails. Branches that
 # only an exception or unreachable code would take are not counted.
@@ -17,10 +17,10 @@ ctest --preset coverage --test-dir "$build" || status=1
 # The out-of-tree panel of the SDK test is no code of ours.
 report() {
   gcovr --root . --object-directory "$build" --exclude-directories '.*/sdk_work/.*' \
-    --filter 'bridge/' --filter 'script_helper/' --filter 'panel/' --filter 'strings/' \
+    --filter 'include/' --filter 'bridge/' --filter 'script_helper/' --filter 'panel/' --filter 'strings/' \
     --exclude-throw-branches --exclude-unreachable-branches "$@"
 }
-echo "---- line coverage of bridge/ script_helper/ panel/ strings/ ----"
+echo "---- line coverage of include/ bridge/ script_helper/ panel/ strings/ ----"
 report
 echo "---- branch coverage ----"
 report --branches --print-summary

@@ -3,9 +3,9 @@
 #include "decodeMIVOString.h"
 
 #include <cstddef>
-#include <cstring>
 
 #include "mivo_allocator.h"
+#include "owned_text.h"
 
 decodeMIVOString::decodeMIVOString(const char* text, char quote)
     : tokens{}, count(0), buffer(nullptr), quote(quote) {
@@ -20,15 +20,12 @@ decodeMIVOString::decodeMIVOString(const char* text, char quote, bool& copied)
 decodeMIVOString::~decodeMIVOString() { mivo_release(buffer); }
 
 bool decodeMIVOString::parse(const char* text) {
-    // The new copy is made before the old one goes, so `text` may point into
-    // the earlier copy.
-    const std::size_t length = text == nullptr ? 0 : std::strlen(text);
-    char* copy = length == 0 ? nullptr : mivo_allocate_copy(text, length);
-    mivo_release(buffer);
-    buffer = copy;
+    std::size_t length = 0;
+    const bool copied = mivo_replace_copy(buffer, text, length);
+    char* const copy = buffer;
     count = 0;
     for (char*& token : tokens) token = const_cast<char*>(mivo_empty_text);
-    if (copy == nullptr) return length == 0;  // a failed copy leaves the decoder of a null text
+    if (copy == nullptr) return copied;  // a failed copy leaves the decoder of a null text
     tokens[count++] = copy;
 
     bool insideQuotes = false;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "command_text.h"
+#include "mivo_command_writer.h"
 #include "mivo_allocator.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <new>
 
-#include "command_text.h"
+#include "mivo_command_writer.h"
 #include "decodeMIVOString.h"
 #include "mivo_debug_output.h"
 

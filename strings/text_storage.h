@@ -1,7 +1,7 @@
 // The library's own half of the text's storage steps: the byte copies that
 // accept a count of 0 with null, the heap block of a text, and the
 // definition of mivo_string::compose. The steps themselves are private
-// members of the class (contracts/mivo_string.h). Everything here is
+// members of the class (include/mivo/mivo_string.h). Everything here is
 // noexcept and reports a failed allocation as false with the text left as
 // it was.
 #ifndef MIVO_TEXT_STORAGE_H

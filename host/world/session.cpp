@@ -4,37 +4,14 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <utility>
 
-#include "command_parts.h"
+#include "host_records.h"
 #include "process/crash_guard.h"
 #include "mivo_events.h"
 
 namespace mivo_host_emu {
 namespace {
-
-// The fields of a command_parts, as the host left them; compared field by
-// field, since the record's alignment bytes are never set.
-struct parts_fields {
-    explicit parts_fields(const command_parts& parts)
-        : name(parts.name), value(parts.value), count(parts.count), hasValue(parts.hasValue), buffer(parts.buffer) {
-        std::memcpy(subs, parts.subs, sizeof subs);
-    }
-    bool same_as(const command_parts& parts) const {
-        return name == parts.name && value == parts.value && count == parts.count && hasValue == parts.hasValue &&
-               buffer == parts.buffer && std::memcmp(subs, parts.subs, sizeof subs) == 0;
-    }
-    const char* name;
-    const char* subs[command_parts::maxSubs];
-    const char* value;
-    std::int32_t count;
-    bool hasValue;
-    const char* buffer;
-};
-
-// A 32-bit value carried in a pointer's value (codes 4 and 7).
-void* value_pointer(std::int32_t value) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(value)); }
 
 // Reports in a row after which the loop stops as a runaway (a panel that asks again for every report).
 constexpr int most_reports_in_a_row = 100000;
@@ -222,16 +199,10 @@ void session::deliver(int who, const Traced& traced, int code, void* data, After
 void session::deliver_report(const status_report& report) {
     panel_record* rec = live_record(report.who);
     if (rec == nullptr) return;
-    const std::size_t size = offsetof(router_status_event, text) + report.text.size() + 1;
-    std::vector<std::int32_t> storage((size + 3) / 4, 0);  // int32 words keep the record aligned
-    auto* event = new (storage.data()) router_status_event{};
-    event->device = report.device;
-    event->index = report.index;
-    char* text = reinterpret_cast<char*>(storage.data()) + offsetof(router_status_event, text);
-    std::memcpy(text, report.text.c_str(), report.text.size() + 1);
-    const std::vector<std::int32_t> before = storage;
-    deliver_to(*rec, status_call{report.device, report.index, report.text}, MIVO_ROUTER_STATUS, event, [&] {
-        if (storage != before) contract_.breach(report.who, "the panel wrote into the host's router status record");
+    host_router_status status(report.device, report.index, report.text);
+    const host_router_status::copy before(status);
+    deliver_to(*rec, status_call{report.device, report.index, report.text}, MIVO_ROUTER_STATUS, status.record(), [&] {
+        if (!status.same_as(before)) contract_.breach(report.who, "the panel wrote into the host's router status record");
     });
 }
 
@@ -243,22 +214,10 @@ void session::router_status(int who, std::int32_t device, std::int32_t index, co
 
 void session::button(int who, const std::string& panel, const std::string& control, const std::string& command) {
     if (!alive(who)) return;
-    const std::string panel_copy = panel, control_copy = control;
-    command_parts parts(command.c_str());
-    button_event event{};
-    event.hostWord0 = 2;
-    event.hostWord1 = 0;
-    event.panel = panel_copy.c_str();
-    event.control = control_copy.c_str();
-    event.parts = &parts;
-    const button_event before = event;
-    const parts_fields parts_before(parts);
-    const std::string name_before = parts.name, value_before = parts.value;
-    deliver(who, button_call{panel, control, command}, MIVO_BUTTON_EVENT, &event, [&] {
-        const bool same_record = std::memcmp(&before, &event, sizeof event) == 0 && parts_before.same_as(parts);
-        if (!same_record || panel_copy != panel || control_copy != control || name_before != parts.name ||
-            value_before != parts.value)
-            contract_.breach(who, "the panel wrote into the host's button event record");
+    host_button event(panel, control, command.c_str());
+    const host_button::copy before(event);
+    deliver(who, button_call{panel, control, command}, MIVO_BUTTON_EVENT, event.record(), [&] {
+        if (!event.same_as(before)) contract_.breach(who, "the panel wrote into the host's button event record");
     });
 }
 
@@ -302,11 +261,11 @@ request_answer session::request(int who, const char* text) {
 }
 
 void session::timer_tick(int who, std::int32_t id) {
-    deliver(who, tick_call{id}, MIVO_TIMER_TICK, value_pointer(id), [] {});
+    deliver(who, tick_call{id}, MIVO_TIMER_TICK, host_integer(id), [] {});
 }
 
 void session::value_notice(int who, std::int32_t value) {
-    deliver(who, value_call{value}, MIVO_VALUE_NOTICE, value_pointer(value), [] {});
+    deliver(who, value_call{value}, MIVO_VALUE_NOTICE, host_integer(value), [] {});
 }
 
 void session::record_notice(int who, const std::string& text) {

@@ -5,14 +5,13 @@
 # corpus/<name>.
 if(NOT TARGET mivo_fuzz_support)
   # The host's reader of command texts and its hand-back ledger come from the
-  # host; the host's records are compiled in, since the fuzz build leaves out
-  # the test support.
+  # host, its records from mivo_host_records; the test allocators' header
+  # from the test support, whose library the fuzz build leaves out.
   add_library(mivo_fuzz_support STATIC
-    ${CMAKE_CURRENT_LIST_DIR}/invariants.cpp ${CMAKE_CURRENT_LIST_DIR}/contract_host.cpp
-    ${PROJECT_SOURCE_DIR}/tests/support/host_records.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/invariants.cpp ${CMAKE_CURRENT_LIST_DIR}/contract_host.cpp)
   target_include_directories(mivo_fuzz_support PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/support
                              ${PROJECT_SOURCE_DIR}/host)
-  target_link_libraries(mivo_fuzz_support PUBLIC mivo_script_helper mivo_host_formats)
+  target_link_libraries(mivo_fuzz_support PUBLIC mivo_script_helper mivo_host_formats mivo_host_records)
   mivo_project_target(mivo_fuzz_support)
 endif()
 

@@ -3,8 +3,8 @@ cmake_minimum_required(VERSION 3.25)
 # the archive into an empty folder, checks what it holds, then configures,
 # builds and tests the panel template it holds against it alone: no path into
 # the source or the build tree, no _DIR variable.
-# -DCPACK -DBUILD_DIR -DWORK_DIR -DARCHIVE (its expected name, without the
-# extension) [-DCROSS=ON for the Windows archive]
+# -DCPACK -DBUILD_DIR -DSOURCE_DIR -DWORK_DIR -DARCHIVE (its expected name,
+# without the extension) [-DCROSS=ON for the Windows archive]
 file(REMOVE_RECURSE ${WORK_DIR})
 function(run)
   execute_process(COMMAND ${ARGV} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -35,6 +35,15 @@ foreach(file bin/mivo_host${exe} include/mivo/mivo_host.h include/mivo/mivo_scri
     message(FATAL_ERROR "${ARCHIVE}${extension} holds no ${file}")
   endif()
 endforeach()
+
+# The headers it holds are exactly those of include/mivo/ in the source tree.
+file(GLOB_RECURSE source_headers RELATIVE ${SOURCE_DIR}/include ${SOURCE_DIR}/include/mivo/*)
+file(GLOB_RECURSE held_headers RELATIVE ${sdk}/include ${sdk}/include/*)
+list(SORT source_headers)
+list(SORT held_headers)
+if(NOT source_headers STREQUAL held_headers)
+  message(FATAL_ERROR "${ARCHIVE}${extension} holds the headers\n  ${held_headers}\nnot those of include/mivo/:\n  ${source_headers}")
+endif()
 
 set(configure ${CMAKE_COMMAND} -S ${sdk}/share/mivo/examples/panel_template -B ${WORK_DIR}/build -G Ninja
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH=${sdk})

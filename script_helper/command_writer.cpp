@@ -1,6 +1,6 @@
 // The parts of the text writer kept out of line: the block for a long text,
 // the quote turning after a copy, and the filling of a format.
-#include "command_text.h"
+#include "mivo_command_writer.h"
 
 #include <cstdint>
 #include <new>

@@ -18,7 +18,7 @@
 #include <new>
 
 #include "command_parts.h"
-#include "command_text.h"
+#include "mivo_command_writer.h"
 #include "mivo_client_callback.h"
 #include "mivo_events.h"
 #include "mivo_string.h"

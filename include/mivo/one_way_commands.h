@@ -1,15 +1,16 @@
 // The one-way commands, each the one definition of its text (pieces of
-// command_text.h). Each sends one text with code 0 and never reads, keeps or
-// hands back the reply (the layout load only tests it for null); nothing is
-// built without a host. They are inline so that where a panel passes its
-// constant texts and numbers, the compiler writes the finished text there.
+// mivo_command_writer.h). Each sends one text with code 0 and never reads,
+// keeps or hands back the reply (the layout load only tests it for null);
+// nothing is built without a host. They are inline so that where a panel
+// passes its constant texts and numbers, the compiler writes the finished
+// text there.
 // Included by mivo_script_helper.h alone, after the class.
 #ifndef MIVO_ONE_WAY_COMMANDS_H
 #define MIVO_ONE_WAY_COMMANDS_H
 
 #include <cstdint>
 
-#include "command_text.h"
+#include "mivo_command_writer.h"
 
 inline bool mivo_script_helper::loadPanel(mivo_command::value panel, mivo_command::value layoutFile,
                                           mivo_command::value extra) {

@@ -1,0 +1,60 @@
+#include "host_records.h"
+
+#include <cstddef>
+#include <cstring>
+#include <new>
+
+static_assert(alignof(router_status_event) <= alignof(std::int32_t), "int32 words keep the status record aligned");
+
+host_button::host_button(const std::string& panel, const std::string& control, const char* command)
+    : panel_(panel), control_(control), parts_(command), event_{} {
+    event_.hostWord0 = 2;
+    event_.hostWord1 = 0;
+    event_.panel = panel_.c_str();
+    event_.control = control_.c_str();
+    event_.parts = &parts_;
+}
+
+host_button::copy::copy(const host_button& button)
+    : event_(button.event_),
+      name_(button.parts_.name),
+      value_(button.parts_.value),
+      count_(button.parts_.count),
+      hasValue_(button.parts_.hasValue),
+      buffer_(button.parts_.buffer),
+      panel_(button.panel_),
+      control_(button.control_),
+      nameText_(button.parts_.name),
+      valueText_(button.parts_.value) {
+    std::memcpy(subs_, button.parts_.subs, sizeof subs_);
+}
+
+bool host_button::same_as(const copy& before) const {
+    // The record's alignment bytes are never set, so the split command is
+    // compared field by field; the event record has none.
+    const bool same_pointers = std::memcmp(&before.event_, &event_, sizeof event_) == 0 &&
+                               before.name_ == parts_.name && before.value_ == parts_.value &&
+                               before.count_ == parts_.count && before.hasValue_ == parts_.hasValue &&
+                               before.buffer_ == parts_.buffer &&
+                               std::memcmp(before.subs_, parts_.subs, sizeof before.subs_) == 0;
+    return same_pointers && before.panel_ == panel_ && before.control_ == control_ &&
+           before.nameText_ == parts_.name && before.valueText_ == parts_.value;
+}
+
+host_router_status::host_router_status(std::int32_t device, std::int32_t index, const std::string& text) {
+    const std::size_t bytes = offsetof(router_status_event, text) + text.size() + 1;
+    storage_.assign((bytes + sizeof(std::int32_t) - 1) / sizeof(std::int32_t), 0);
+    auto* event = new (storage_.data()) router_status_event{};
+    event->device = device;
+    event->index = index;
+    char* textBytes = reinterpret_cast<char*>(storage_.data()) + offsetof(router_status_event, text);
+    std::memcpy(textBytes, text.c_str(), text.size() + 1);
+}
+
+std::optional<std::string> host_request(mivo_client_callback& panel, const char* text) {
+    void* answer = panel.exchange(const_cast<char*>(text), MIVO_COMMAND_REQUEST);
+    if (answer == nullptr) return std::nullopt;
+    std::string copy(static_cast<const char*>(answer));
+    panel.exchange(answer, MIVO_RELEASE_ANSWER);
+    return copy;
+}
