@@ -79,8 +79,8 @@ bool check_field(const text_field& field, char kind, const mivo_host_command& fo
 
 }  // namespace
 
-bool split_command_text(const std::string& text, command_text& out, std::string& error) {
-    out = command_text{};
+bool split_command_text(const std::string& text, read_command& out, std::string& error) {
+    out = read_command{};
     if (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
         error = "line end at the end";
         return false;
@@ -111,7 +111,7 @@ const mivo_host_command* find_host_command(const std::string& word) {
     return nullptr;
 }
 
-bool check_command_form(command_text& out, std::string& error) {
+bool check_command_form(read_command& out, std::string& error) {
     out.form = find_host_command(out.word);
     if (out.form == nullptr) {
         error = "unknown command word " + echoed(out.word);

@@ -1,7 +1,7 @@
 // Reading the command texts a panel sends with code 0: the split into word
 // and fields, and the check of both against the forms of mivo_host.h.
-#ifndef MIVO_HOST_COMMAND_TEXT_H
-#define MIVO_HOST_COMMAND_TEXT_H
+#ifndef MIVO_HOST_COMMAND_READER_H
+#define MIVO_HOST_COMMAND_READER_H
 
 #include <cstdint>
 #include <string>
@@ -16,7 +16,8 @@ struct text_field {
     std::string text;  // without its quotes
 };
 
-struct command_text {
+// A command text as read: its word, its fields, and the form it was checked against.
+struct read_command {
     std::string word;
     std::vector<text_field> fields;
     const mivo_host_command* form = nullptr;  // the word's declared form; null when unknown
@@ -24,14 +25,14 @@ struct command_text {
 
 // Splits `text` into word and fields. On a malformed text returns false with
 // `error` saying what is wrong (no word, double space, unclosed quote, ...).
-bool split_command_text(const std::string& text, command_text& out, std::string& error);
+bool split_command_text(const std::string& text, read_command& out, std::string& error);
 
 // The declared form of `word`, or null.
 const mivo_host_command* find_host_command(const std::string& word);
 
 // Checks the fields of a split text against its word's form: count and kinds.
 // Sets `out.form`; returns false with `error` for an unknown word or a bad field.
-bool check_command_form(command_text& out, std::string& error);
+bool check_command_form(read_command& out, std::string& error);
 
 // A number field's value; false when `text` is not a plain signed 32-bit decimal.
 bool parse_number_field(const std::string& text, std::int32_t& value);

@@ -362,7 +362,7 @@ void* session::on_command(panel_record& rec, void* data) {
     const std::string text(static_cast<const char*>(data));
     if (keep_sent_texts_) rec.unread.push_back(text);
     trace_.emit(who, send_event{MIVO_COMMAND, text.c_str()});
-    command_text command;
+    read_command command;
     std::string problem;
     if (!split_command_text(text, command, problem)) {
         contract_.breach(who, "malformed command text " + echoed_quoted(text) + ": " + problem);

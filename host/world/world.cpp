@@ -33,7 +33,7 @@ std::string status_text(const router_setup& router, std::int32_t index) {
     return router.labels[static_cast<std::size_t>(source - 1)];
 }
 
-std::int32_t number_at(const command_text& c, std::size_t index) {
+std::int32_t number_at(const read_command& c, std::size_t index) {
     std::int32_t value = 0;
     if (index < c.fields.size()) parse_number_field(c.fields[index].text, value);
     return value;
@@ -83,12 +83,12 @@ static_assert(performers_follow_the_contract(), "one performer per command of mi
 
 }  // namespace
 
-host_reply world::perform(int who, const command_text& c) {
+host_reply world::perform(int who, const read_command& c) {
     const auto entry = static_cast<std::size_t>(c.form - mivo_host_commands);
     return (this->*performers[entry])(who, c);
 }
 
-host_reply world::close_notice(int, const command_text&) { return host_reply{}; }
+host_reply world::close_notice(int, const read_command&) { return host_reply{}; }
 
 void world::state_changed(int who, const std::string& panel, const control& changed, const std::string& command) {
     if (!trace_.listening()) return;
@@ -98,7 +98,7 @@ void world::state_changed(int who, const std::string& panel, const control& chan
 
 // ---- panels and controls
 
-host_reply world::panel_load(int who, const command_text& c) {
+host_reply world::panel_load(int who, const read_command& c) {
     const std::string& id = c.fields[0].text;
     const std::string& given = c.fields[1].text;
     const bool absolute = !given.empty() && (given[0] == '/' || given[0] == '\\' ||
@@ -133,7 +133,7 @@ host_reply world::panel_load(int who, const command_text& c) {
     return host_reply{true, "loaded"};
 }
 
-host_reply world::text_set(int who, const command_text& c) {
+host_reply world::text_set(int who, const read_command& c) {
     const std::string& text = c.fields[0].text;
     const std::string& panel_id = c.fields[1].text;
     const std::string& control_id = c.fields[2].text;
@@ -178,7 +178,7 @@ bool world::pick(int who, const std::string& panel_id, const std::string& contro
     return true;
 }
 
-host_reply world::control_ids(int who, const command_text& c) {
+host_reply world::control_ids(int who, const read_command& c) {
     const std::string& prefix = c.fields[1].text;
     panel_layout* panel = space(who).find_panel(c.fields[0].text);
     if (panel == nullptr) {
@@ -194,7 +194,7 @@ host_reply world::control_ids(int who, const command_text& c) {
     return host_reply{true, ids};
 }
 
-host_reply world::text_get(int who, const command_text& c) {
+host_reply world::text_get(int who, const read_command& c) {
     const std::string& panel_id = c.fields[0].text;
     const std::string& control_id = c.fields[1].text;
     const std::string& command = c.fields[2].text;
@@ -228,7 +228,7 @@ void unwatch(std::vector<watch_range>& watches, std::int32_t device) {
 
 }  // namespace
 
-host_reply world::device_lookup(int who, const command_text& c) {
+host_reply world::device_lookup(int who, const read_command& c) {
     for (const instance_entry& entry : instances_) {
         if (entry.name == c.fields[0].text) {
             return host_reply{true, std::to_string(entry.device) + " " + std::to_string(entry.offset)};
@@ -277,7 +277,7 @@ bool world::route(std::int32_t device, std::int32_t source, std::int32_t destina
     return true;
 }
 
-host_reply world::route_set(int who, const command_text& c) {
+host_reply world::route_set(int who, const read_command& c) {
     std::string error;
     if (!route(number_at(c, 0), number_at(c, 1), number_at(c, 2), error)) {
         note(who, [&] { return "RC refused: " + error; });
@@ -285,7 +285,7 @@ host_reply world::route_set(int who, const command_text& c) {
     return {};
 }
 
-host_reply world::route_watch(int who, const command_text& c) {
+host_reply world::route_watch(int who, const read_command& c) {
     const watch_range range{number_at(c, 0), number_at(c, 1), number_at(c, 2)};
     std::vector<watch_range>& watches = space(who).watches;
     const bool add = c.fields.size() > 3;
@@ -299,7 +299,7 @@ host_reply world::route_watch(int who, const command_text& c) {
     return {};
 }
 
-host_reply world::route_query(int who, const command_text& c) {
+host_reply world::route_query(int who, const read_command& c) {
     const std::int32_t device = number_at(c, 0);
     const router_setup* router = find_router(device);
     if (router == nullptr) {
@@ -316,7 +316,7 @@ host_reply world::route_query(int who, const command_text& c) {
     return {};
 }
 
-host_reply world::route_unwatch(int who, const command_text& c) {
+host_reply world::route_unwatch(int who, const read_command& c) {
     const std::int32_t device = number_at(c, 0);
     std::vector<watch_range>& watches = space(who).watches;
     const auto before = watches.size();
@@ -330,7 +330,7 @@ host_reply world::route_unwatch(int who, const command_text& c) {
 
 // ---- timers
 
-host_reply world::timer_set(int who, const command_text& c) {
+host_reply world::timer_set(int who, const read_command& c) {
     const std::int32_t id = number_at(c, 0);
     std::vector<timer_entry>& timers = space(who).timers;
     const auto running = std::find_if(timers.begin(), timers.end(), [&](const timer_entry& t) { return t.id == id; });

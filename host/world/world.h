@@ -70,7 +70,7 @@ public:
 
     // Performs a command of panel object `who` that passed the form check,
     // by the entry of mivo_host_commands the check matched.
-    host_reply perform(int who, const command_text& command);
+    host_reply perform(int who, const read_command& command);
 
     // World and operator events.
     // Switches a crosspoint as if from outside and reports it to watchers.
@@ -99,20 +99,20 @@ public:
 
 private:
     // What the world does for each entry of mivo_host_commands, in its order.
-    using performer = host_reply (world::*)(int who, const command_text& c);
+    using performer = host_reply (world::*)(int who, const read_command& c);
     static const performer performers[];
 
-    host_reply panel_load(int who, const command_text& c);
-    host_reply text_set(int who, const command_text& c);
-    host_reply route_set(int who, const command_text& c);
-    host_reply route_watch(int who, const command_text& c);
-    host_reply route_query(int who, const command_text& c);
-    host_reply route_unwatch(int who, const command_text& c);
-    host_reply timer_set(int who, const command_text& c);
-    host_reply close_notice(int who, const command_text& c);
-    host_reply device_lookup(int who, const command_text& c);
-    host_reply control_ids(int who, const command_text& c);
-    host_reply text_get(int who, const command_text& c);
+    host_reply panel_load(int who, const read_command& c);
+    host_reply text_set(int who, const read_command& c);
+    host_reply route_set(int who, const read_command& c);
+    host_reply route_watch(int who, const read_command& c);
+    host_reply route_query(int who, const read_command& c);
+    host_reply route_unwatch(int who, const read_command& c);
+    host_reply timer_set(int who, const read_command& c);
+    host_reply close_notice(int who, const read_command& c);
+    host_reply device_lookup(int who, const read_command& c);
+    host_reply control_ids(int who, const read_command& c);
+    host_reply text_get(int who, const read_command& c);
 
     void report_to_watchers(std::int32_t device, std::int32_t index);
     void queue_report(int who, const router_setup& router, std::int32_t index);
@@ -138,7 +138,7 @@ private:
 std::string status_text(const router_setup& router, std::int32_t index);
 
 // The number field `index` of a checked command.
-std::int32_t number_at(const command_text& c, std::size_t index);
+std::int32_t number_at(const read_command& c, std::size_t index);
 
 }  // namespace mivo_host_emu
 

@@ -12,7 +12,7 @@ namespace {
 // quote out of its text fields, so that no field can be taken for two, and
 // begins the extra field of "RC" with ','.
 std::string panelTextFault(const std::string& text) {
-    mivo_host_emu::command_text split;
+    mivo_host_emu::read_command split;
     std::string error;
     if (!mivo_host_emu::split_command_text(text, split, error) || !mivo_host_emu::check_command_form(split, error)) {
         return error;

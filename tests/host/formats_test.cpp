@@ -23,7 +23,7 @@ namespace {
 
 // Checks a command text the way the host does; returns "" or the problem.
 std::string check_text(const std::string& text) {
-    command_text command;
+    read_command command;
     std::string problem;
     if (!split_command_text(text, command, problem)) return problem;
     if (!check_command_form(command, problem)) return problem;
@@ -40,7 +40,7 @@ TEST(CommandText, AcceptsWellFormedTextsOfEveryForm) {
 }
 
 TEST(CommandText, KeepsAQuoteThatIsNotFollowedByASpaceInsideItsField) {
-    command_text command;
+    read_command command;
     std::string problem;
     ASSERT_TRUE(split_command_text("TP 'text=it's' '1' 'Mon_TALLY'", command, problem)) << problem;
     ASSERT_EQ(command.fields.size(), 3u);

@@ -318,7 +318,7 @@ TEST_F(SessionTest, APlayKeepsTextsOnlyWhileAStepCanReadThem) {
 class WorldTest : public ::testing::Test {
 protected:
     host_reply perform(int who, const std::string& text) {
-        command_text command;
+        read_command command;
         std::string problem;
         EXPECT_TRUE(split_command_text(text, command, problem) && check_command_form(command, problem)) << problem;
         return the_world.perform(who, command);
