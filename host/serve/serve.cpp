@@ -2,11 +2,9 @@
 // actions read and checked before the session sees them, the live feed.
 #include "serve/serve.h"
 
-#include <pthread.h>
 #include <sys/socket.h>
 
 #include <atomic>
-#include <csignal>
 #include <set>
 #include <thread>
 
@@ -14,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "formats/text_file.h"
+#include "process/end_signals.h"
 #include "process/exit_codes.h"
 #include "serve/event_hub.h"
 #include "serve/live_session.h"
@@ -270,13 +269,8 @@ bool write_recording(const std::string& path, const std::string& text) {
 }  // namespace
 
 int run_serve(const host_setup& setup, const serve_options& options) {
-    // SIGINT and SIGTERM are taken by one thread of ours; every thread made from here on blocks them.
-    sigset_t ending;
-    sigemptyset(&ending);
-    sigaddset(&ending, SIGINT);
-    sigaddset(&ending, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);  // a page that went away is a failed write, not the end
+    // An end asked from outside is taken by one thread of ours, made before any other.
+    end_signals ending;
 
     httplib::Server server;
     const int port = bind_server(server, options);
@@ -294,13 +288,7 @@ int run_serve(const host_setup& setup, const serve_options& options) {
         [port](const httplib::Request& req, httplib::Response& res) { return guard(req, res, port); });
     add_routes(server, live, feed);
 
-    std::atomic<bool> signalled{false};
-    std::thread waiter([&] {
-        int got = 0;
-        sigwait(&ending, &got);
-        signalled = true;
-        live.stop();
-    });
+    ending.wait([&live] { live.stop(); });
     std::thread listener([&server] { server.listen_after_bind(); });
     std::printf("serving http://%s/\n", with_port(options.bind, port).c_str());
     std::fflush(stdout);
@@ -310,8 +298,7 @@ int run_serve(const host_setup& setup, const serve_options& options) {
     feed.close();
     server.stop();
     listener.join();
-    if (!signalled) pthread_kill(waiter.native_handle(), SIGTERM);
-    waiter.join();
+    ending.stop();
     return code;
 }
 
