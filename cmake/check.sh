@@ -4,14 +4,14 @@
 # the memcheck tests, windows under wine); `make asan` builds and tests with
 # AddressSanitizer and UndefinedBehaviorSanitizer; then `make coverage`,
 # `make fuzz` and `make sdk` (the SDK archives). Each preset ends with ctest's
-# own summary. Exits non-zero when anything failed.
+# own summary. Installs first what all of it needs (cmake/deps.sh). Exits
+# non-zero when anything failed.
 #
 # Under CI=true warnings are errors and everything runs. Elsewhere
 # MIVO_PRESETS and MIVO_STEPS may name fewer presets and steps, for example
 # MIVO_PRESETS=native MIVO_STEPS= cmake/check.sh.
 set -e
 cd "$(dirname "$0")/.."
-cmake/deps.sh
 
 presets="native windows asan"
 steps="coverage fuzz sdk"
@@ -19,6 +19,12 @@ if [ "${CI:-}" != true ]; then
   presets=${MIVO_PRESETS-$presets}
   steps=${MIVO_STEPS-$steps}
 fi
+
+# The deps targets are the make targets; the native preset's ctest run also
+# needs the browser.
+targets="$presets $steps"
+case " $presets " in *" native "*) targets="$targets browser" ;; esac
+if [ -n "$(echo $targets)" ]; then cmake/deps.sh $targets; fi
 
 failed=""
 for preset in $presets; do
