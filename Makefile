@@ -1,5 +1,5 @@
 # Thin wrapper over the CMake presets.
-.PHONY: all demo check native windows sdk bench asan coverage fuzz clean
+.PHONY: all demo check native windows sdk bench asan coverage fuzz format clean
 
 all: native
 
@@ -54,6 +54,11 @@ coverage:
 fuzz:
 	cmake/deps.sh fuzz
 	MIVO_FUZZ_SECONDS=$(FUZZ_SECONDS) cmake/fuzz.sh
+
+# The layout of .clang-format applied to every C and C++ file in place
+# (`make check` only checks it).
+format:
+	cmake/format.sh
 
 clean:
 	rm -rf build
