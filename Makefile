@@ -1,5 +1,5 @@
 # Thin wrapper over the CMake presets.
-.PHONY: all demo check native windows sdk bench asan coverage fuzz format clean
+.PHONY: all demo check native windows sdk bench asan coverage fuzz format tidy clean
 
 all: native
 
@@ -56,9 +56,12 @@ fuzz:
 	MIVO_FUZZ_SECONDS=$(FUZZ_SECONDS) cmake/fuzz.sh
 
 # The layout of .clang-format applied to every C and C++ file in place
-# (`make check` only checks it).
+# (`make check` only checks it), and the clang-tidy checks of .clang-tidy.
 format:
 	cmake/format.sh
+
+tidy:
+	cmake/tidy.sh
 
 clean:
 	rm -rf build
