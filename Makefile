@@ -1,5 +1,5 @@
 # Thin wrapper over the CMake presets.
-.PHONY: all demo check native windows sdk bench asan coverage fuzz clean
+.PHONY: all demo check native windows sdk bench asan coverage fuzz format tidy clean
 
 all: native
 
@@ -12,8 +12,11 @@ demo:
 check:
 	cmake/check.sh
 
+# Builds only. The native tests also drive headless Chromium, which
+# `cmake/deps.sh browser` installs (`make check` does); `make windows`
+# installs wine too, which the Windows tests run under.
 native windows:
-	cmake/deps.sh
+	cmake/deps.sh $@
 	cmake --preset $@
 	cmake --build --preset $@
 
@@ -25,7 +28,7 @@ sdk:
 # timed runs, printed as one table; then the host emulator's own figures. Only
 # the bench programs, the emulator and the modules they load are built.
 bench:
-	cmake/deps.sh
+	cmake/deps.sh bench
 	cmake --preset bench
 	cmake --build --preset bench --target mivo_bench mivo_bench_instructions mivo_host mivo_host_figures
 	bench/callgrind.sh build/bench build/bench/instructions.txt
@@ -39,18 +42,26 @@ bench:
 FUZZ_SECONDS ?= 60
 
 asan:
-	cmake/deps.sh
+	cmake/deps.sh asan
 	cmake --preset asan
 	cmake --build --preset asan
 	ctest --preset asan
 
 coverage:
-	cmake/deps.sh
+	cmake/deps.sh coverage
 	cmake/coverage.sh
 
 fuzz:
-	cmake/deps.sh
+	cmake/deps.sh fuzz
 	MIVO_FUZZ_SECONDS=$(FUZZ_SECONDS) cmake/fuzz.sh
+
+# The layout of .clang-format applied to every C and C++ file in place
+# (`make check` only checks it), and the clang-tidy checks of .clang-tidy.
+format:
+	cmake/format.sh
+
+tidy:
+	cmake/tidy.sh
 
 clean:
 	rm -rf build

@@ -1,26 +1,46 @@
 #!/bin/sh
 # The whole test run, as CI runs it, through the README's own make targets:
-# `make native` and `make windows` build, each tested with ctest (native with
-# the memcheck tests, windows under wine); `make asan` builds and tests with
+# first the checks of the sources alone, `make format` in its checking form
+# (cmake/format.sh --check) and `make tidy`; then `make native` and
+# `make windows` build, each tested with ctest (native with the memcheck and
+# the browser tests, windows under wine); `make asan` builds and tests with
 # AddressSanitizer and UndefinedBehaviorSanitizer; then `make coverage`,
-# `make fuzz` and `make sdk` (the SDK archives). Each preset ends with ctest's
-# own summary. Exits non-zero when anything failed.
+# `make fuzz` and `make sdk` (the SDK archives). Each preset ends with
+# ctest's own summary. Installs first what all of it needs (cmake/deps.sh).
+# Exits non-zero when anything failed.
 #
 # Under CI=true warnings are errors and everything runs. Elsewhere
 # MIVO_PRESETS and MIVO_STEPS may name fewer presets and steps, for example
 # MIVO_PRESETS=native MIVO_STEPS= cmake/check.sh.
 set -e
 cd "$(dirname "$0")/.."
-cmake/deps.sh
 
 presets="native windows asan"
-steps="coverage fuzz sdk"
+steps="format tidy coverage fuzz sdk"
 if [ "${CI:-}" != true ]; then
   presets=${MIVO_PRESETS-$presets}
   steps=${MIVO_STEPS-$steps}
 fi
 
+# The deps targets are the make targets; the native preset's ctest run also
+# needs the browser.
+targets="$presets $steps"
+case " $presets " in *" native "*) targets="$targets browser" ;; esac
+if [ -n "$(echo $targets)" ]; then cmake/deps.sh $targets; fi
+
 failed=""
+step() {
+  echo "==== $1 ===="
+  if [ "$1" = format ]; then
+    cmake/format.sh --check || failed="$failed $1"
+  else
+    make --no-print-directory "$1" || failed="$failed $1"
+  fi
+}
+# The checks of the sources alone come first: they are quick and need no build.
+for s in $steps; do
+  case $s in format|tidy) step "$s" ;; esac
+done
 for preset in $presets; do
   echo "==== $preset ===="
   if [ "$preset" = asan ]; then
@@ -32,9 +52,8 @@ for preset in $presets; do
     failed="$failed $preset"
   fi
 done
-for step in $steps; do
-  echo "==== $step ===="
-  make --no-print-directory "$step" || failed="$failed $step"
+for s in $steps; do
+  case $s in format|tidy) ;; *) step "$s" ;; esac
 done
 
 if [ -n "$failed" ]; then

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 mkdir -p build
 log=build/demo-build.log
 printf 'building mivo_host and Tavrin natively (log: %s) ... ' "$log"
-if { cmake/deps.sh && cmake --preset native && cmake --build --preset native --target mivo_host Tavrin; } >"$log" 2>&1
+if { cmake/deps.sh native && cmake --preset native && cmake --build --preset native --target mivo_host Tavrin; } >"$log" 2>&1
 then
   echo done
 else

@@ -1,23 +1,68 @@
 #!/bin/sh
-# Makes sure the packages the build and the tests need are installed (Debian 12).
-# As root it installs what is missing (adding the i386 architecture for wine32
-# first); otherwise it prints the one apt-get line needed and fails. Quick and
-# silent when everything is there.
+# Makes sure the Debian 12 packages that the named make targets need are
+# installed: `deps.sh native`, `deps.sh native browser windows`, ... (every
+# make target runs it for itself; cmake/check.sh for all it runs). As root it
+# installs what is missing (adding the i386 architecture for wine32 first);
+# otherwise it prints the one apt-get line needed and fails. Quick and silent
+# when everything is there. Without a target, the native build's.
+# `deps.sh --list TARGET...` only prints the packages, installed or not.
 set -e
 
-PACKAGES="cmake ninja-build g++ gcc make libgtest-dev libgmock-dev googletest libbenchmark-dev \
-valgrind clang libclang-rt-14-dev gcovr binutils \
-g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 \
-libcli11-dev nlohmann-json3-dev pkg-config libcpp-httplib-dev chromium chromium-driver python3-selenium"
+build="cmake ninja-build make pkg-config"
+compilers="gcc g++ binutils"
+# A native build with its tests' programs (the memcheck tests are set up
+# when the build is configured).
+native="$build $compilers libgtest-dev libgmock-dev googletest libcli11-dev nlohmann-json3-dev \
+libcpp-httplib-dev valgrind"
+# What the native tests run beyond the build: `mivo_host serve` is tested
+# over HTTP by Debian's python3 and in headless Chromium through Selenium.
+browser="python3 chromium chromium-driver python3-selenium"
+# The 32-bit Windows build (GoogleTest from its sources) and its tests under wine.
+windows="$build g++-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest libcli11-dev nlohmann-json3-dev \
+wine wine32:i386"
+tools="clang-format clang-tidy"
+
+packages() {
+  case "$1" in
+    native|demo) echo "$native" ;;
+    browser) echo "$browser" ;;
+    windows) echo "$windows" ;;
+    asan) echo "$native $browser" ;;                 # builds and runs every native test
+    coverage) echo "$native $browser gcovr" ;;       # the same, then the report
+    fuzz) echo "$build $compilers clang libclang-rt-14-dev" ;;
+    bench) echo "$native libbenchmark-dev" ;;        # callgrind is valgrind's
+    sdk) echo "$native $windows" ;;
+    format) echo "clang-format" ;;
+    tidy) echo "$native clang-tidy" ;;               # the native configuration, for its compile commands
+    tools) echo "$tools" ;;
+    *) echo "deps.sh: unknown target '$1' (native demo browser windows asan coverage fuzz bench sdk format tidy tools)" >&2
+       return 1 ;;
+  esac
+}
+
+list=0
+if [ "${1:-}" = --list ]; then list=1; shift; fi
+[ $# -gt 0 ] || set -- native
+wanted=""
+for target in "$@"; do
+  wanted="$wanted $(packages "$target")"
+done
+wanted=$(printf '%s\n' $wanted | sort -u)
+if [ "$list" = 1 ]; then
+  echo $wanted
+  exit 0
+fi
 
 missing=""
-for p in $PACKAGES; do
+for p in $wanted; do
   if ! dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing="$missing $p"
   fi
 done
 need_i386=0
-if ! dpkg --print-foreign-architectures | grep -qx i386; then need_i386=1; fi
+case " $wanted " in
+  *:i386*) dpkg --print-foreign-architectures | grep -qx i386 || need_i386=1 ;;
+esac
 
 [ -z "$missing" ] && [ "$need_i386" = 0 ] && exit 0
 

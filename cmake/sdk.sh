@@ -5,7 +5,7 @@
 # MivoPanelSDK-<version>-win32.zip. Prints the archives made.
 set -e
 cd "$(dirname "$0")/.."
-cmake/deps.sh
+cmake/deps.sh sdk
 for preset in native windows; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" --target mivo_host mivo_script_helper
