@@ -75,8 +75,8 @@ bool same_texts(const module_list& modules) {
 
 void count_allocations(benchmark::State& state, const heap_figures& before) {
     const heap_figures after = heap_now();
-    state.counters["allocations"] =
-        benchmark::Counter(static_cast<double>(after.allocations - before.allocations), benchmark::Counter::kAvgIterations);
+    state.counters["allocations"] = benchmark::Counter(static_cast<double>(after.allocations - before.allocations),
+                                                       benchmark::Counter::kAvgIterations);
 }
 
 void configure(benchmark::internal::Benchmark* bench, const run_settings& settings) {
@@ -91,14 +91,15 @@ void register_events(const module_list& modules, const run_settings& settings) {
         const panel_module* module = owned.get();
         for (panel_event event : panel_events()) {
             const std::string name = std::string(event_key(event)) + "/" + module->label();
-            configure(benchmark::RegisterBenchmark(name.c_str(), [module, event](benchmark::State& state) {
-                          counting_host host;
-                          panel_driver driver(*module, host);
-                          driver.deliver(event);
-                          const heap_figures before = heap_now();
-                          for (auto _ : state) driver.deliver(event);
-                          count_allocations(state, before);
-                      }),
+            configure(benchmark::RegisterBenchmark(name.c_str(),
+                                                   [module, event](benchmark::State& state) {
+                                                       counting_host host;
+                                                       panel_driver driver(*module, host);
+                                                       driver.deliver(event);
+                                                       const heap_figures before = heap_now();
+                                                       for (auto _ : state) driver.deliver(event);
+                                                       count_allocations(state, before);
+                                                   }),
                       settings);
         }
     }
@@ -126,15 +127,19 @@ void register_scale(const module_list& modules, const run_settings& settings) {
         const panel_module* module = owned.get();
         for (int alive : scale_counts()) {
             const std::string name = "scale/" + std::to_string(alive) + "/" + module->label();
-            configure(benchmark::RegisterBenchmark(name.c_str(), [module, alive](benchmark::State& state) {
-                          counting_host host;
-                          std::vector<mivo_client_callback*> panels;
-                          panels.reserve(static_cast<std::size_t>(alive));
-                          for (int i = 0; i < alive; ++i)
-                              panels.push_back(module->create(&host, event_records::layoutPath));
-                          for (auto _ : state) mivo_destroy(module->create(&host, event_records::layoutPath));
-                          for (mivo_client_callback* panel : panels) mivo_destroy(panel);
-                      }),
+            configure(benchmark::RegisterBenchmark(name.c_str(),
+                                                   [module, alive](benchmark::State& state) {
+                                                       counting_host host;
+                                                       std::vector<mivo_client_callback*> panels;
+                                                       panels.reserve(static_cast<std::size_t>(alive));
+                                                       for (int i = 0; i < alive; ++i)
+                                                           panels.push_back(
+                                                               module->create(&host, event_records::layoutPath));
+                                                       for (auto _ : state)
+                                                           mivo_destroy(
+                                                               module->create(&host, event_records::layoutPath));
+                                                       for (mivo_client_callback* panel : panels) mivo_destroy(panel);
+                                                   }),
                       settings);
         }
     }

@@ -53,7 +53,8 @@ template <class Visit>
 void for_each_part(Visit visit) {
     for (int length : part_lengths()) {
         const std::string text = command_text(length);
-        visit(part_case{"parser/" + std::to_string(length), "command text parser", length}, [text] { run_parser(text); });
+        visit(part_case{"parser/" + std::to_string(length), "command text parser", length},
+              [text] { run_parser(text); });
     }
     for (int length : part_lengths()) {
         const std::string text = reply_text(length);

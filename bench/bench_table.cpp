@@ -110,8 +110,10 @@ void print_events(const bench_results& results, int& missed) {
 
 void print_part(const bench_results& results, const std::string& what, const std::string& key, int length) {
     const std::string full = key + "/Tavrin";
-    print_row(what, std::to_string(length) + " chars", {number(find(results.ns, full), 1), number(find(results.instructions, full), 0),
-                         number(find(results.allocations, full), 2), "", "", "", ""}, "");
+    print_row(what, std::to_string(length) + " chars",
+              {number(find(results.ns, full), 1), number(find(results.instructions, full), 0),
+               number(find(results.allocations, full), 2), "", "", "", ""},
+              "");
 }
 
 void print_parts(const bench_results& results) {
@@ -145,9 +147,10 @@ bool read_instructions(const std::string& file, bench_results& results) {
 
 int print_table(const bench_results& results) {
     int missed = 0;
-    std::printf("\nTavrin against the floor and two peers; ns = median of %d runs, instructions by callgrind,\n"
-                "allocations = heap blocks (malloc and operator new) per event.\n\n",
-                results.repetitions);
+    std::printf(
+        "\nTavrin against the floor and two peers; ns = median of %d runs, instructions by callgrind,\n"
+        "allocations = heap blocks (malloc and operator new) per event.\n\n",
+        results.repetitions);
     print_events(results, missed);
     print_parts(results);
     print_scale(results);

@@ -97,22 +97,14 @@ panel_driver::~panel_driver() { mivo_destroy(panel_); }
 
 void panel_driver::deliver(panel_event event) {
     switch (event) {
-    case panel_event::pick:
-        panel_->exchange(records_.pick(), MIVO_BUTTON_EVENT);
-        return;
-    case panel_event::tally:
-        panel_->exchange(records_.tally(), MIVO_ROUTER_STATUS);
-        return;
-    case panel_event::tick:
-        panel_->exchange(host_integer(1), MIVO_TIMER_TICK);
-        return;
+    case panel_event::pick: panel_->exchange(records_.pick(), MIVO_BUTTON_EVENT); return;
+    case panel_event::tally: panel_->exchange(records_.tally(), MIVO_ROUTER_STATUS); return;
+    case panel_event::tick: panel_->exchange(host_integer(1), MIVO_TIMER_TICK); return;
     case panel_event::request: {
         void* answer = panel_->exchange(const_cast<char*>(event_records::request), MIVO_COMMAND_REQUEST);
         if (answer != nullptr) panel_->exchange(answer, MIVO_RELEASE_ANSWER);
         return;
     }
-    case panel_event::lifecycle:
-        mivo_destroy(module_.create(&host_, event_records::layoutPath));
-        return;
+    case panel_event::lifecycle: mivo_destroy(module_.create(&host_, event_records::layoutPath)); return;
     }
 }

@@ -39,7 +39,9 @@ public:
     panel_module(const std::string& label, const std::string& file);
 
     const std::string& label() const { return label_; }
-    mivo_client_callback* create(mivo_client_callback* host, const char* path) const { return file_.load()(host, path); }
+    mivo_client_callback* create(mivo_client_callback* host, const char* path) const {
+        return file_.load()(host, path);
+    }
 
 private:
     std::string label_;

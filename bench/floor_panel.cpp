@@ -85,7 +85,9 @@ public:
     }
 
 private:
-    void* ask(const char* text) { return host_ != nullptr ? host_->exchange(const_cast<char*>(text), MIVO_COMMAND) : nullptr; }
+    void* ask(const char* text) {
+        return host_ != nullptr ? host_->exchange(const_cast<char*>(text), MIVO_COMMAND) : nullptr;
+    }
     void send(const char* text) { ask(text); }
 
     void start(const char* path) {

@@ -32,9 +32,7 @@ inline std::int32_t pointer_integer(void* data) {
 }
 
 // The status text stored inside a router status record.
-inline const char* status_text(const router_status_event* event) {
-    return reinterpret_cast<const char*>(event) + 16;
-}
+inline const char* status_text(const router_status_event* event) { return reinterpret_cast<const char*>(event) + 16; }
 
 // The signed decimal value at the start of a text: white space skipped, an
 // optional sign, digits up to the first non-digit, saturating at the limits.

@@ -69,10 +69,8 @@ public:
             host_->exchange(reply, MIVO_HAND_BACK);
         }
         const field_value base(path != nullptr ? path : "");
-        if (base.get()[0] != '\0')
-            send(formatted_text("PS '%s' '%s/%s'", panelId, base.get(), layoutFile).get());
-        else
-            send(formatted_text("PS '%s' '%s'", panelId, layoutFile).get());
+        if (base.get()[0] != '\0') send(formatted_text("PS '%s' '%s/%s'", panelId, base.get(), layoutFile).get());
+        else send(formatted_text("PS '%s' '%s'", panelId, layoutFile).get());
         send(formatted_text("RR %d %d %d", device_, monitorDestination, monitorDestination).get());
         send(formatted_text("RP %d %d %d", device_, monitorDestination, monitorDestination).get());
     }
@@ -93,7 +91,9 @@ public:
     }
 
 private:
-    void* ask(const char* text) { return host_ != nullptr ? host_->exchange(const_cast<char*>(text), MIVO_COMMAND) : nullptr; }
+    void* ask(const char* text) {
+        return host_ != nullptr ? host_->exchange(const_cast<char*>(text), MIVO_COMMAND) : nullptr;
+    }
     void send(const char* text) {
         if (text != nullptr) ask(text);
     }

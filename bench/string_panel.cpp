@@ -91,8 +91,8 @@ private:
         if (panel != std::to_string(1) || control != sourceControl || command != pickCommand) return;
         const std::int32_t source = text_integer(value.c_str());
         if (source <= 0) return;
-        send("RC " + std::to_string(device_) + " " + std::to_string(source) + " " +
-             std::to_string(monitorDestination) + " '," + quoted("") + "' " + std::to_string(0));
+        send("RC " + std::to_string(device_) + " " + std::to_string(source) + " " + std::to_string(monitorDestination) +
+             " '," + quoted("") + "' " + std::to_string(0));
         send("ET " + std::to_string(deselectTimer) + " " + std::to_string(deselectInterval));
     }
 

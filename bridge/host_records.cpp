@@ -32,13 +32,12 @@ host_button::copy::copy(const host_button& button)
 bool host_button::same_as(const copy& before) const {
     // The record's alignment bytes are never set, so the split command is
     // compared field by field; the event record has none.
-    const bool same_pointers = std::memcmp(&before.event_, &event_, sizeof event_) == 0 &&
-                               before.name_ == parts_.name && before.value_ == parts_.value &&
-                               before.count_ == parts_.count && before.hasValue_ == parts_.hasValue &&
-                               before.buffer_ == parts_.buffer &&
-                               std::memcmp(before.subs_, parts_.subs, sizeof before.subs_) == 0;
-    return same_pointers && before.panel_ == panel_ && before.control_ == control_ &&
-           before.nameText_ == parts_.name && before.valueText_ == parts_.value;
+    const bool same_pointers =
+        std::memcmp(&before.event_, &event_, sizeof event_) == 0 && before.name_ == parts_.name &&
+        before.value_ == parts_.value && before.count_ == parts_.count && before.hasValue_ == parts_.hasValue &&
+        before.buffer_ == parts_.buffer && std::memcmp(before.subs_, parts_.subs, sizeof before.subs_) == 0;
+    return same_pointers && before.panel_ == panel_ && before.control_ == control_ && before.nameText_ == parts_.name &&
+           before.valueText_ == parts_.value;
 }
 
 host_router_status::host_router_status(std::int32_t device, std::int32_t index, const std::string& text) {

@@ -17,14 +17,11 @@ const std::int32_t deselectTimer = 1;
 const std::int32_t deselectInterval = 200;
 
 // A list answer: the comma-separated items joined by line ends.
-mivo_string listAnswer(const char* items) {
-    return mivo_stringlist(mivo_string(items), ',').toString('\n');
-}
+mivo_string listAnswer(const char* items) { return mivo_stringlist(mivo_string(items), ',').toString('\n'); }
 
 }  // namespace
 
-Tavrin::Tavrin(mivo_client_callback* host, const char* path)
-    : mivo_script_helper(host, path), routerDevice(0) {
+Tavrin::Tavrin(mivo_client_callback* host, const char* path) : mivo_script_helper(host, path), routerDevice(0) {
     deviceLookup(routerInstance, &routerDevice, nullptr);
     panelLoad(panelId, layoutFile, mivo_string());
     routeWatch(routerDevice, monitorDestination, monitorDestination, false);

@@ -7,8 +7,7 @@
 #include "mivo_allocator.h"
 #include "owned_text.h"
 
-decodeMIVOString::decodeMIVOString(const char* text, char quote)
-    : tokens{}, count(0), buffer(nullptr), quote(quote) {
+decodeMIVOString::decodeMIVOString(const char* text, char quote) : tokens{}, count(0), buffer(nullptr), quote(quote) {
     parse(text);
 }
 

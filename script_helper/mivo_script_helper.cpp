@@ -17,9 +17,7 @@ __attribute__((used)) const char identificationRecord[] =
     "MIVO_SIG,name=mivo_script_helper,type=LIB,version=4.8.6.0,date=16/06/2017,author=Tavrin Panel Team";
 
 // The 32-bit integer a host carries in the value of a pointer (codes 4 and 7).
-std::int32_t pointerInteger(void* data) {
-    return static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(data));
-}
+std::int32_t pointerInteger(void* data) { return static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(data)); }
 
 }  // namespace
 
@@ -28,9 +26,7 @@ mivo_script_helper::mivo_script_helper(mivo_client_callback* host, const char* p
 
 mivo_script_helper::~mivo_script_helper() { closeNotify(); }
 
-void* mivo_script_helper::operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return mivo_allocate(size);
-}
+void* mivo_script_helper::operator new(std::size_t size, const std::nothrow_t&) noexcept { return mivo_allocate(size); }
 
 void mivo_script_helper::operator delete(void* block) noexcept { mivo_release(block); }
 
@@ -68,14 +64,9 @@ void* mivo_script_helper::dispatch(void* data, int code) {
         dispatchButton(event);
         return nullptr;
     }
-    case MIVO_COMMAND_REQUEST:
-        return answerCommand(static_cast<const char*>(data));
-    case MIVO_TIMER_TICK:
-        onTimer(pointerInteger(data));
-        return nullptr;
-    case MIVO_RELEASE_ANSWER:
-        mivo_release(data);
-        return nullptr;
+    case MIVO_COMMAND_REQUEST: return answerCommand(static_cast<const char*>(data));
+    case MIVO_TIMER_TICK: onTimer(pointerInteger(data)); return nullptr;
+    case MIVO_RELEASE_ANSWER: mivo_release(data); return nullptr;
     case MIVO_RECORD_NOTICE: {
         record_ref record(data);
         onNotifyRecord(record);
@@ -86,8 +77,7 @@ void* mivo_script_helper::dispatch(void* data, int code) {
         onNotifyValue(value);
         return nullptr;
     }
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 

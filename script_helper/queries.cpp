@@ -84,8 +84,8 @@ void mivo_script_helper::textGet(const mivo_string& command, const mivo_string& 
         result = "";
         return;
     }
-    held_reply reply(
-        *this, ask(mivo_command::command("TG", quoted(value(panel)), quoted(value(control)), quoted(value(command)))));
+    held_reply reply(*this, ask(mivo_command::command("TG", quoted(value(panel)), quoted(value(control)),
+                                                      quoted(value(command)))));
     if (reply.text() == nullptr) {
         result = "";
         return;

@@ -40,9 +40,15 @@ public:
         unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
         unsigned at = sizeof digits_;
         if (radix == 10) {
-            do { digits_[--at] = static_cast<char>('0' + magnitude % 10); magnitude /= 10; } while (magnitude != 0);
+            do {
+                digits_[--at] = static_cast<char>('0' + magnitude % 10);
+                magnitude /= 10;
+            } while (magnitude != 0);
         } else {
-            do { digits_[--at] = "0123456789abcdefghijklmnopqrstuvwxyz"[magnitude % radix]; magnitude /= radix; } while (magnitude != 0);
+            do {
+                digits_[--at] = "0123456789abcdefghijklmnopqrstuvwxyz"[magnitude % radix];
+                magnitude /= radix;
+            } while (magnitude != 0);
         }
         if (value < 0) digits_[--at] = '-';
         first_ = at;
@@ -72,7 +78,7 @@ private:
 
 // The lowest placeholder digit of a text and how often it occurs.
 struct Placeholder {
-    char digit;             // '1' to '9'; '\0' when the text has none
+    char digit;  // '1' to '9'; '\0' when the text has none
     unsigned occurrences;
 };
 
@@ -90,7 +96,10 @@ Placeholder findLowestPlaceholder(const char* text, unsigned size) noexcept {
     const char* const end = text + size;
     for (const char* at = nextPercent(text, end); at != nullptr; at = nextPercent(at, end)) {
         const char digit = at[1];
-        if (!isPlaceholderDigit(digit)) { ++at; continue; }
+        if (!isPlaceholderDigit(digit)) {
+            ++at;
+            continue;
+        }
         if (lowest.digit == '\0' || digit < lowest.digit) {
             lowest.digit = digit;
             lowest.occurrences = 0;
@@ -107,7 +116,10 @@ void writeReplacing(char* to, const char* text, unsigned size, char digit, const
     const char* const end = text + size;
     const char* pending = text;  // start of the bytes not yet written
     for (const char* at = nextPercent(text, end); at != nullptr; at = nextPercent(at, end)) {
-        if (at[1] != digit) { ++at; continue; }
+        if (at[1] != digit) {
+            ++at;
+            continue;
+        }
         copyBytes(to, pending, static_cast<unsigned>(at - pending));
         to = piece.writeTo(to + (at - pending));
         pending = at + 2;
@@ -123,10 +135,8 @@ void writeReplacing(char* to, const char* text, unsigned size, char digit, const
 template <class Piece>
 bool mivo_string::replaceLowestPlaceholder(const char* format, unsigned size, const Piece& piece) noexcept {
     const Placeholder lowest = findLowestPlaceholder(format, size);
-    if (lowest.occurrences == 0)
-        return compose(size, [&](char* to) { copyBytes(to, format, size); });
-    const unsigned long long total =
-        size - 2ull * lowest.occurrences + lowest.occurrences * piece.length();
+    if (lowest.occurrences == 0) return compose(size, [&](char* to) { copyBytes(to, format, size); });
+    const unsigned long long total = size - 2ull * lowest.occurrences + lowest.occurrences * piece.length();
     return compose(total, [&](char* to) { writeReplacing(to, format, size, lowest.digit, piece); });
 }
 
@@ -172,9 +182,7 @@ bool mivo_string::assignBytes(const char* bytes, unsigned count) noexcept {
     return true;
 }
 
-bool mivo_string::assignText(const char* text) noexcept {
-    return assignBytes(text, measure(text));
-}
+bool mivo_string::assignText(const char* text) noexcept { return assignBytes(text, measure(text)); }
 
 // `bytes` may lie in this text: they are read before the old block goes.
 bool mivo_string::appendBytes(const char* bytes, unsigned count) noexcept {
@@ -196,9 +204,7 @@ bool mivo_string::appendBytes(const char* bytes, unsigned count) noexcept {
     return true;
 }
 
-bool mivo_string::appendText(const char* text) noexcept {
-    return appendBytes(text, measure(text));
-}
+bool mivo_string::appendText(const char* text) noexcept { return appendBytes(text, measure(text)); }
 
 bool mivo_string::joinBytes(const char* a, unsigned aCount, const char* b, unsigned bCount) noexcept {
     const unsigned long long total = static_cast<unsigned long long>(aCount) + bCount;
@@ -228,8 +234,8 @@ bool mivo_string::splitInto(char separator, mivo_string& before, mivo_string& af
     const unsigned afterCount = cut != nullptr ? size_ - beforeCount - 1 : 0;
     if (cut != nullptr && beforeCount > static_cast<unsigned>(INT_MAX)) return false;
 
-    const bool direct = &before != this && &before != &after &&
-                        beforeCount <= before.capacity_ && afterCount <= after.capacity_;
+    const bool direct =
+        &before != this && &before != &after && beforeCount <= before.capacity_ && afterCount <= after.capacity_;
     if (direct) {
         before.assignBytes(data_, beforeCount);
         after.assignBytes(afterBytes, afterCount);

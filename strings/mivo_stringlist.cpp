@@ -49,7 +49,10 @@ unsigned long long countPieces(const char* text, unsigned size, char separator) 
 mivo_stringlist::mivo_stringlist(raw, const mivo_stringlist& other) noexcept : mivo_stringlist() {
     if (other.count_ == 0) return;
     mivo_string* const items = allocateItems(other.count_);
-    if (items == nullptr) { capacity_ = failedMark; return; }
+    if (items == nullptr) {
+        capacity_ = failedMark;
+        return;
+    }
     for (unsigned built = 0; built < other.count_; ++built) {
         mivo_string* const item = new (items + built) mivo_string();
         if (!item->assignBytes(other.items_[built].data_, other.items_[built].size_)) {
@@ -67,11 +70,15 @@ mivo_stringlist::mivo_stringlist(raw, const mivo_string& text, char separator) n
     const unsigned long long pieces = countPieces(text.data_, text.size_, separator);
     if (pieces == 0) return;
     mivo_string* const items = pieces < failedMark ? allocateItems(static_cast<unsigned>(pieces)) : nullptr;
-    if (items == nullptr) { capacity_ = failedMark; return; }
+    if (items == nullptr) {
+        capacity_ = failedMark;
+        return;
+    }
     unsigned start = 0;  // offset of the current piece in text
     for (unsigned built = 0; built < pieces; ++built) {
         const void* cut = std::memchr(text.data_ + start, separator, text.size_ - start);
-        const unsigned stop = cut != nullptr ? static_cast<unsigned>(static_cast<const char*>(cut) - text.data_) : text.size_;
+        const unsigned stop =
+            cut != nullptr ? static_cast<unsigned>(static_cast<const char*>(cut) - text.data_) : text.size_;
         mivo_string* const item = new (items + built) mivo_string();
         if (!item->assignBytes(text.data_ + start, stop - start)) {
             destroyItems(items, built + 1);

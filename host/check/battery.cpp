@@ -22,9 +22,23 @@ namespace mivo_host_emu {
 namespace {
 
 // Texts a random case sends; within the contract (no quote followed by a space).
-const char* const sample_texts[] = {"", "abc", "SRC 3", "it's", "a=b=c", "x.y.z=w", "index=3", "index=-3",
-                                    "index=0", "return=all", "return=x", "_events", "_commands", "select=-1",
-                                    "%1 %2", "tab\there", "\xc3\xa9t\xc3\xa9"};
+const char* const sample_texts[] = {"",
+                                    "abc",
+                                    "SRC 3",
+                                    "it's",
+                                    "a=b=c",
+                                    "x.y.z=w",
+                                    "index=3",
+                                    "index=-3",
+                                    "index=0",
+                                    "return=all",
+                                    "return=x",
+                                    "_events",
+                                    "_commands",
+                                    "select=-1",
+                                    "%1 %2",
+                                    "tab\there",
+                                    "\xc3\xa9t\xc3\xa9"};
 
 std::string long_text(std::size_t length) {
     std::string text;
@@ -39,13 +53,17 @@ public:
     case_driver(session& host, unsigned seed, bool telling = false) : host_(host), random_(seed), telling_(telling) {}
 
     int below(int limit) { return std::uniform_int_distribution<int>(0, limit - 1)(random_); }
-    const char* some_text() { return sample_texts[below(static_cast<int>(sizeof sample_texts / sizeof *sample_texts))]; }
+    const char* some_text() {
+        return sample_texts[below(static_cast<int>(sizeof sample_texts / sizeof *sample_texts))];
+    }
 
     // One event of any kind the host may send within the contract.
     void random_event(int who) {
         if (!host_.alive(who)) return;
         switch (below(10)) {
-        case 0: case 1: case 2: pick_something(who); break;
+        case 0:
+        case 1:
+        case 2: pick_something(who); break;
         case 3: press_something(who); break;
         case 4: status_something(who); break;
         case 5: route_something(); break;
@@ -79,7 +97,8 @@ public:
             const panel_layout& chosen = panels[static_cast<std::size_t>(below(static_cast<int>(panels.size())))];
             panel = chosen.id;
             if (!chosen.controls.empty())
-                control_id = chosen.controls[static_cast<std::size_t>(below(static_cast<int>(chosen.controls.size())))].id;
+                control_id =
+                    chosen.controls[static_cast<std::size_t>(below(static_cast<int>(chosen.controls.size())))].id;
         }
         const std::string command = some_text();
         tell([&](scenario_writer& w) { w.press(panel, control_id, command); });
@@ -342,7 +361,9 @@ private:
 
 }  // namespace
 
-std::string trace_path(const std::string& dir, const std::string& case_name) { return dir + "/" + case_name + ".trace"; }
+std::string trace_path(const std::string& dir, const std::string& case_name) {
+    return dir + "/" + case_name + ".trace";
+}
 
 std::vector<battery_case> battery_cases(const battery_options& options) {
     std::vector<battery_case> cases;
@@ -351,7 +372,8 @@ std::vector<battery_case> battery_cases(const battery_options& options) {
             cases.push_back(battery_case{form.name, form.description, 0});
             continue;
         }
-        for (int i = 0; i < options.seeds; ++i) cases.push_back(random_case(form, static_cast<unsigned>(options.first_seed + i)));
+        for (int i = 0; i < options.seeds; ++i)
+            cases.push_back(random_case(form, static_cast<unsigned>(options.first_seed + i)));
     }
     return cases;
 }

@@ -15,16 +15,16 @@
 namespace mivo_host_emu {
 
 struct battery_options {
-    setup_paths paths;                // the module, the router file, the layouts
-    int first_seed = 1;               // the seed of the first random case
-    int seeds = 4;                    // random cases
-    int events = 300;                 // events per random case
-    int timeout_ms = 60000;           // per case
-    bool verbose = false;             // show every case's output, passed or not
-    std::vector<std::string> cases;   // run only these (empty: all)
-    bool only_failed = false;         // print only the cases that did not pass
-    std::string report_path;          // the JSON report (empty: none)
-    std::string trace_dir;            // each case's trace as DIR/CASE.trace (empty: none)
+    setup_paths paths;                                  // the module, the router file, the layouts
+    int first_seed = 1;                                 // the seed of the first random case
+    int seeds = 4;                                      // random cases
+    int events = 300;                                   // events per random case
+    int timeout_ms = 60000;                             // per case
+    bool verbose = false;                               // show every case's output, passed or not
+    std::vector<std::string> cases;                     // run only these (empty: all)
+    bool only_failed = false;                           // print only the cases that did not pass
+    std::string report_path;                            // the JSON report (empty: none)
+    std::string trace_dir;                              // each case's trace as DIR/CASE.trace (empty: none)
     std::string reproducer_dir = "mivo_host-failures";  // reproducers of failed random cases
 };
 

@@ -87,7 +87,8 @@ bool chosen_cases(const battery_options& options, std::vector<battery_case>& cas
             error = "no case '" + name + "' (mivo_host check --list shows the cases)";
             return false;
         }
-        const bool again = std::any_of(cases.begin(), cases.end(), [&](const battery_case& c) { return c.name == name; });
+        const bool again =
+            std::any_of(cases.begin(), cases.end(), [&](const battery_case& c) { return c.name == name; });
         if (!again) cases.push_back(found);
     }
     return true;
@@ -99,8 +100,8 @@ checked_case run_one(const battery_case& which, const battery_options& options, 
     checked_case c{which, read_case_output(outcome, options.timeout_ms), "", reproducer{}};
     c.result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (!options.trace_dir.empty()) c.trace = trace_path(options.trace_dir, which.name);
-    const bool module_failed = !c.result.breaches.empty() || c.result.status == case_status::crashed ||
-                               c.result.status == case_status::hung;
+    const bool module_failed =
+        !c.result.breaches.empty() || c.result.status == case_status::crashed || c.result.status == case_status::hung;
     if (which.seed > 0 && module_failed) {
         live.show("shrinking a reproducer of " + which.name);
         c.repro = write_reproducer(which, c.result, options);

@@ -110,12 +110,11 @@ case_result read_case_output(const case_outcome& outcome, int timeout_ms) {
     if (outcome.how == case_outcome::ending::hung || (exited && outcome.code == case_hung)) {
         result.status = case_status::hung;
         result.detail = "no end within " + std::to_string(timeout_ms) + " ms; stopped" +
-                        (result.doing.empty() ? std::string() : " during " + result.doing) +
-                        at_step(result);
+                        (result.doing.empty() ? std::string() : " during " + result.doing) + at_step(result);
     } else if (outcome.how == case_outcome::ending::crashed || (exited && outcome.code == case_crashed)) {
         result.status = case_status::crashed;
-        result.detail = (crash.empty() ? "the module crashed (" + std::to_string(outcome.code) + ")" : crash) +
-                        at_step(result);
+        result.detail =
+            (crash.empty() ? "the module crashed (" + std::to_string(outcome.code) + ")" : crash) + at_step(result);
     } else if (outcome.how == case_outcome::ending::not_started) {
         result.status = case_status::failed;
         result.detail = "the child process did not start";

@@ -26,8 +26,10 @@ json case_json(const checked_case& c) {
     out["breaches"] = breaches;
     if (!c.trace.empty()) out["trace"] = json_text(c.trace);
     if (!c.repro.path.empty()) {
-        out["reproducer"] = json{{"path", json_text(c.repro.path)}, {"steps", c.repro.steps},
-                                 {"of", c.repro.of}, {"reproduces", c.repro.reproduces}};
+        out["reproducer"] = json{{"path", json_text(c.repro.path)},
+                                 {"steps", c.repro.steps},
+                                 {"of", c.repro.of},
+                                 {"reproduces", c.repro.reproduces}};
     }
     return out;
 }

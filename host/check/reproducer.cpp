@@ -44,7 +44,9 @@ std::string replay_line(const battery_options& options, const std::string& path)
 class shrinker {
 public:
     shrinker(const case_result& failed, const battery_options& options, const std::string& trial_path)
-        : failed_(failed), options_(options), trial_path_(trial_path),
+        : failed_(failed),
+          options_(options),
+          trial_path_(trial_path),
           deadline_(std::chrono::steady_clock::now() + std::chrono::seconds(most_shrink_seconds)) {}
 
     bool spent() const { return trials_ >= most_shrink_trials || std::chrono::steady_clock::now() >= deadline_; }
@@ -127,7 +129,8 @@ reproducer write_reproducer(const battery_case& which, const case_result& failed
                                             : "its replay did not fail the same way: " + failed.detail;
     const std::string counts = "Steps: " + std::to_string(made.steps) + " of " + std::to_string(made.of) +
                                ". Replay: " + replay_line(options, path);
-    if (!write_whole_file(path, scenario_text({header, how, counts}, steps))) made.error = path + ": cannot write the reproducer";
+    if (!write_whole_file(path, scenario_text({header, how, counts}, steps)))
+        made.error = path + ": cannot write the reproducer";
     return made;
 }
 

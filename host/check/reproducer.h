@@ -17,12 +17,12 @@
 namespace mivo_host_emu {
 
 struct reproducer {
-    std::string path;          // the scenario written (empty when none could be)
-    std::string error;         // why none was written
-    std::size_t steps = 0;     // the steps it holds
-    std::size_t of = 0;        // the steps the case performed
-    bool reproduces = false;   // a replay of it failed the same way
-    int trials = 0;            // replays tried while shrinking
+    std::string path;         // the scenario written (empty when none could be)
+    std::string error;        // why none was written
+    std::size_t steps = 0;    // the steps it holds
+    std::size_t of = 0;       // the steps the case performed
+    bool reproduces = false;  // a replay of it failed the same way
+    int trials = 0;           // replays tried while shrinking
 };
 
 // The most replays and seconds shrinking may take for one case.

@@ -84,9 +84,9 @@ std::vector<std::string> arguments_of(int argc, char** argv) {
             arguments.insert(arguments.end(), argv + i, argv + argc);
             break;
         }
-        const bool format_follows = i + 1 < argc && (std::string(argv[i + 1]) == "readable" ||
-                                                     std::string(argv[i + 1]) == "jsonl" ||
-                                                     std::string(argv[i + 1]) == "none");
+        const bool format_follows =
+            i + 1 < argc && (std::string(argv[i + 1]) == "readable" || std::string(argv[i + 1]) == "jsonl" ||
+                             std::string(argv[i + 1]) == "none");
         if (argument == "--trace" && format_follows) {
             arguments.push_back(argument + "=" + argv[++i]);
         } else {

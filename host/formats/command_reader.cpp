@@ -13,8 +13,7 @@ bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
 std::string field_name(std::size_t index) { return "field " + std::to_string(index + 1); }
 
 // Reads one field starting at `at` (just after its space); advances `at` past it.
-bool read_field(const std::string& text, std::size_t& at, text_field& field, std::string& error,
-                std::size_t index) {
+bool read_field(const std::string& text, std::size_t& at, text_field& field, std::string& error, std::size_t index) {
     if (at >= text.size()) {
         error = "space at the end";
         return false;
@@ -61,7 +60,8 @@ bool check_field(const text_field& field, char kind, const mivo_host_command& fo
         return false;
     case 'n':
         if (!field.quoted && parse_number_field(field.text, number)) return true;
-        error = field_name(index) + " must be a decimal number, got " + (field.quoted ? "'" + echoed(field.text) + "'" : echoed(field.text));
+        error = field_name(index) + " must be a decimal number, got " +
+                (field.quoted ? "'" + echoed(field.text) + "'" : echoed(field.text));
         return false;
     case 'f':
         if (!field.quoted && (field.text == "0" || field.text == "1")) return true;
@@ -71,9 +71,7 @@ bool check_field(const text_field& field, char kind, const mivo_host_command& fo
         if (field.quoted && form.option != nullptr && field.text == form.option) return true;
         error = field_name(index) + " must be the option '" + (form.option ? form.option : "") + "'";
         return false;
-    default:
-        error = "bad form";
-        return false;
+    default: error = "bad form"; return false;
     }
 }
 

@@ -127,7 +127,8 @@ private:
         }
         std::int32_t number = 0;
         if (!parse_int(t[1], number) || number < 1 || number > last_selector_->items) {
-            error = "item number must be from 1 to " + std::to_string(last_selector_->items) + ", got '" + echoed(t[1]) + "'";
+            error = "item number must be from 1 to " + std::to_string(last_selector_->items) + ", got '" +
+                    echoed(t[1]) + "'";
             return false;
         }
         last_selector_->captions[static_cast<std::size_t>(number - 1)] = t[2];

@@ -60,7 +60,8 @@ bool check_step(const step_form& form, scenario_step& step, std::string& error) 
     for (const std::size_t index : form.numbers) {
         std::int32_t value = 0;
         if (!parse_int(step.args[index], value)) {
-            error = "argument " + std::to_string(index + 1) + " must be a number, got '" + echoed(step.args[index]) + "'";
+            error =
+                "argument " + std::to_string(index + 1) + " must be a number, got '" + echoed(step.args[index]) + "'";
             return false;
         }
         step.numbers.push_back(value);

@@ -16,8 +16,24 @@ namespace mivo_host_emu {
 
 // Every step word; the order is that of the form table in scenario_file.cpp.
 enum class step_word {
-    start, pick, press, status, route, wait, request, value, record, tick, unload,  // events
-    sent, nothing, forget, answer, control, routed, timer                         // expectations
+    start,
+    pick,
+    press,
+    status,
+    route,
+    wait,
+    request,
+    value,
+    record,
+    tick,
+    unload,  // events
+    sent,
+    nothing,
+    forget,
+    answer,
+    control,
+    routed,
+    timer  // expectations
 };
 constexpr int step_word_count = 18;
 

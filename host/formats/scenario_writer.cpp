@@ -80,7 +80,9 @@ void scenario_writer::route(std::int32_t device, std::int32_t source, std::int32
     step("route " + std::to_string(device) + " " + std::to_string(source) + " " + std::to_string(destination));
 }
 
-void scenario_writer::request(const std::string* text) { step(text ? "request " + word(*text) : std::string("request")); }
+void scenario_writer::request(const std::string* text) {
+    step(text ? "request " + word(*text) : std::string("request"));
+}
 
 void scenario_writer::value(std::int32_t number) { step("value " + std::to_string(number)); }
 

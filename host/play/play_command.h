@@ -17,7 +17,7 @@ namespace mivo_host_emu {
 struct play_options {
     setup_paths paths;
     std::vector<std::string> scenarios;
-    trace_options trace;  // readable on standard output unless told
+    trace_options trace;     // readable on standard output unless told
     int timeout_ms = 10000;  // for each call into the panel
     std::string report;      // empty: no report
 };

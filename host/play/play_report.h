@@ -29,7 +29,7 @@ private:
 
     std::string path_;
     std::string module_;
-    std::string file_;                  // the scenario playing now
+    std::string file_;                                                 // the scenario playing now
     nlohmann::ordered_json played_ = nlohmann::ordered_json::array();  // an object per scenario played
 };
 

@@ -55,7 +55,8 @@ private:
     // The crash guard's epilogue: the summary of this scenario so far.
     static void summary_so_far(char* buffer, unsigned size, const void* context) {
         const auto* player = static_cast<const scenario_player*>(context);
-        result_event so_far = result_event_of(player->path_, player->result_, player->host_.contract().breaches().size());
+        result_event so_far =
+            result_event_of(player->path_, player->result_, player->host_.contract().breaches().size());
         write_result_summary(buffer, size, so_far, " (the run ended here)");
     }
 
@@ -191,12 +192,12 @@ private:
     // routed DEVICE SOURCE DESTINATION, in the order of "RC".
     void expect_routed(const scenario_step& step) {
         const auto& n = step.numbers;
-        const std::string expected =
-            "destination " + std::to_string(n[2]) + " on source " + std::to_string(n[1]);
+        const std::string expected = "destination " + std::to_string(n[2]) + " on source " + std::to_string(n[1]);
         const router_setup* router = host_.view().find_router(n[0]);
         if (router == nullptr) return unmet(step, expected, "no router at device " + std::to_string(n[0]));
         if (n[2] < 1 || n[2] > static_cast<std::int32_t>(router->routed.size()))
-            return unmet(step, expected, "router " + std::to_string(n[0]) + " has no destination " + std::to_string(n[2]));
+            return unmet(step, expected,
+                         "router " + std::to_string(n[0]) + " has no destination " + std::to_string(n[2]));
         const std::int32_t source = router->routed[static_cast<std::size_t>(n[2] - 1)];
         if (source == n[1]) return met();
         unmet(step, expected, "source " + std::to_string(source));
@@ -216,18 +217,18 @@ private:
     const scenario_outline* outline_;  // the file's check; null: keep every text
     play_result result_;
     std::string where_;  // the step being performed, "file:line"
-    int who_ = 0;  // the panel object of the last 'start'
+    int who_ = 0;        // the panel object of the last 'start'
     request_answer last_answer_;
     bool asked_ = false;
 };
 
 const scenario_player::action scenario_player::actions[step_word_count] = {
-    &scenario_player::start,          &scenario_player::pick,           &scenario_player::press,
-    &scenario_player::status,         &scenario_player::route,          &scenario_player::wait,
-    &scenario_player::request,        &scenario_player::value,          &scenario_player::record,
-    &scenario_player::tick,           &scenario_player::unload,         &scenario_player::expect_sent,
-    &scenario_player::expect_nothing, &scenario_player::forget,         &scenario_player::expect_answer,
-    &scenario_player::expect_control, &scenario_player::expect_routed,  &scenario_player::expect_timer,
+    &scenario_player::start,          &scenario_player::pick,          &scenario_player::press,
+    &scenario_player::status,         &scenario_player::route,         &scenario_player::wait,
+    &scenario_player::request,        &scenario_player::value,         &scenario_player::record,
+    &scenario_player::tick,           &scenario_player::unload,        &scenario_player::expect_sent,
+    &scenario_player::expect_nothing, &scenario_player::forget,        &scenario_player::expect_answer,
+    &scenario_player::expect_control, &scenario_player::expect_routed, &scenario_player::expect_timer,
 };
 
 }  // namespace
@@ -239,8 +240,8 @@ const char* status_of(const play_result& result, std::size_t breaches) {
 }
 
 result_event result_event_of(const std::string& path, const play_result& result, std::size_t breaches) {
-    return result_event{path, status_of(result, breaches), result.met, result.expectations(), result.not_run,
-                        static_cast<int>(breaches)};
+    return result_event{path,           status_of(result, breaches), result.met, result.expectations(),
+                        result.not_run, static_cast<int>(breaches)};
 }
 
 play_result play_scenario_file(const std::string& path, session& host, std::FILE* errors,
@@ -248,8 +249,8 @@ play_result play_scenario_file(const std::string& path, session& host, std::FILE
     return play_scenario_file(path, host, errors, settings, nullptr);
 }
 
-play_result play_scenario_file(const std::string& path, session& host, std::FILE* errors,
-                               const play_settings& settings, const scenario_outline* outline) {
+play_result play_scenario_file(const std::string& path, session& host, std::FILE* errors, const play_settings& settings,
+                               const scenario_outline* outline) {
     scenario_player player(path, host, errors, settings, outline);
     scenario_reader reader;
     input_error error;

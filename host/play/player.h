@@ -22,9 +22,9 @@ struct unmet_expectation {
 };
 
 struct play_result {
-    int met = 0;      // expectations that held
-    int unmet = 0;    // expectations that did not
-    int not_run = 0;  // events that could not be performed (no live panel, no such control, ...)
+    int met = 0;             // expectations that held
+    int unmet = 0;           // expectations that did not
+    int not_run = 0;         // events that could not be performed (no live panel, no such control, ...)
     bool bad_input = false;  // the file turned out bad while playing (already reported)
     std::vector<unmet_expectation> unmet_list;  // kept when play_settings::keep_unmet
     int expectations() const { return met + unmet; }
@@ -40,8 +40,8 @@ struct play_settings {
 // file:line and prints the summary so far. With the `outline` of the file's
 // check, the texts a panel sends are kept only while a later step can read
 // them, so memory does not grow with the steps.
-play_result play_scenario_file(const std::string& path, session& host, std::FILE* errors,
-                               const play_settings& settings, const scenario_outline* outline);
+play_result play_scenario_file(const std::string& path, session& host, std::FILE* errors, const play_settings& settings,
+                               const scenario_outline* outline);
 
 // The same without an outline: every text is kept until a step reads it.
 play_result play_scenario_file(const std::string& path, session& host, std::FILE* errors,

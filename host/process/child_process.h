@@ -24,8 +24,8 @@ struct child_job {
 
 // The bounds of a child.
 struct child_limits {
-    int deadline_ms = 0;                     // after this it is stopped and counted as timed out
-    std::size_t most_output = 64u << 20;     // bytes of its output kept; the rest is read and dropped
+    int deadline_ms = 0;                  // after this it is stopped and counted as timed out
+    std::size_t most_output = 64u << 20;  // bytes of its output kept; the rest is read and dropped
 };
 
 // How a child ended.

@@ -30,7 +30,8 @@ struct live_session::impl {
     std::string final_recording;
 
     std::int64_t clock() const {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+            .count();
     }
 
     void publish() { feed.set_state(actions->state()); }

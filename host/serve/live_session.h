@@ -22,9 +22,9 @@
 namespace mivo_host_emu {
 
 struct live_setup {
-    std::FILE* trace_copy = nullptr;   // where the trace is copied too; not owned, may be null
+    std::FILE* trace_copy = nullptr;                 // where the trace is copied too; not owned, may be null
     trace_format copy_format = trace_format::jsonl;  // the copy's format: readable or jsonl
-    std::string recorded_with;         // the recording's first comment
+    std::string recorded_with;                       // the recording's first comment
 };
 
 class live_session {

@@ -150,8 +150,7 @@ bool read_action(const std::string& name, const json& body, action& what, std::s
         press_action a;
         const bool has_command = f.has("command");
         std::string command;
-        ok = f.text("panel", a.panel, true) && f.text("control", a.control, true) &&
-             f.text("command", command, false);
+        ok = f.text("panel", a.panel, true) && f.text("control", a.control, true) && f.text("command", command, false);
         if (has_command) a.command = command;
         what = a;
     } else if (name == "status") {
@@ -181,7 +180,8 @@ bool read_action(const std::string& name, const json& body, action& what, std::s
 
 void post_action(live_session& live, const httplib::Request& req, httplib::Response& res) {
     const std::string type = req.get_header_value("Content-Type");
-    if (type.rfind("application/json", 0) != 0) return reply_line(res, 400, "the body must be JSON (Content-Type: application/json)");
+    if (type.rfind("application/json", 0) != 0)
+        return reply_line(res, 400, "the body must be JSON (Content-Type: application/json)");
     const json body = json::parse(req.body, nullptr, false);
     if (body.is_discarded()) return reply_line(res, 400, "the body is not valid JSON");
     if (!body.is_object()) return reply_line(res, 400, "the body must be a JSON object");
@@ -237,7 +237,8 @@ void add_routes(httplib::Server& server, live_session& live, event_hub& feed) {
                 [&live](const httplib::Request& req, httplib::Response& res) { post_action(live, req, res); });
     server.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
         if (!res.body.empty()) return;
-        if (res.status == 413) return reply_line(res, 413, "the body is larger than " + std::to_string(largest_body) + " bytes");
+        if (res.status == 413)
+            return reply_line(res, 413, "the body is larger than " + std::to_string(largest_body) + " bytes");
         if (res.status == 404) return reply_line(res, 404, "no such page: " + req.method + " " + echoed(req.path));
         reply_line(res, res.status, "the request was refused (" + std::to_string(res.status) + ")");
     });
@@ -294,7 +295,8 @@ int run_serve(const host_setup& setup, const serve_options& options) {
     std::fflush(stdout);
 
     int code = live.run();
-    if (!options.record_path.empty() && !write_recording(options.record_path, live.final_recording())) code = exit_breach;
+    if (!options.record_path.empty() && !write_recording(options.record_path, live.final_recording()))
+        code = exit_breach;
     feed.close();
     server.stop();
     listener.join();

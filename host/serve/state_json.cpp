@@ -54,13 +54,16 @@ json panels_json(const session_view& view, int who) {
 }  // namespace
 
 std::string state_json(const session_view& view, int who) {
-    json s = {{"time", view.now()}, {"panel_object", who}, {"alive", view.alive(who)},
+    json s = {{"time", view.now()},
+              {"panel_object", who},
+              {"alive", view.alive(who)},
               {"breaches", view.breaches().size()}};
     json panels = json::array(), crosspoints = json::array(), timers = json::array();
     if (view.alive(who)) {
         panels = panels_json(view, who);
         for (const crosspoint& each : view.watched_crosspoints(who))
-            crosspoints.push_back({{"device", each.router->device}, {"destination", each.destination},
+            crosspoints.push_back({{"device", each.router->device},
+                                   {"destination", each.destination},
                                    {"source", each.source},
                                    {"label", session_view::label(*each.router, each.destination)}});
         for (const timer_entry& t : view.timers(who))

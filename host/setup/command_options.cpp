@@ -23,7 +23,8 @@ void add_world_options(CLI::App& command, setup_paths& paths) {
     command.add_option("--router", paths.router_path, "the world's registry and routers (default: built in)")
         ->type_name("FILE")
         ->check(not_empty_value());
-    command.add_option("--layouts", paths.layout_dir, "where layout files are looked up (default: the module's folder)")
+    command
+        .add_option("--layouts", paths.layout_dir, "where layout files are looked up (default: the module's folder)")
         ->type_name("DIR")
         ->check(not_empty_value());
 }

@@ -10,8 +10,8 @@ void contract_log::breach(int who, const std::string& message) {
     if (listener_) {
         listener_(breaches_.back());
     } else if (errors_ != nullptr) {
-        std::fprintf(errors_, "%s%scontract breach: %s%s\n", where_.c_str(), where_.empty() ? "" : ": ",
-                     panel.c_str(), message.c_str());
+        std::fprintf(errors_, "%s%scontract breach: %s%s\n", where_.c_str(), where_.empty() ? "" : ": ", panel.c_str(),
+                     message.c_str());
         std::fflush(errors_);
     }
 }

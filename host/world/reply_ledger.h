@@ -30,10 +30,10 @@ class reply_ledger {
 public:
     // One reply block as the ledger keeps it.
     struct reply {
-        int who = 0;          // the panel object it was given to (0 for a kept reply: it is everyone's)
-        std::string word;     // the command word it answered
+        int who = 0;       // the panel object it was given to (0 for a kept reply: it is everyone's)
+        std::string word;  // the command word it answered
         mivo_reply_rule rule = mivo_reply_none;
-        std::string text;     // the reply as given, also after the block is overwritten
+        std::string text;               // the reply as given, also after the block is overwritten
         std::unique_ptr<char[]> bytes;  // the block handed to the panel
         bool returned = false;
         bool overdue = false;  // already reported as not handed back in time
@@ -131,9 +131,9 @@ private:
         }
     }
 
-    std::unordered_map<const void*, std::unique_ptr<reply>> blocks_;  // every block held, by its pointer
-    std::unordered_map<int, std::vector<const void*>> out_;           // per panel object: replies still out
-    std::deque<const void*> recent_;                                  // the last ones handed back, oldest first
+    std::unordered_map<const void*, std::unique_ptr<reply>> blocks_;   // every block held, by its pointer
+    std::unordered_map<int, std::vector<const void*>> out_;            // per panel object: replies still out
+    std::deque<const void*> recent_;                                   // the last ones handed back, oldest first
     std::map<std::pair<std::string, std::string>, const char*> kept_;  // kept replies by word and text
 };
 

@@ -202,7 +202,8 @@ void session::deliver_report(const status_report& report) {
     host_router_status status(report.device, report.index, report.text);
     const host_router_status::copy before(status);
     deliver_to(*rec, status_call{report.device, report.index, report.text}, MIVO_ROUTER_STATUS, status.record(), [&] {
-        if (!status.same_as(before)) contract_.breach(report.who, "the panel wrote into the host's router status record");
+        if (!status.same_as(before))
+            contract_.breach(report.who, "the panel wrote into the host's router status record");
     });
 }
 
@@ -333,7 +334,8 @@ void* session::from_panel(int who, void* data, int code) {
     if (std::this_thread::get_id() != thread_) contract_.breach(who, "called the host from another thread");
     if (rec->phase == panel_phase::destroyed) {
         trace_.emit(who, late_send_event{code, code == MIVO_COMMAND ? static_cast<const char*>(data) : nullptr});
-        contract_.breach(who, "called the host after the panel's destructor returned (code " + std::to_string(code) + ")");
+        contract_.breach(who,
+                         "called the host after the panel's destructor returned (code " + std::to_string(code) + ")");
         return nullptr;
     }
     if (calling_ == 0) {

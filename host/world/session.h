@@ -49,12 +49,12 @@ enum class panel_phase { creating, alive, destroying, destroyed, absent };
 // What the host knows of one panel object.
 struct panel_record {
     int who = 0;
-    std::string path_text;               // the directory text given to the export
-    std::unique_ptr<host_object> host;   // null for a panel made with a null host
+    std::string path_text;              // the directory text given to the export
+    std::unique_ptr<host_object> host;  // null for a panel made with a null host
     mivo_client_callback* panel = nullptr;
     panel_phase phase = panel_phase::creating;
-    bool closed = false;                 // "AS" has come
-    std::deque<std::string> unread;      // command texts not yet taken by an expectation
+    bool closed = false;             // "AS" has come
+    std::deque<std::string> unread;  // command texts not yet taken by an expectation
 };
 
 // The answer of a command request.
@@ -154,8 +154,8 @@ private:
     contract_log contract_;
     world world_;
     std::vector<std::unique_ptr<panel_record>> records_;  // [who - 1]
-    bool keep_sent_texts_ = true;  // see keep_sent_texts
-    int calling_ = 0;  // the panel object the host is calling now, 0 when none
+    bool keep_sent_texts_ = true;                         // see keep_sent_texts
+    int calling_ = 0;                                     // the panel object the host is calling now, 0 when none
     int input_errors_ = 0;
     std::thread::id thread_;
 };

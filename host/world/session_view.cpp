@@ -29,9 +29,7 @@ bool session_view::made(int who) const {
 
 const std::vector<panel_layout>& session_view::panels(int who) const { return space(who).panels; }
 
-const panel_layout* session_view::find_panel(int who, const std::string& id) const {
-    return space(who).find_panel(id);
-}
+const panel_layout* session_view::find_panel(int who, const std::string& id) const { return space(who).find_panel(id); }
 
 const std::vector<watch_range>& session_view::watches(int who) const { return space(who).watches; }
 

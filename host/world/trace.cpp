@@ -169,8 +169,7 @@ struct readable_renderer {
         return {host_to_panel, "7 value notice " + std::to_string(e.value)};
     }
     readable_text operator()(const raw_call& e) const {
-        return {host_to_panel,
-                std::to_string(e.code) + " (" + code_name(e.code) + ") data=" + std::to_string(e.data)};
+        return {host_to_panel, std::to_string(e.code) + " (" + code_name(e.code) + ") data=" + std::to_string(e.data)};
     }
     readable_text operator()(const answer_event& e) const { return {panel_to_host, "answer " + quoted(e.answer)}; }
     readable_text operator()(const send_event& e) const {
@@ -181,10 +180,13 @@ struct readable_renderer {
         return {panel_to_host, e.text != nullptr ? std::string(e.text) : "code " + std::to_string(e.code)};
     }
     readable_text operator()(const reply_event& e) const { return {host_to_panel, "reply " + quoted(e.reply)}; }
-    readable_text operator()(const handback_event& e) const { return {panel_to_host, "5 hand back " + quoted(e.reply)}; }
+    readable_text operator()(const handback_event& e) const {
+        return {panel_to_host, "5 hand back " + quoted(e.reply)};
+    }
     readable_text operator()(const note_event& e) const { return {"world", text_of(e.note)}; }
     readable_text operator()(const state_event& e) const {
-        return {"state", text_of(e.panel) + "/" + text_of(e.control) + " " + text_of(e.command) + "=" + quoted(e.value)};
+        return {"state",
+                text_of(e.panel) + "/" + text_of(e.control) + " " + text_of(e.command) + "=" + quoted(e.value)};
     }
     readable_text operator()(const route_event& e) const {
         return {"world", "router " + std::to_string(e.device) + ": destination " + std::to_string(e.destination) +

@@ -59,9 +59,9 @@ void world::retire(int who) {
 }
 
 const world::performer world::performers[] = {
-    &world::panel_load,  &world::text_set,     &world::route_set,     &world::route_watch,
-    &world::route_query, &world::route_unwatch, &world::timer_set,    &world::close_notice,
-    &world::device_lookup, &world::control_ids, &world::text_get,
+    &world::panel_load,    &world::text_set,      &world::route_set, &world::route_watch,
+    &world::route_query,   &world::route_unwatch, &world::timer_set, &world::close_notice,
+    &world::device_lookup, &world::control_ids,   &world::text_get,
 };
 
 namespace {
@@ -101,8 +101,8 @@ void world::state_changed(int who, const std::string& panel, const control& chan
 host_reply world::panel_load(int who, const read_command& c) {
     const std::string& id = c.fields[0].text;
     const std::string& given = c.fields[1].text;
-    const bool absolute = !given.empty() && (given[0] == '/' || given[0] == '\\' ||
-                                             (given.size() > 1 && given[1] == ':'));
+    const bool absolute =
+        !given.empty() && (given[0] == '/' || given[0] == '\\' || (given.size() > 1 && given[1] == ':'));
     const std::string path = absolute || layout_dir_.empty() ? given : layout_dir_ + "/" + given;
     std::vector<panel_layout> panels;
     input_error error;
@@ -141,7 +141,8 @@ host_reply world::text_set(int who, const read_command& c) {
     control* target = panel ? panel->find(control_id) : nullptr;
     if (target == nullptr) {
         note(who, [&] {
-            return "TP: no control '" + control_id + "' on " + (panel ? "panel '" : "a loaded panel '") + panel_id + "'";
+            return "TP: no control '" + control_id + "' on " + (panel ? "panel '" : "a loaded panel '") + panel_id +
+                   "'";
         });
         return {};
     }
@@ -222,7 +223,8 @@ namespace {
 
 // Ends every watch of `watches` on `device`.
 void unwatch(std::vector<watch_range>& watches, std::int32_t device) {
-    watches.erase(std::remove_if(watches.begin(), watches.end(), [&](const watch_range& w) { return w.device == device; }),
+    watches.erase(std::remove_if(watches.begin(), watches.end(),
+                                 [&](const watch_range& w) { return w.device == device; }),
                   watches.end());
 }
 
@@ -292,8 +294,8 @@ host_reply world::route_watch(int who, const read_command& c) {
     if (!add) unwatch(watches, range.device);
     watches.push_back(range);
     note(who, [&] {
-        return "watching device " + std::to_string(range.device) + " indexes " + std::to_string(range.first) +
-               " to " + std::to_string(range.last) +
+        return "watching device " + std::to_string(range.device) + " indexes " + std::to_string(range.first) + " to " +
+               std::to_string(range.last) +
                (find_router(range.device) == nullptr ? " (no router there: nothing will be reported)" : "");
     });
     return {};

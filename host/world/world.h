@@ -77,8 +77,8 @@ public:
     bool route(std::int32_t device, std::int32_t source, std::int32_t destination, std::string& error);
     // The operator picks item `item` of a selector: sets its selection.
     // Fills `command` with the text the pick sends.
-    bool pick(int who, const std::string& panel, const std::string& control_id, std::int32_t item,
-              std::string& command, std::string& error);
+    bool pick(int who, const std::string& panel, const std::string& control_id, std::int32_t item, std::string& command,
+              std::string& error);
 
     const router_setup* find_router(std::int32_t device) const { return mivo_host_emu::find_router(routers_, device); }
     const std::vector<router_setup>& routers() const { return routers_; }

@@ -33,12 +33,12 @@ struct command_parts {
     // copy cannot be allocated: the record is then that of a null text.
     bool parse(const char* text);
 
-    char* name;             // offset 0: before the first '.' or '='; never null
-    char* subs[maxSubs];    // offset 4: the sub-parts; subs[count..31] are mivo_empty_text
-    char* value;            // offset 132: after the first '=' the scan reached; never null
-    std::int32_t count;     // offset 136: sub-parts found, 0 to 32
-    bool hasValue;          // offset 140: an '=' was split off
-    char* buffer;           // offset 144: the owned, cut copy; null for a null or empty text
+    char* name;           // offset 0: before the first '.' or '='; never null
+    char* subs[maxSubs];  // offset 4: the sub-parts; subs[count..31] are mivo_empty_text
+    char* value;          // offset 132: after the first '=' the scan reached; never null
+    std::int32_t count;   // offset 136: sub-parts found, 0 to 32
+    bool hasValue;        // offset 140: an '=' was split off
+    char* buffer;         // offset 144: the owned, cut copy; null for a null or empty text
 };
 
 #if defined(_WIN32) || UINTPTR_MAX == 0xFFFFFFFFu

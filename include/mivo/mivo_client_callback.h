@@ -23,11 +23,11 @@
 #include "mivo_codes.h"
 
 #if defined(_WIN32)
-#  define MIVO_THISCALL __attribute__((thiscall))
-#  define MIVO_MODULE_EXPORT __declspec(dllexport)
+#define MIVO_THISCALL __attribute__((thiscall))
+#define MIVO_MODULE_EXPORT __declspec(dllexport)
 #else
-#  define MIVO_THISCALL
-#  define MIVO_MODULE_EXPORT __attribute__((visibility("default")))
+#define MIVO_THISCALL
+#define MIVO_MODULE_EXPORT __attribute__((visibility("default")))
 #endif
 
 #if defined(_WIN32)
@@ -78,7 +78,7 @@ inline void mivo_destroy(mivo_client_callback* object) { delete object; }
 // terminated, possibly empty, copied. Returns a new panel object, or null when
 // none could be made.
 extern "C" MIVO_MODULE_EXPORT mivo_client_callback* load_mivo_client_script(mivo_client_callback* host,
-                                                                          const char* path);
+                                                                            const char* path);
 
 // The export's type, for hosts that look it up by name.
 typedef mivo_client_callback* (*mivo_load_function)(mivo_client_callback* host, const char* path);

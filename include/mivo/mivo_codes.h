@@ -15,8 +15,8 @@ enum mivo_host_code : int {
 
 // Panel to host: the host's `exchange(data, code)`.
 enum mivo_panel_code : int {
-    MIVO_COMMAND = 0,      // data: NUL-terminated command text; result: the host's reply or null
-    MIVO_HAND_BACK = 5     // data: a reply of a query, handed back once; result ignored
+    MIVO_COMMAND = 0,   // data: NUL-terminated command text; result: the host's reply or null
+    MIVO_HAND_BACK = 5  // data: a reply of a query, handed back once; result ignored
 };
 
 #endif

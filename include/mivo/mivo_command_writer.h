@@ -50,7 +50,8 @@ public:
     static constexpr unsigned long long maxLength = unbounded;
 
     value(const mivo_string& text) noexcept : bytes_(text), length_(text.length()) {}
-    value(const char* text) noexcept : bytes_(text != nullptr ? text : ""), length_(text != nullptr ? std::strlen(text) : 0) {}
+    value(const char* text) noexcept
+        : bytes_(text != nullptr ? text : ""), length_(text != nullptr ? std::strlen(text) : 0) {}
 
     const char* bytes() const noexcept { return bytes_; }
     unsigned long long length() const noexcept { return length_; }
@@ -142,8 +143,7 @@ public:
     }
     char* write(char* to) const noexcept {
         if (!present_) return to;
-        return std::apply([to](const Pieces&... piece) mutable { return ((to = piece.write(to)), ..., to); },
-                          pieces_);
+        return std::apply([to](const Pieces&... piece) mutable { return ((to = piece.write(to)), ..., to); }, pieces_);
     }
 
 private:
@@ -170,8 +170,7 @@ public:
     }
     char* write(char* to) const noexcept {
         *to++ = '\'';
-        to = std::apply([to](const Parts&... part) mutable { return ((to = writePart(to, part)), ..., to); },
-                        parts_);
+        to = std::apply([to](const Parts&... part) mutable { return ((to = writePart(to, part)), ..., to); }, parts_);
         *to = '\'';
         return to + 1;
     }
@@ -181,7 +180,9 @@ private:
         return detail::copyQuoted(to, part.bytes(), static_cast<std::size_t>(part.length()));
     }
     template <std::size_t N>
-    static char* writePart(char* to, const literal<N>& part) noexcept { return part.write(to); }
+    static char* writePart(char* to, const literal<N>& part) noexcept {
+        return part.write(to);
+    }
     template <class... Inner>
     static char* writePart(char* to, const when_t<Inner...>& part) noexcept {
         if (!part.present()) return to;
@@ -216,9 +217,9 @@ private:
     const value* valueFor(char digit) const noexcept;
 
     value format_;
-    const value* values_;       // `count_` values, in order; not owned
+    const value* values_;  // `count_` values, in order; not owned
     std::size_t count_;
-    unsigned char slot_[10];    // slot_[d]: the value digit d takes, counting from 1; 0 when absent
+    unsigned char slot_[10];  // slot_[d]: the value digit d takes, counting from 1; 0 when absent
 };
 
 // A field after the command word: one space and the field, or nothing for a
@@ -239,9 +240,13 @@ public:
 
 private:
     template <class F>
-    static bool presentOf(const F&) noexcept { return true; }
+    static bool presentOf(const F&) noexcept {
+        return true;
+    }
     template <class... Pieces>
-    static bool presentOf(const when_t<Pieces...>& field) noexcept { return field.present(); }
+    static bool presentOf(const when_t<Pieces...>& field) noexcept {
+        return field.present();
+    }
     bool present() const noexcept { return presentOf(field_); }
 
     const Field& field_;  // lives for the full expression that builds the text
@@ -282,7 +287,7 @@ private:
     static char* allocateBlock(unsigned long long length);
     static void releaseBlock(char* block) noexcept;
 
-    char* text_;                     // area_ or a block of the module's allocator
+    char* text_;  // area_ or a block of the module's allocator
     char area_[areaCapacity + 1];
 };
 

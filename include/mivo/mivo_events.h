@@ -18,21 +18,21 @@
 
 // Code 2: the operator worked a control.
 struct button_event {
-    std::uint32_t hostWord0;   // offset 0: the host's; never read by the module
-    std::uint32_t hostWord1;   // offset 4: the host's; never read by the module
-    const char* panel;         // offset 8: id of the button's panel, such as "1"
-    const char* control;       // offset 12: id of the control, such as "Sources"
+    std::uint32_t hostWord0;     // offset 0: the host's; never read by the module
+    std::uint32_t hostWord1;     // offset 4: the host's; never read by the module
+    const char* panel;           // offset 8: id of the button's panel, such as "1"
+    const char* control;         // offset 12: id of the control, such as "Sources"
     const command_parts* parts;  // offset 16: the button's command, split by the host
 };
 
 // Code 1: the router reports the status of one index.
 struct router_status_event {
-    std::int32_t device;       // offset 0: device number of the reporting router
-    std::uint32_t hostWord1;   // offset 4: the host's; never read by the module
-    std::int32_t index;        // offset 8: the router index (destination) reported
-    std::uint32_t hostWord3;   // offset 12: the host's; never read by the module
-    char text[1];              // offset 16: the status text, stored here up to its NUL;
-                               // the host gives it as much room as it needs
+    std::int32_t device;      // offset 0: device number of the reporting router
+    std::uint32_t hostWord1;  // offset 4: the host's; never read by the module
+    std::int32_t index;       // offset 8: the router index (destination) reported
+    std::uint32_t hostWord3;  // offset 12: the host's; never read by the module
+    char text[1];             // offset 16: the status text, stored here up to its NUL;
+                              // the host gives it as much room as it needs
 };
 
 #if defined(_WIN32) || UINTPTR_MAX == 0xFFFFFFFFu
@@ -52,11 +52,11 @@ public:
     explicit button_event_ref(const button_event* event) noexcept : event_(event) {}
     mivo_string panel() const { return mivo_string(event_->panel); }          // the panel id
     mivo_string control() const { return mivo_string(event_->control); }      // the control id
-    mivo_string command() const { return mivo_string(event_->parts->name); }   // `name` of the button's command
-    mivo_string value() const { return mivo_string(event_->parts->value); }    // `value` of the button's command
+    mivo_string command() const { return mivo_string(event_->parts->name); }  // `name` of the button's command
+    mivo_string value() const { return mivo_string(event_->parts->value); }   // `value` of the button's command
 
 private:
-    const button_event* event_;   // the host's record; not owned
+    const button_event* event_;  // the host's record; not owned
 };
 
 // View of a router status event.

@@ -28,11 +28,7 @@
 #ifndef MIVO_HOST_H
 #define MIVO_HOST_H
 
-enum mivo_reply_rule : int {
-    mivo_reply_none = 0,
-    mivo_reply_kept = 1,
-    mivo_reply_handed_back = 2
-};
+enum mivo_reply_rule : int { mivo_reply_none = 0, mivo_reply_kept = 1, mivo_reply_handed_back = 2 };
 
 // One command word the host performs.
 struct mivo_host_command {
@@ -55,14 +51,11 @@ inline constexpr mivo_host_command mivo_host_commands[] = {
      "RC device source destination ',extra' flag: set the crosspoint; watchers get the new status"},
     {"RR", "nnno", 3, "ADD", mivo_reply_none,
      "RR device first last ['ADD']: watch the index range, replacing the device's ranges or adding to them"},
-    {"RP", "nnn", 3, nullptr, mivo_reply_none,
-     "RP device first last: report the current status of the range once"},
-    {"RU", "n", 1, nullptr, mivo_reply_none,
-     "RU device: end every watch on the device"},
+    {"RP", "nnn", 3, nullptr, mivo_reply_none, "RP device first last: report the current status of the range once"},
+    {"RU", "n", 1, nullptr, mivo_reply_none, "RU device: end every watch on the device"},
     {"ET", "nn", 1, nullptr, mivo_reply_none,
      "ET id interval: tick every interval milliseconds, restarting a running timer; ET id: stop it"},
-    {"AS", "", 0, nullptr, mivo_reply_none,
-     "AS: the panel is going away; its last message"},
+    {"AS", "", 0, nullptr, mivo_reply_none, "AS: the panel is going away; its last message"},
     {"SD", "t", 1, nullptr, mivo_reply_handed_back,
      "SD 'instance': reply \"device offset\" in decimal, or null for an unknown instance"},
     {"XI", "tt", 2, nullptr, mivo_reply_handed_back,

@@ -47,7 +47,7 @@ protected:
     virtual mivo_string onCommand(command_ref& request) = 0;             // the answer
     virtual void onNotifyValue(std::int32_t& value);                     // does nothing
     virtual void onTimer(std::int32_t id) = 0;
-    virtual void onNotifyRecord(record_ref& record);                     // does nothing
+    virtual void onNotifyRecord(record_ref& record);  // does nothing
 
     // One-way commands. Each builds one text and sends it with code 0; the
     // reply is never read, kept or handed back.
@@ -86,16 +86,14 @@ protected:
     void textSet(const Text& text, const Panel& panel, const Control& control) {
         setText(text, panel, control);
     }
-    void routeSet(std::int32_t device, std::int32_t source, std::int32_t destination, const char* extra,
-                  bool flag) {
+    void routeSet(std::int32_t device, std::int32_t source, std::int32_t destination, const char* extra, bool flag) {
         setRoute(device, source, destination, extra, flag);
     }
 
     // Queries. Each non-null reply is handed back once before the member returns.
     bool deviceLookup(mivo_string instance, std::int32_t* device, std::int32_t* offset);
     mivo_stringlist controlIdList(const mivo_string& panel, const mivo_string& prefix);
-    void textGet(const mivo_string& command, const mivo_string& panel, const mivo_string& control,
-                 mivo_string& result);
+    void textGet(const mivo_string& command, const mivo_string& panel, const mivo_string& control, mivo_string& result);
     // Fills the placeholders %1..%9 of `format` with the nine values in one
     // pass (the lowest placeholder present takes the first value, and so on;
     // what a value brings in is never searched) and writes the text to the
@@ -112,7 +110,7 @@ protected:
     bool alarmRouting;           // offer button events to the alarm routing first
 
 private:
-    class held_reply;                      // a query's reply, handed back once whatever happens
+    class held_reply;  // a query's reply, handed back once whatever happens
 
     void closeNotify();
     // The text commands, on values read in place.

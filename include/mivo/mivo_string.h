@@ -58,21 +58,21 @@
 #include <new>
 
 #if defined(_WIN32)
-#  if defined(MIVO_STRING_BUILD)
-#    define MIVO_STRING_API __declspec(dllexport)
-#  else
-#    define MIVO_STRING_API __declspec(dllimport)
-#  endif
-#  define MIVO_STRING_CLASS
+#if defined(MIVO_STRING_BUILD)
+#define MIVO_STRING_API __declspec(dllexport)
 #else
-#  define MIVO_STRING_API __attribute__((visibility("default")))
+#define MIVO_STRING_API __declspec(dllimport)
+#endif
+#define MIVO_STRING_CLASS
+#else
+#define MIVO_STRING_API __attribute__((visibility("default")))
 // Natively the classes' type information and tables are shown too, so that
 // checks of dynamic types work across modules; inline members stay private
 // to each module. The text class has no member defined out of line that
 // could anchor its table, so every module that uses it holds an inline copy:
 // natively the copies merge, on Windows each module keeps its own, identical
 // one (the library exports none), and dynamic types compare by name.
-#  define MIVO_STRING_CLASS __attribute__((visibility("default")))
+#define MIVO_STRING_CLASS __attribute__((visibility("default")))
 #endif
 
 // Thrown on the caller's side when a primitive reports a failed allocation.
@@ -129,8 +129,14 @@ public:
         return *this;
     }
 
-    mivo_string& operator+=(const mivo_string& other) { check(appendBytes(other.data_, other.size_)); return *this; }
-    mivo_string& operator+=(const char* text) { check(appendText(text)); return *this; }
+    mivo_string& operator+=(const mivo_string& other) {
+        check(appendBytes(other.data_, other.size_));
+        return *this;
+    }
+    mivo_string& operator+=(const char* text) {
+        check(appendText(text));
+        return *this;
+    }
     friend mivo_string operator+(const mivo_string& a, const mivo_string& b) { return concat(a, b.data_, b.size_); }
     friend mivo_string operator+(const mivo_string& a, const char* b) { return concat(a, b, measure(b)); }
     friend mivo_string operator+(const char* a, const mivo_string& b) {
@@ -202,7 +208,8 @@ private:
     MIVO_STRING_API bool joinBytes(const char* a, unsigned aCount, const char* b, unsigned bCount) noexcept;
     MIVO_STRING_API bool argBytes(const mivo_string& format, const char* bytes, unsigned count) noexcept;
     MIVO_STRING_API bool argInt(const mivo_string& format, int value, char fill, unsigned width, int base) noexcept;
-    MIVO_STRING_API bool splitInto(char separator, mivo_string& before, mivo_string& after, int& position) const noexcept;
+    MIVO_STRING_API bool splitInto(char separator, mivo_string& before, mivo_string& after,
+                                   int& position) const noexcept;
     MIVO_STRING_API static unsigned measure(const char* text) noexcept;
     MIVO_STRING_API bool equalsDecimal(int value) const noexcept;
     MIVO_STRING_API int parseInt() const noexcept;
@@ -274,11 +281,13 @@ private:
         check(out.joinBytes(a.data_, a.size_, b, bCount));
         return out;
     }
-    static void check(bool ok) { if (!ok) mivo_string_raise_bad_alloc(); }
+    static void check(bool ok) {
+        if (!ok) mivo_string_raise_bad_alloc();
+    }
 
-    char* data_;          // local_ or a heap block of capacity_ + 1 bytes
-    unsigned size_;       // bytes before the NUL
-    unsigned capacity_;   // bytes the current block holds before its NUL
+    char* data_;                      // local_ or a heap block of capacity_ + 1 bytes
+    unsigned size_;                   // bytes before the NUL
+    unsigned capacity_;               // bytes the current block holds before its NUL
     char local_[inlineCapacity + 1];  // short texts live here
 };
 
@@ -287,7 +296,10 @@ public:
     explicit mivo_stringlistIterator(const mivo_string* at) noexcept : at_(at) {}
     const mivo_string& operator*() const noexcept { return *at_; }
     bool operator!=(const mivo_stringlistIterator& other) const noexcept { return at_ != other.at_; }
-    mivo_stringlistIterator& operator++() noexcept { ++at_; return *this; }
+    mivo_stringlistIterator& operator++() noexcept {
+        ++at_;
+        return *this;
+    }
 
 private:
     const mivo_string* at_;  // an element of the list, or one past its last; not owned

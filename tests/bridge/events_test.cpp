@@ -38,11 +38,8 @@ TEST(RouterStatusRef, ReadsDeviceIndexAndTheTextStoredInTheRecord) {
         std::string text;
     };
     const Case cases[] = {
-        {12, 64, "abc"},
-        {-7, -64, "negative numbers"},
-        {INT32_MIN, INT32_MAX, "limits"},
-        {1, 2, ""},
-        {3, 4, std::string(1000, 'q') + "end"},
+        {12, 64, "abc"}, {-7, -64, "negative numbers"},          {INT32_MIN, INT32_MAX, "limits"},
+        {1, 2, ""},      {3, 4, std::string(1000, 'q') + "end"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 20));
@@ -67,7 +64,8 @@ TEST(RouterStatusRef, ReadsTheRecordAnewAtEveryCall) {
 }
 
 struct button_fixture {
-    explicit button_fixture(const char* command) : parts(command), event{0xAAAAAAAAu, 0x55555555u, "1", "Sources", &parts} {}
+    explicit button_fixture(const char* command)
+        : parts(command), event{0xAAAAAAAAu, 0x55555555u, "1", "Sources", &parts} {}
     command_parts parts;
     button_event event;
 };

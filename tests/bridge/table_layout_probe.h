@@ -10,10 +10,10 @@ extern "C" {
 
 /* What a C++-made object saw: filled in by the object, read by the C side. */
 struct probe_record {
-    void* data;     /* data of the last exchange */
-    int code;       /* code of the last exchange */
-    int exchanges;  /* exchange calls so far */
-    int destroyed;  /* destructor runs so far */
+    void* data;    /* data of the last exchange */
+    int code;      /* code of the last exchange */
+    int exchanges; /* exchange calls so far */
+    int destroyed; /* destructor runs so far */
 };
 
 /* A C++ object of the interface that reports into `record`; null when there is

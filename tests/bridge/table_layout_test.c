@@ -14,8 +14,8 @@
 
 /* The table as a foreign caller sees it: two pointers, in slot order. */
 struct callback_table {
-    void* (THISCALL* destroy)(void* self, unsigned int flags);
-    void* (THISCALL* exchange)(void* self, void* data, int code);
+    void*(THISCALL* destroy)(void* self, unsigned int flags);
+    void*(THISCALL* exchange)(void* self, void* data, int code);
 };
 
 /* Any object of the interface: the table pointer comes first. */
@@ -25,18 +25,15 @@ struct callback_object {
 
 static int failures = 0;
 
-#define CHECK(condition)                                                   \
-    do {                                                                   \
-        if (!(condition)) {                                                \
-            fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__,     \
-                    #condition);                                           \
-            ++failures;                                                    \
-        }                                                                  \
+#define CHECK(condition) \
+    do { \
+        if (!(condition)) { \
+            fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #condition); \
+            ++failures; \
+        } \
     } while (0)
 
-static const struct callback_table* table_of(void* object) {
-    return ((struct callback_object*)object)->table;
-}
+static const struct callback_table* table_of(void* object) { return ((struct callback_object*)object)->table; }
 
 /* A C++ object called through its table's slots. */
 static void call_cpp_object_by_hand(void) {

@@ -14,13 +14,9 @@ contract_host::~contract_host() { checkNoReplyOut("when the host went"); }
 void* MIVO_THISCALL contract_host::exchange(void* data, int code) {
     FUZZ_CHECK(!closed_, "a message after the close notice");
     switch (code) {
-    case MIVO_COMMAND:
-        return command(static_cast<const char*>(data));
-    case MIVO_HAND_BACK:
-        handBack(data);
-        return nullptr;
-    default:
-        fuzz_fail("the panel sent code " + std::to_string(code));
+    case MIVO_COMMAND: return command(static_cast<const char*>(data));
+    case MIVO_HAND_BACK: handBack(data); return nullptr;
+    default: fuzz_fail("the panel sent code " + std::to_string(code));
     }
 }
 

@@ -48,7 +48,7 @@ private:
     answers answers_;
     std::vector<std::string> sent_;
     mivo_host_emu::reply_ledger ledger_;  // the replies given, as panel object 1
-    bool closed_ = false;  // "AS" was received
+    bool closed_ = false;                 // "AS" was received
 };
 
 #endif

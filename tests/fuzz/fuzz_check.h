@@ -14,7 +14,7 @@
 
 // Fails with `what` (built only then) unless `holds`.
 #define FUZZ_CHECK(holds, what) \
-    do {                          \
+    do { \
         if (!(holds)) fuzz_fail(what); \
     } while (0)
 

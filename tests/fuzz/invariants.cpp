@@ -37,7 +37,8 @@ bool hasSeparator(const char* piece) { return std::strpbrk(piece, ".=") != nullp
 std::string emptyPartsFault(const command_parts& parts) {
     if (parts.buffer != nullptr) return "a copy of an empty text";
     if (parts.count != 0 || parts.hasValue) return "pieces of an empty text";
-    if (parts.name != mivo_empty_text || parts.value != mivo_empty_text) return "name or value not the shared empty text";
+    if (parts.name != mivo_empty_text || parts.value != mivo_empty_text)
+        return "name or value not the shared empty text";
     for (const char* sub : parts.subs) {
         if (sub != mivo_empty_text) return "a sub-part of an empty text";
     }
@@ -118,7 +119,8 @@ std::string decoder_fault(const decodeMIVOString& decoder, const std::string& te
         if (text.compare(offset, size, token) != 0) return "a token that is not a piece of the text";
         const std::size_t end = offset + size;
         if (end < length && text[end] != ' ' && text[end] != decoder.quote) return "a token not ended by a separator";
-        if (decoder.quote != '\0' && std::memchr(token, decoder.quote, size) != nullptr) return "a quote inside a token";
+        if (decoder.quote != '\0' && std::memchr(token, decoder.quote, size) != nullptr)
+            return "a quote inside a token";
         for (std::size_t j = offset; j < end; ++j) covered[j] = true;
         earliest = end + 1;
     }

@@ -53,7 +53,8 @@ std::string modelArg(const std::string& format, const std::string& value) {
 
 std::string modelInteger(int value, char fill, unsigned width, int base) {
     const unsigned radix = (base >= 2 && base <= 36) ? static_cast<unsigned>(base) : 10u;
-    unsigned long long magnitude = value < 0 ? 0ull - static_cast<long long>(value) : static_cast<unsigned long long>(value);
+    unsigned long long magnitude =
+        value < 0 ? 0ull - static_cast<long long>(value) : static_cast<unsigned long long>(value);
     std::string digits;
     do {
         digits.insert(digits.begin(), "0123456789abcdefghijklmnopqrstuvwxyz"[magnitude % radix]);
@@ -96,8 +97,8 @@ struct pool {
 
 bool same(const mivo_string& text, const std::string& model) {
     const char* bytes = text;
-    return bytes != nullptr && text.length() == model.size() && model.compare(0, model.size(), bytes, text.length()) == 0 &&
-           bytes[text.length()] == '\0';
+    return bytes != nullptr && text.length() == model.size() &&
+           model.compare(0, model.size(), bytes, text.length()) == 0 && bytes[text.length()] == '\0';
 }
 
 void checkPool(const pool& p, const char* after) {
@@ -157,7 +158,10 @@ private:
             m[a] = text;
             break;
         }
-        case 1: t[a] = t[b]; m[a] = m[b]; break;
+        case 1:
+            t[a] = t[b];
+            m[a] = m[b];
+            break;
         case 2:
             if (a != b) {
                 t[a] = std::move(t[b]);

@@ -106,8 +106,8 @@ struct start_case {
     std::string name;
     mivo_test_reply lookup;
     const char* path;
-    std::int32_t device;   // the device the panel then watches and unwatches
-    std::string layout;    // the layout field of the "PS" text
+    std::int32_t device;  // the device the panel then watches and unwatches
+    std::string layout;   // the layout field of the "PS" text
 };
 
 class BadInput : public ::testing::Test {

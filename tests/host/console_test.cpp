@@ -40,7 +40,8 @@ protected:
                 taken_ = found + text.size();
                 return true;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return false;
             pollfd ready{terminal_, POLLIN, 0};
             if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
@@ -50,7 +51,9 @@ protected:
             seen_.append(buffer, static_cast<std::size_t>(got));
         }
     }
-    void type(const std::string& line) { ASSERT_EQ(write(terminal_, line.data(), line.size()), static_cast<ssize_t>(line.size())); }
+    void type(const std::string& line) {
+        ASSERT_EQ(write(terminal_, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    }
 
     int terminal_ = -1;
     pid_t child_ = -1;

@@ -33,8 +33,8 @@ std::string check_text(const std::string& text) {
 TEST(CommandText, AcceptsWellFormedTextsOfEveryForm) {
     for (const char* text : {"SD 'Ostrel HD-SDI Router'", "PS '1' 'layouts/Tavrin.mivo_ui'", "PS '1' 'a' 'abc'",
                              "RC 12 3 64 ',' 0", "RC 12 3 64 ',x' 1", "RR 12 64 64", "RR 12 64 64 'ADD'",
-                             "RR -2147483648 -2147483648 -2147483648 'ADD'", "RP 12 64 64", "RU 12", "ET 1 200",
-                             "ET 5", "ET 5 -1", "AS", "TP '=' '' ''", "XI '1' 'alm_'", "TG '1' 'alm_1' 'value'"}) {
+                             "RR -2147483648 -2147483648 -2147483648 'ADD'", "RP 12 64 64", "RU 12", "ET 1 200", "ET 5",
+                             "ET 5 -1", "AS", "TP '=' '' ''", "XI '1' 'alm_'", "TG '1' 'alm_1' 'value'"}) {
         EXPECT_EQ(check_text(text), "") << text;
     }
 }
@@ -125,18 +125,20 @@ TEST(LayoutFile, ReportsTheLineOfEachMistake) {
         std::vector<panel_layout> panels;
         return read_layout_file(path, panels, error);
     };
-    expect_refused("bad.mivo_ui", read, {
-        {"selector S index 3\n", "bad.mivo_ui:1: 'selector' before the first 'panel' line"},
-        {"panel 1\n\n# c\nselector S index 0\n", "bad.mivo_ui:4: ITEMS must be a number from 1 to 1000, got '0'"},
-        {"panel 1\nselector S index=3 3\n", "bad.mivo_ui:2: COMMAND must be a plain name, got 'index=3'"},
-        {"panel 1\nlabel L\nlabel L\n", "bad.mivo_ui:3: control 'L' is defined twice on panel '1'"},
-        {"panel 1\nitem 1 x\n", "bad.mivo_ui:2: 'item' must follow a 'selector' line or another 'item'"},
-        {"panel 1\nselector S index 2\nitem 3 x\n", "bad.mivo_ui:3: item number must be from 1 to 2, got '3'"},
-        {"panel 1\npanel 1\n", "bad.mivo_ui:2: panel '1' is defined twice"},
-        {"panel 1 'open\n", "bad.mivo_ui:1: unclosed quote"},
-        {"panel 1\nbutton B\n", "bad.mivo_ui:2: expected: button ID COMMAND"},
-        {"# only a comment\n", "bad.mivo_ui:1: no 'panel' line"},
-    });
+    expect_refused(
+        "bad.mivo_ui", read,
+        {
+            {"selector S index 3\n", "bad.mivo_ui:1: 'selector' before the first 'panel' line"},
+            {"panel 1\n\n# c\nselector S index 0\n", "bad.mivo_ui:4: ITEMS must be a number from 1 to 1000, got '0'"},
+            {"panel 1\nselector S index=3 3\n", "bad.mivo_ui:2: COMMAND must be a plain name, got 'index=3'"},
+            {"panel 1\nlabel L\nlabel L\n", "bad.mivo_ui:3: control 'L' is defined twice on panel '1'"},
+            {"panel 1\nitem 1 x\n", "bad.mivo_ui:2: 'item' must follow a 'selector' line or another 'item'"},
+            {"panel 1\nselector S index 2\nitem 3 x\n", "bad.mivo_ui:3: item number must be from 1 to 2, got '3'"},
+            {"panel 1\npanel 1\n", "bad.mivo_ui:2: panel '1' is defined twice"},
+            {"panel 1 'open\n", "bad.mivo_ui:1: unclosed quote"},
+            {"panel 1\nbutton B\n", "bad.mivo_ui:2: expected: button ID COMMAND"},
+            {"# only a comment\n", "bad.mivo_ui:1: no 'panel' line"},
+        });
     input_error missing;
     std::vector<panel_layout> none;
     EXPECT_FALSE(read_layout_file("no-such.mivo_ui", none, missing));
@@ -146,8 +148,9 @@ TEST(LayoutFile, ReportsTheLineOfEachMistake) {
 TEST(RouterFile, ReadsInstancesRoutersLabelsAndRoutes) {
     world_setup world;
     input_error error;
-    ASSERT_TRUE(read_router_file(fixture("good.router", "instance 'Main Router' 3 7\nrouter 3 4 10\n"
-                                                        "label 3 2 'Camera 2'\nroute 3 2 10\n"),
+    ASSERT_TRUE(read_router_file(fixture("good.router",
+                                         "instance 'Main Router' 3 7\nrouter 3 4 10\n"
+                                         "label 3 2 'Camera 2'\nroute 3 2 10\n"),
                                  world, error))
         << error.message;
     ASSERT_EQ(world.instances.size(), 1u);
@@ -166,24 +169,25 @@ TEST(RouterFile, ReportsTheLineOfEachMistake) {
         world_setup world;
         return read_router_file(path, world, error);
     };
-    expect_refused("bad.router", read, {
-        {"router 12 sixteen 64\n", "bad.router:1: SOURCES must be a number, got 'sixteen'"},
-        {"router 12 0 64\n", "bad.router:1: SOURCES must be from 1 to 4096, got 0"},
-        {"router 12 16 64\nrouter 12 16 64\n", "bad.router:2: a router at device 12 is defined twice"},
-        {"label 12 1 x\n", "bad.router:1: no router at device 12 (a 'router' line must come first)"},
-        {"router 1 2 3\nroute 1 1 4\n", "bad.router:2: DESTINATION must be from 1 to 3, got 4"},
-        {"router 1 2 3\nroute 1 3 3\n", "bad.router:2: SOURCE must be from 1 to 2, got 3"},
-        {"instance x 1\ninstance x 2\n", "bad.router:2: instance 'x' is defined twice"},
-        {"instance x\n", "bad.router:1: expected: instance NAME DEVICE [OFFSET]"},
-        {"switch 1\n", "bad.router:1: unknown word 'switch' (instance, router, label or route)"},
-    });
+    expect_refused("bad.router", read,
+                   {
+                       {"router 12 sixteen 64\n", "bad.router:1: SOURCES must be a number, got 'sixteen'"},
+                       {"router 12 0 64\n", "bad.router:1: SOURCES must be from 1 to 4096, got 0"},
+                       {"router 12 16 64\nrouter 12 16 64\n", "bad.router:2: a router at device 12 is defined twice"},
+                       {"label 12 1 x\n", "bad.router:1: no router at device 12 (a 'router' line must come first)"},
+                       {"router 1 2 3\nroute 1 1 4\n", "bad.router:2: DESTINATION must be from 1 to 3, got 4"},
+                       {"router 1 2 3\nroute 1 3 3\n", "bad.router:2: SOURCE must be from 1 to 2, got 3"},
+                       {"instance x 1\ninstance x 2\n", "bad.router:2: instance 'x' is defined twice"},
+                       {"instance x\n", "bad.router:1: expected: instance NAME DEVICE [OFFSET]"},
+                       {"switch 1\n", "bad.router:1: unknown word 'switch' (instance, router, label or route)"},
+                   });
 }
 
 TEST(ScenarioFile, KeepsTheExpectedTextOfSentVerbatim) {
     scenario script;
     input_error error;
-    ASSERT_TRUE(read_scenario(fixture("good.scenario", "start\n  sent TP 'text=it's' '1' '#x'\nwait 5\n"), script,
-                              error))
+    ASSERT_TRUE(
+        read_scenario(fixture("good.scenario", "start\n  sent TP 'text=it's' '1' '#x'\nwait 5\n"), script, error))
         << error.message;
     ASSERT_EQ(script.steps.size(), 3u);
     EXPECT_EQ(script.steps[1].rest, "TP 'text=it's' '1' '#x'");
@@ -196,15 +200,16 @@ TEST(ScenarioFile, ReportsTheLineOfEachMistake) {
         scenario script;
         return read_scenario(path, script, error);
     };
-    expect_refused("bad.scenario", read, {
-        {"start\nfly 1\n", "bad.scenario:2: unknown word 'fly'"},
-        {"pick 1 Sources\n", "bad.scenario:1: expected: pick PANEL CONTROL ITEM"},
-        {"pick 1 Sources three\n", "bad.scenario:1: argument 3 must be a number, got 'three'"},
-        {"wait -1\n", "bad.scenario:1: wait takes a time of 0 or more milliseconds"},
-        {"timer 1 maybe\n", "bad.scenario:1: expected: timer ID running|stopped"},
-        {"sent\n", "bad.scenario:1: expected: sent TEXT"},
-        {"status 12 64 'open\n", "bad.scenario:1: unclosed quote"},
-    });
+    expect_refused("bad.scenario", read,
+                   {
+                       {"start\nfly 1\n", "bad.scenario:2: unknown word 'fly'"},
+                       {"pick 1 Sources\n", "bad.scenario:1: expected: pick PANEL CONTROL ITEM"},
+                       {"pick 1 Sources three\n", "bad.scenario:1: argument 3 must be a number, got 'three'"},
+                       {"wait -1\n", "bad.scenario:1: wait takes a time of 0 or more milliseconds"},
+                       {"timer 1 maybe\n", "bad.scenario:1: expected: timer ID running|stopped"},
+                       {"sent\n", "bad.scenario:1: expected: sent TEXT"},
+                       {"status 12 64 'open\n", "bad.scenario:1: unclosed quote"},
+                   });
 }
 
 TEST(EchoedInput, ShowsOtherBytesAsHexAndCutsAtEightyCharacters) {
@@ -215,8 +220,8 @@ TEST(EchoedInput, ShowsOtherBytesAsHexAndCutsAtEightyCharacters) {
     } cases[] = {
         {"plain words", "plain words"},
         {std::string("a\0b\x01\x7f\xff\n", 7), "a\\x00b\\x01\\x7F\\xFF\\x0A"},
-        {eighty, eighty},                                   // exactly the limit: whole
-        {eighty + "y", eighty + "...(81 bytes)"},           // one over: cut, with the whole length
+        {eighty, eighty},                          // exactly the limit: whole
+        {eighty + "y", eighty + "...(81 bytes)"},  // one over: cut, with the whole length
         {std::string(78, 'x') + "\x01", std::string(78, 'x') + "...(79 bytes)"},  // an escape is not split
         {std::string(200000, 'z'), std::string(80, 'z') + "...(200000 bytes)"},
     };
@@ -229,7 +234,8 @@ TEST(EchoedInput, InFileErrorsAndCommandTextProblems) {
     scenario script;
     const std::string word = std::string("fly\0\x1b[2J", 8) + std::string(100000, 'w');
     EXPECT_FALSE(read_scenario(fixture("long.scenario", "start\n" + word + "\n"), script, error));
-    EXPECT_EQ(error.message, "long.scenario:2: unknown word 'fly\\x00\\x1B[2J" + std::string(66, 'w') + "...(100008 bytes)'");
+    EXPECT_EQ(error.message,
+              "long.scenario:2: unknown word 'fly\\x00\\x1B[2J" + std::string(66, 'w') + "...(100008 bytes)'");
     EXPECT_EQ(check_text("ET \x01" + std::string(1000, '9')),
               "ET: field 1 must be a decimal number, got \\x01" + std::string(76, '9') + "...(1001 bytes)");
 }
@@ -311,8 +317,9 @@ TEST(TraceText, RendersEachEventReadableAndAsAJsonLine) {
     EXPECT_EQ(json_line(header), R"({"t":0,"kind":"scenario","file":"a.scenario"})");
     const trace_event result{900, 0, result_event{"a.scenario", "unmet", 9, 16, 1, 0}};
     EXPECT_EQ(readable_line(result), "==== a.scenario: 9 of 16 expectations met, 1 step not run, 0 contract breaches");
-    EXPECT_EQ(json_line(result),
-              R"({"t":900,"kind":"result","file":"a.scenario","status":"unmet","met":9,"total":16,"not_run":1,"breaches":0})");
+    EXPECT_EQ(
+        json_line(result),
+        R"({"t":900,"kind":"result","file":"a.scenario","status":"unmet","met":9,"total":16,"not_run":1,"breaches":0})");
 }
 
 // Any byte of a panel's text survives a JSON line: UTF-8 as it is, every

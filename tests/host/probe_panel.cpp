@@ -170,7 +170,7 @@ private:
 }  // namespace
 
 extern "C" MIVO_MODULE_EXPORT mivo_client_callback* load_mivo_client_script(mivo_client_callback* host,
-                                                                          const char* path) {
+                                                                            const char* path) {
 #if PROBE_FAULT == PROBE_NO_PANEL
     (void)host;
     (void)path;

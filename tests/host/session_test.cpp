@@ -127,8 +127,8 @@ TEST_F(SessionTest, HandsTypedEventsToATraceSink) {
     host().advance(50);
     made.reset();  // ends the panel while the sink still listens
     EXPECT_EQ(sink.seen, (std::vector<std::string>{"0 #1 create", "0 #1 created", "0 #1 call index=3",
-                                                   "0 #1 send ET 4 50", "0 #1 timer", "50 #1 call 4",
-                                                   "50 #1 destroy", "50 #1 send AS", "50 #1 destroyed"}));
+                                                   "0 #1 send ET 4 50", "0 #1 timer", "50 #1 call 4", "50 #1 destroy",
+                                                   "50 #1 send AS", "50 #1 destroyed"}));
 }
 
 TEST_F(SessionTest, AWellBehavedPanelPassesEveryCheck) {
@@ -165,8 +165,9 @@ TEST_F(SessionTest, ReportsEachBreachOfTheContract) {
         std::function<void(session&)> drive;
         const char* breach;
     } cases[] = {
-        {"hands back null", [](panel_script& s) { s.on_create = [](mivo_client_callback* h) { h->exchange(nullptr, 5); }; },
-         nullptr, "handed back a null pointer"},
+        {"hands back null",
+         [](panel_script& s) { s.on_create = [](mivo_client_callback* h) { h->exchange(nullptr, 5); }; }, nullptr,
+         "handed back a null pointer"},
         {"hands back a stranger",
          [](panel_script& s) {
              s.on_create = [](mivo_client_callback* h) {
@@ -180,8 +181,9 @@ TEST_F(SessionTest, ReportsEachBreachOfTheContract) {
              s.on_create = [](mivo_client_callback* h) { h->exchange(send(h, "PS '1' 'Tavrin.mivo_ui'"), 5); };
          },
          nullptr, "handed back the reply \"loaded\" of PS, which stays the host's"},
-        {"sends code 9", [](panel_script& s) { s.on_create = [](mivo_client_callback* h) { h->exchange(nullptr, 9); }; },
-         nullptr, "sent code 9; a panel sends only 0 and 5"},
+        {"sends code 9",
+         [](panel_script& s) { s.on_create = [](mivo_client_callback* h) { h->exchange(nullptr, 9); }; }, nullptr,
+         "sent code 9; a panel sends only 0 and 5"},
         {"sends a null text",
          [](panel_script& s) { s.on_create = [](mivo_client_callback* h) { h->exchange(nullptr, 0); }; }, nullptr,
          "sent code 0 with a null text"},
@@ -202,7 +204,9 @@ TEST_F(SessionTest, ReportsEachBreachOfTheContract) {
          [](session& h) { h.button(1, "1", "Sources", "index=3"); }, "wrote into the host's button event record"},
         {"returns a result for a report",
          [](panel_script& s) {
-             s.on_exchange = [](mivo_client_callback*, void* data, int code) -> void* { return code == 1 ? data : nullptr; };
+             s.on_exchange = [](mivo_client_callback*, void* data, int code) -> void* {
+                 return code == 1 ? data : nullptr;
+             };
          },
          [](session& h) { h.router_status(1, 12, 64, "x"); }, "code 1 returned a non-null result"},
         {"never says goodbye", [](panel_script& s) { s.on_destroy = [](mivo_client_callback*) {}; },
@@ -246,8 +250,9 @@ TEST_F(SessionTest, ReadsACommandTextOfAnyLength) {
     const std::string status(70000, 's');
     script.on_create = [](mivo_client_callback* h) { send(h, "PS '1' 'Tavrin.mivo_ui'"); };
     script.on_exchange = [&](mivo_client_callback* h, void* data, int code) -> void* {
-        if (code == 1) send(h, ("TP 'text=" + std::string(static_cast<router_status_event*>(data)->text) +
-                                "' '1' 'Mon_TALLY'").c_str());
+        if (code == 1)
+            send(h, ("TP 'text=" + std::string(static_cast<router_status_event*>(data)->text) + "' '1' 'Mon_TALLY'")
+                        .c_str());
         return nullptr;
     };
     const int who = host().create("");

@@ -49,7 +49,8 @@ TEST(TavrinExport, FailedConstructionGivesNullAndLeaksNothing) {
         const long live = mivo_allocator_live_blocks();
         const long strings = mivo_strings_live_blocks();
         mivo_strings_fail_allocation(nth);
-        mivo_client_callback* panel = load_mivo_client_script(&host, "a folder name longer than forty-seven bytes of text");
+        mivo_client_callback* panel =
+            load_mivo_client_script(&host, "a folder name longer than forty-seven bytes of text");
         mivo_strings_fail_allocation(0);
         if (panel == nullptr) {
             if (!host.commands().empty()) {

@@ -45,13 +45,16 @@ struct lifecycle_case {
 
 TEST_F(TavrinModule, StartUpAndShutDownTraces) {
     const lifecycle_case cases[] = {
-        {"layouts", std::string("12 0"),
+        {"layouts",
+         std::string("12 0"),
          {"SD 'Ostrel HD-SDI Router'", "PS '1' 'layouts/Tavrin.mivo_ui'", "RR 12 64 64", "RP 12 64 64"},
          {"RU 12", "AS"}},
-        {"", std::string("12 0"),
+        {"",
+         std::string("12 0"),
          {"SD 'Ostrel HD-SDI Router'", "PS '1' 'Tavrin.mivo_ui'", "RR 12 64 64", "RP 12 64 64"},
          {"RU 12", "AS"}},
-        {"layouts", std::nullopt,
+        {"layouts",
+         std::nullopt,
          {"SD 'Ostrel HD-SDI Router'", "PS '1' 'layouts/Tavrin.mivo_ui'", "RR 0 64 64", "RP 0 64 64"},
          {"RU 0", "AS"}},
     };
@@ -105,14 +108,9 @@ void deliver(mivo_client_callback& panel, const event_case& e) {
         EXPECT_EQ(panel.exchange(status.record(), MIVO_ROUTER_STATUS), nullptr);
         break;
     }
-    case MIVO_TIMER_TICK:
-        EXPECT_EQ(panel.exchange(host_integer(e.a), MIVO_TIMER_TICK), nullptr);
-        break;
-    case MIVO_COMMAND_REQUEST:
-        EXPECT_EQ(host_request(panel, e.command), std::nullopt);
-        break;
-    default:
-        FAIL() << "no such event";
+    case MIVO_TIMER_TICK: EXPECT_EQ(panel.exchange(host_integer(e.a), MIVO_TIMER_TICK), nullptr); break;
+    case MIVO_COMMAND_REQUEST: EXPECT_EQ(host_request(panel, e.command), std::nullopt); break;
+    default: FAIL() << "no such event";
     }
 }
 

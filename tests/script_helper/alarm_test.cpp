@@ -115,10 +115,17 @@ TEST_F(alarm, AcknowledgeSetsToFourOnlyValuesOutsideTheKeptOnes) {
         bool setToFour;
     };
     const std::vector<value_case> cases = {
-        {std::string("value=0"), false},  {std::string("value=2"), false},  {std::string("value=3"), false},
-        {std::string("value=4"), false},  {std::string("value=5"), false},  {std::string("value=1"), true},
-        {std::string("value=-1"), true},  {std::string("value=6"), true},   {std::string("value=9"), true},
-        {std::string("value=99999999999"), true}, {std::string("value=abc"), false},
+        {std::string("value=0"), false},
+        {std::string("value=2"), false},
+        {std::string("value=3"), false},
+        {std::string("value=4"), false},
+        {std::string("value=5"), false},
+        {std::string("value=1"), true},
+        {std::string("value=-1"), true},
+        {std::string("value=6"), true},
+        {std::string("value=9"), true},
+        {std::string("value=99999999999"), true},
+        {std::string("value=abc"), false},
         {std::string("level=1"), false},  // a mismatch reads as empty text, so 0
         {std::nullopt, false},
     };

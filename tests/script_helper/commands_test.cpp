@@ -43,8 +43,7 @@ TEST(commands, TextsAreExact) {
         {"", [](test_panel& p) { p.panelLoad("1", "Tavrin.mivo_ui", ""); }, "PS '1' 'Tavrin.mivo_ui'"},
         {"layouts", [](test_panel& p) { p.panelLoad("1", "Tavrin.mivo_ui", "abc"); },
          "PS '1' 'layouts/Tavrin.mivo_ui' 'abc'"},
-        {"layouts/", [](test_panel& p) { p.panelLoad("1", "Tavrin.mivo_ui", ""); },
-         "PS '1' 'layouts//Tavrin.mivo_ui'"},
+        {"layouts/", [](test_panel& p) { p.panelLoad("1", "Tavrin.mivo_ui", ""); }, "PS '1' 'layouts//Tavrin.mivo_ui'"},
         {"", [](test_panel& p) { p.textSet("select", "-1", "1", "Sources"); }, "TP 'select=-1' '1' 'Sources'"},
         {"", [](test_panel& p) { p.textSet("select=-1", "1", "Sources"); }, "TP 'select=-1' '1' 'Sources'"},
         {"", [](test_panel& p) { p.textSet("text", "abc", "1", "Mon_TALLY"); }, "TP 'text=abc' '1' 'Mon_TALLY'"},
@@ -85,9 +84,15 @@ TEST(commands, PanelLoadReportsWhetherAReplyCame) {
 
 TEST(commands, QuotedFieldReplacesQuotesAlone) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"", ""},           {"abc", "abc"},         {"'", "`"},       {"''", "``"},
-        {"it's", "it`s"},   {"'a'b'", "`a`b`"},     {"x' '1' 'Sources", "x` `1` `Sources"},
-        {"`\"\\%1 ", "`\"\\%1 "}, {std::string(100, '\''), std::string(100, '`')},
+        {"", ""},
+        {"abc", "abc"},
+        {"'", "`"},
+        {"''", "``"},
+        {"it's", "it`s"},
+        {"'a'b'", "`a`b`"},
+        {"x' '1' 'Sources", "x` `1` `Sources"},
+        {"`\"\\%1 ", "`\"\\%1 "},
+        {std::string(100, '\''), std::string(100, '`')},
     };
     for (const auto& c : cases) {
         recording_host host;

@@ -33,14 +33,15 @@ struct lifecycle_outcome {
 
     bool operator==(const lifecycle_outcome& other) const {
         return created == other.created && found == other.found && lookupFailed == other.lookupFailed &&
-               device == other.device &&
-               offset == other.offset && calls == other.calls && answer == other.answer && sent == other.sent;
+               device == other.device && offset == other.offset && calls == other.calls && answer == other.answer &&
+               sent == other.sent;
     }
 };
 
 void PrintTo(const lifecycle_outcome& o, std::ostream* out) {
-    *out << "created " << o.created << " found " << o.found << " failed " << o.lookupFailed << " " << o.device << "/" << o.offset << " answer "
-         << o.answer.value_or("null") << " calls " << o.calls.size() << " sent " << o.sent.size();
+    *out << "created " << o.created << " found " << o.found << " failed " << o.lookupFailed << " " << o.device << "/"
+         << o.offset << " answer " << o.answer.value_or("null") << " calls " << o.calls.size() << " sent "
+         << o.sent.size();
 }
 
 lifecycle_outcome runLifecycle(long failAt) {

@@ -20,7 +20,7 @@ protected:
 }  // namespace
 
 extern "C" MIVO_MODULE_EXPORT mivo_client_callback* load_mivo_client_script(mivo_client_callback* host,
-                                                                          const char* path) {
+                                                                            const char* path) {
     try {
         return new (std::nothrow) probe_panel(host, path);
     } catch (...) {

@@ -178,14 +178,10 @@ TEST(debugOut, FillsTheFormatInOnePass) {
     test_panel_ptr panel = make_test_panel(nullptr);
     const mivo_string none;
     const std::vector<std::pair<std::vector<const char*>, std::string>> cases = {
-        {{"%1-%2", "%2", "x"}, "%2-x"},
-        {{"%1", "%1"}, "%1"},
-        {{"%2 %3", "a", "b"}, "a b"},
-        {{"%1 %1 %2", "x", "y"}, "x x y"},
-        {{"%%1", "2"}, "%2"},
-        {{"50% %0 %a %", "x"}, "50% %0 %a %"},
-        {{"%1%", "a"}, "a%"},
-        {{"%12", "x"}, "x2"},
+        {{"%1-%2", "%2", "x"}, "%2-x"}, {{"%1", "%1"}, "%1"},
+        {{"%2 %3", "a", "b"}, "a b"},   {{"%1 %1 %2", "x", "y"}, "x x y"},
+        {{"%%1", "2"}, "%2"},           {{"50% %0 %a %", "x"}, "50% %0 %a %"},
+        {{"%1%", "a"}, "a%"},           {{"%12", "x"}, "x2"},
         {{"%1%2%3%4%5%6%7%8%9"}, ""},
     };
     for (const auto& c : cases) {

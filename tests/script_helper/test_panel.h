@@ -33,10 +33,10 @@ public:
     using mivo_script_helper::timerClear;
     using mivo_script_helper::timerSet;
 
-    std::vector<std::string> calls;             // one line per handler call, in order
-    std::string answer;                         // what `onCommand` answers
-    std::function<void(test_panel&)> action;    // run inside every handler
-    const void* lastRecord = nullptr;           // the record `onNotifyRecord` saw
+    std::vector<std::string> calls;           // one line per handler call, in order
+    std::string answer;                       // what `onCommand` answers
+    std::function<void(test_panel&)> action;  // run inside every handler
+    const void* lastRecord = nullptr;         // the record `onNotifyRecord` saw
 
 protected:
     void onButton(button_event_ref& event) override {

@@ -53,7 +53,11 @@ TEST(HeapUse, LongTextTakesOneBlockAndMovesForFree) {
         EXPECT_EQ(allocationsOf([&] { text = firstLong.c_str(); }), 1);
         EXPECT_EQ(mivo_strings_live_blocks(), live + 1);
         EXPECT_EQ(allocationsOf([&] { mivo_string copy(text); }), 1);
-        EXPECT_EQ(allocationsOf([&] { mivo_string moved(std::move(text)); text = std::move(moved); }), 0);
+        EXPECT_EQ(allocationsOf([&] {
+                      mivo_string moved(std::move(text));
+                      text = std::move(moved);
+                  }),
+                  0);
         EXPECT_EQ(allocationsOf([&] { text = inlineMost.c_str(); }), 0);  // the block goes back
         EXPECT_EQ(mivo_strings_live_blocks(), live);
     }
@@ -96,7 +100,10 @@ struct Objects {
 };
 
 TEST(FailedAllocation, EachOneThrowsAndChangesNothing) {
-    struct Case { const char* name; std::function<void(Objects&)> work; };
+    struct Case {
+        const char* name;
+        std::function<void(Objects&)> work;
+    };
     const Case cases[] = {
         {"build from text", [](Objects&) { mivo_string made(std::string(80, 'q').c_str()); }},
         {"copy", [](Objects& o) { mivo_string copy(o.longText); }},
@@ -111,9 +118,8 @@ TEST(FailedAllocation, EachOneThrowsAndChangesNothing) {
         {"arg with integer", [](Objects& o) { mivo_string done = o.format.arg(7, '0', 80, 10); }},
         {"split into itself", [](Objects& o) { o.longText.split('=', o.longText, o.shortText); }},
         {"split into others", [](Objects& o) { o.longText.split('=', o.shortText, o.format); }},
-        {"split into one object for both", [](Objects& o) {
-             mivo_string(("k=" + std::string(60, 'v')).c_str()).split('=', o.pieces, o.pieces);
-         }},
+        {"split into one object for both",
+         [](Objects& o) { mivo_string(("k=" + std::string(60, 'v')).c_str()).split('=', o.pieces, o.pieces); }},
         {"list from text", [](Objects& o) { mivo_stringlist made(o.pieces, ','); }},
         {"list copy", [](Objects& o) { mivo_stringlist copy(o.list); }},
         {"list assign", [](Objects& o) { o.otherList = o.list; }},

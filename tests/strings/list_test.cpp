@@ -14,7 +14,11 @@ using Items = std::vector<std::string>;
 const std::string longPiece(50, 'p');
 
 TEST(ListBuild, PiecesBetweenSeparatorsInOrder) {
-    struct Case { std::string text; char separator; Items expected; };
+    struct Case {
+        std::string text;
+        char separator;
+        Items expected;
+    };
     const Case cases[] = {
         {"", ',', {}},
         {"a", ',', {"a"}},
@@ -35,10 +39,13 @@ TEST(ListBuild, PiecesBetweenSeparatorsInOrder) {
 }
 
 TEST(ListJoin, SeparatorBetweenElements) {
-    struct Case { std::string text; std::string joined; };
+    struct Case {
+        std::string text;
+        std::string joined;
+    };
     const Case cases[] = {
-        {"", ""}, {"a", "a"}, {"a,b,c", "a\nb\nc"}, {"a,,b", "a\n\nb"}, {",", "\n"},
-        {longPiece + "," + longPiece, longPiece + "\n" + longPiece},
+        {"", ""},           {"a", "a"},  {"a,b,c", "a\nb\nc"},
+        {"a,,b", "a\n\nb"}, {",", "\n"}, {longPiece + "," + longPiece, longPiece + "\n" + longPiece},
     };
     for (const Case& c : cases) {
         const mivo_string text(c.text.c_str());

@@ -14,7 +14,10 @@ const std::string longA(60, 'a');  // longer than fits in the object
 const std::string longB = std::string(30, 'b') + "=" + std::string(40, 'c');
 
 TEST(TextBuild, FromCharPointerStopsAtNul) {
-    struct Case { const char* text; std::string expected; };
+    struct Case {
+        const char* text;
+        std::string expected;
+    };
     const std::string inlineMost(mivo_string::inlineCapacity, 'm');
     const std::string firstLong(mivo_string::inlineCapacity + 1, 'n');
     const Case cases[] = {
@@ -41,53 +44,109 @@ TEST(TextBuild, SourceMayBeReleasedAtOnce) {
 }
 
 TEST(TextToInt, ReadsLeadingDecimalAndSaturates) {
-    struct Case { const char* text; int expected; };
+    struct Case {
+        const char* text;
+        int expected;
+    };
     const Case cases[] = {
-        {"", 0}, {"abc", 0}, {"-", 0}, {"+", 0}, {"- 3", 0}, {"0", 0}, {"-0", 0},
-        {"42", 42}, {"-7", -7}, {"+5", 5}, {"000123", 123}, {"12abc", 12}, {"1 2", 1},
-        {" \t\n\v\f\r12", 12}, {"  -34x", -34},
-        {"2147483647", INT_MAX}, {"2147483648", INT_MAX}, {"99999999999", INT_MAX},
-        {"-2147483648", INT_MIN}, {"-2147483649", INT_MIN}, {"-99999999999", INT_MIN},
-        {"123456789012345678901234567890", INT_MAX}, {"18446744073709551616", INT_MAX},
+        {"", 0},
+        {"abc", 0},
+        {"-", 0},
+        {"+", 0},
+        {"- 3", 0},
+        {"0", 0},
+        {"-0", 0},
+        {"42", 42},
+        {"-7", -7},
+        {"+5", 5},
+        {"000123", 123},
+        {"12abc", 12},
+        {"1 2", 1},
+        {" \t\n\v\f\r12", 12},
+        {"  -34x", -34},
+        {"2147483647", INT_MAX},
+        {"2147483648", INT_MAX},
+        {"99999999999", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"-2147483649", INT_MIN},
+        {"-99999999999", INT_MIN},
+        {"123456789012345678901234567890", INT_MAX},
+        {"18446744073709551616", INT_MAX},
     };
     for (const Case& c : cases) EXPECT_EQ(mivo_string(c.text).toInt(), c.expected) << '"' << c.text << '"';
 }
 
 TEST(TextCompare, WithIntegerOnlyPlainDecimalForm) {
-    struct Case { const char* text; int value; bool equal; };
+    struct Case {
+        const char* text;
+        int value;
+        bool equal;
+    };
     const Case cases[] = {
-        {"1", 1, true}, {"-7", -7, true}, {"0", 0, true},
-        {"2147483647", INT_MAX, true}, {"-2147483648", INT_MIN, true},
-        {"01", 1, false}, {" 1", 1, false}, {"+1", 1, false}, {"1 ", 1, false},
-        {"-0", 0, false}, {"", 0, false}, {"12", 1, false}, {"1", 12, false}, {"7", -7, false},
+        {"1", 1, true},
+        {"-7", -7, true},
+        {"0", 0, true},
+        {"2147483647", INT_MAX, true},
+        {"-2147483648", INT_MIN, true},
+        {"01", 1, false},
+        {" 1", 1, false},
+        {"+1", 1, false},
+        {"1 ", 1, false},
+        {"-0", 0, false},
+        {"", 0, false},
+        {"12", 1, false},
+        {"1", 12, false},
+        {"7", -7, false},
     };
     for (const Case& c : cases) EXPECT_EQ(mivo_string(c.text) == c.value, c.equal) << '"' << c.text << "\" " << c.value;
 }
 
 TEST(TextCompare, WithTextBytewise) {
-    struct Case { const char* text; const char* other; bool equal; };
-    const Case cases[] = {
-        {"abc", "abc", true}, {"", "", true}, {"", nullptr, true}, {"a", nullptr, false},
-        {"abc", "ab", false}, {"ab", "abc", false}, {"abc", "ABC", false}, {"abc", "abd", false},
-        {longB.c_str(), longB.c_str(), true},
+    struct Case {
+        const char* text;
+        const char* other;
+        bool equal;
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(mivo_string(c.text) == c.other, c.equal) << '"' << c.text << '"';
+    const Case cases[] = {
+        {"abc", "abc", true},  {"", "", true},        {"", nullptr, true},
+        {"a", nullptr, false}, {"abc", "ab", false},  {"ab", "abc", false},
+        {"abc", "ABC", false}, {"abc", "abd", false}, {longB.c_str(), longB.c_str(), true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(mivo_string(c.text) == c.other, c.equal) << '"' << c.text << '"';
     const mivo_string high("\xff\x80");
     EXPECT_TRUE(high == "\xff\x80");
     EXPECT_FALSE(high == "\xff\x7f");
 }
 
 TEST(IntegerForms, ConstructorAndArgWriteTheSameText) {
-    struct Case { int value; char fill; unsigned width; int base; std::string expected; };
+    struct Case {
+        int value;
+        char fill;
+        unsigned width;
+        int base;
+        std::string expected;
+    };
     const Case cases[] = {
-        {0, 0, 0, 10, "0"}, {-7, 0, 0, 10, "-7"}, {123, 0, 0, 10, "123"},
-        {INT_MAX, 0, 0, 10, "2147483647"}, {INT_MIN, 0, 0, 10, "-2147483648"},
-        {255, 0, 0, 16, "ff"}, {-255, 0, 0, 16, "-ff"}, {5, 0, 0, 2, "101"}, {35, 0, 0, 36, "z"},
+        {0, 0, 0, 10, "0"},
+        {-7, 0, 0, 10, "-7"},
+        {123, 0, 0, 10, "123"},
+        {INT_MAX, 0, 0, 10, "2147483647"},
+        {INT_MIN, 0, 0, 10, "-2147483648"},
+        {255, 0, 0, 16, "ff"},
+        {-255, 0, 0, 16, "-ff"},
+        {5, 0, 0, 2, "101"},
+        {35, 0, 0, 36, "z"},
         {INT_MIN, 0, 0, 2, "-1" + std::string(31, '0')},
-        {12, 0, 0, 0, "12"}, {12, 0, 0, 1, "12"}, {12, 0, 0, 37, "12"}, {12, 0, 0, -16, "12"},
-        {42, '0', 5, 10, "00042"}, {42, 0, 5, 10, "   42"}, {-5, '0', 4, 10, "00-5"},
-        {12345, '*', 3, 10, "12345"}, {7, 'x', 1, 10, "7"}, {7, 'x', 2, 10, "x7"},
+        {12, 0, 0, 0, "12"},
+        {12, 0, 0, 1, "12"},
+        {12, 0, 0, 37, "12"},
+        {12, 0, 0, -16, "12"},
+        {42, '0', 5, 10, "00042"},
+        {42, 0, 5, 10, "   42"},
+        {-5, '0', 4, 10, "00-5"},
+        {12345, '*', 3, 10, "12345"},
+        {7, 'x', 1, 10, "7"},
+        {7, 'x', 2, 10, "x7"},
         {9, '.', 60, 10, std::string(59, '.') + "9"},
     };
     for (const Case& c : cases) {
@@ -97,7 +156,11 @@ TEST(IntegerForms, ConstructorAndArgWriteTheSameText) {
 }
 
 TEST(Arg, ReplacesLowestPlaceholderEverywhere) {
-    struct Case { const char* format; std::vector<std::string> values; std::string expected; };
+    struct Case {
+        const char* format;
+        std::vector<std::string> values;
+        std::string expected;
+    };
     const Case cases[] = {
         {"%2-%1", {"a"}, "%2-a"},
         {"%2-%1", {"a", "b"}, "b-a"},
@@ -137,11 +200,21 @@ TEST(Arg, LeavesFormatAloneAndTakesItselfAsValue) {
 }
 
 TEST(Split, CutsAtFirstSeparator) {
-    struct Case { std::string text; std::string before; std::string after; int position; };
+    struct Case {
+        std::string text;
+        std::string before;
+        std::string after;
+        int position;
+    };
     const Case cases[] = {
-        {"a=b=c", "a", "b=c", 1}, {"abc", "abc", "", -1}, {"=x", "", "x", 0},
-        {"x=", "x", "", 1}, {"", "", "", -1}, {"=", "", "", 0},
-        {longA + "=" + longB, longA, longB, 60}, {longA, longA, "", -1},
+        {"a=b=c", "a", "b=c", 1},
+        {"abc", "abc", "", -1},
+        {"=x", "", "x", 0},
+        {"x=", "x", "", 1},
+        {"", "", "", -1},
+        {"=", "", "", 0},
+        {longA + "=" + longB, longA, longB, 60},
+        {longA, longA, "", -1},
     };
     for (const Case& c : cases) {
         for (const std::string& old : {std::string("old"), longA}) {
@@ -159,7 +232,10 @@ TEST(Split, CutsAtFirstSeparator) {
 TEST(Split, OutputMayBeTheTextItself) {
     // Short and long pieces, so that a piece written first may move the text
     // out of its block while the other piece is still to be read from it.
-    struct Case { std::string head; std::string tail; };
+    struct Case {
+        std::string head;
+        std::string tail;
+    };
     const Case cases[] = {{"key", "key=tail"}, {longA, longA + "=tail"}, {"k", longA + "=x"}, {longA, "v"}};
     for (const Case& c : cases) {
         const std::string whole = c.head + "=" + c.tail;
@@ -223,7 +299,8 @@ TEST(Copy, IsIndependent) {
 
 TEST(Aliasing, AssignAndAppendFromOwnText) {
     // Starting lengths: inside the object, growing out of it, on the heap.
-    for (const std::string& start : {std::string("0123456789"), std::string(40, 'k') + "0123456789", longA + "0123456789"}) {
+    for (const std::string& start :
+         {std::string("0123456789"), std::string(40, 'k') + "0123456789", longA + "0123456789"}) {
         mivo_string text(start.c_str());
         text = static_cast<const char*>(text);
         EXPECT_EQ(contents(text), start);

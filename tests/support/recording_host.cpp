@@ -28,14 +28,9 @@ int recording_host::repliesOut() const { return static_cast<int>(ledger_.outstan
 
 void* MIVO_THISCALL recording_host::exchange(void* data, int code) {
     switch (code) {
-    case MIVO_COMMAND:
-        return command(static_cast<const char*>(data));
-    case MIVO_HAND_BACK:
-        handBack(data);
-        return nullptr;
-    default:
-        ADD_FAILURE() << "the panel sent code " << code;
-        return nullptr;
+    case MIVO_COMMAND: return command(static_cast<const char*>(data));
+    case MIVO_HAND_BACK: handBack(data); return nullptr;
+    default: ADD_FAILURE() << "the panel sent code " << code; return nullptr;
     }
 }
 

@@ -24,8 +24,8 @@ scenario read_back(const std::string& text) {
 }
 
 TEST(scenario_writer, every_word_reads_back_as_written) {
-    const std::string words[] = {"plain", "SRC 3", "", "Cam's 3", "say \"hi\"", "#not a comment", "tab\there",
-                                 "a'b", "\"", "'", " lead and trail ", "x#y"};
+    const std::string words[] = {"plain",     "SRC 3", "",   "Cam's 3", "say \"hi\"",       "#not a comment",
+                                 "tab\there", "a'b",   "\"", "'",       " lead and trail ", "x#y"};
     scenario_writer writer;
     for (const std::string& word : words) writer.status(12, 64, word);
     const scenario script = read_back(writer.text());
@@ -77,10 +77,23 @@ TEST(scenario_writer, a_session_reads_back_step_by_step_with_its_waits) {
         if (!step.rest.empty()) line += "|" + step.rest;
         seen.push_back(line);
     }
-    const std::vector<std::string> expected = {
-        "start|/some dir", "sent|SD 'Ostrel HD-SDI Router'", "wait|120", "pick|1|Sources|3", "sent|RC 12 3 64 ',' 0",
-        "wait|200", "sent|ET 1", "press|1|Go|go=1", "route|12|9|64", "request", "answer", "request|volume.up",
-        "answer|volume.up", "unload", "control|1|Mon_TALLY|text|Cam`s 3", "routed|12|9|64", "timer|1|stopped"};
+    const std::vector<std::string> expected = {"start|/some dir",
+                                               "sent|SD 'Ostrel HD-SDI Router'",
+                                               "wait|120",
+                                               "pick|1|Sources|3",
+                                               "sent|RC 12 3 64 ',' 0",
+                                               "wait|200",
+                                               "sent|ET 1",
+                                               "press|1|Go|go=1",
+                                               "route|12|9|64",
+                                               "request",
+                                               "answer",
+                                               "request|volume.up",
+                                               "answer|volume.up",
+                                               "unload",
+                                               "control|1|Mon_TALLY|text|Cam`s 3",
+                                               "routed|12|9|64",
+                                               "timer|1|stopped"};
     EXPECT_EQ(seen, expected);
 }
 
