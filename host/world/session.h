@@ -98,7 +98,6 @@ public:
     // Delivers the router reports waiting.
     void run_loop();
 
-    panel_record* record(int who);
     int panel_count() const { return static_cast<int>(records_.size()); }
     // Whether the texts a panel sends are kept in its record's `unread` for
     // expectations (the default); a front end without expectations turns it
@@ -125,7 +124,8 @@ public:
 private:
     friend class session_view;
 
-    // The record of a panel object that is alive, or null.
+    // The record of a panel object, or null; of one that is alive, or null.
+    panel_record* record(int who);
     panel_record* live_record(int who);
     void* call_panel(panel_record& rec, void* data, int code);
     // The one guard of every call into a panel object (the export, exchange,
