@@ -43,7 +43,8 @@ TEST(ChildProcess, EachWayAChildEnds) {
              return 0;
          },
          child_ending::how::exited, 0, "out err"},
-        {"a crash", [] { return std::raise(SIGSEGV); }, child_ending::how::crashed, SIGSEGV, ""},
+        {"a crash (SIGABRT: the sanitizers take SIGSEGV themselves)", [] { return std::raise(SIGABRT); },
+         child_ending::how::crashed, SIGABRT, ""},
         {"killed", [] { return std::raise(SIGKILL); }, child_ending::how::killed, SIGKILL, ""},
     };
     for (const ending_case& c : cases) {
