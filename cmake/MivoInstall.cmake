@@ -20,7 +20,7 @@ install(DIRECTORY include/mivo/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/mivo FIL
 install(FILES bridge/mivo_module_exports.map cmake/MivoPanelHelpers.cmake cmake/mingw-i686.cmake
   DESTINATION ${MIVO_PACKAGE_DIR})
 install(PROGRAMS cmake/wine-run.sh DESTINATION ${MIVO_PACKAGE_DIR})
-install(DIRECTORY examples/panel_template DESTINATION ${CMAKE_INSTALL_DATADIR}/mivo/examples)
+install(DIRECTORY examples/panel_template/ DESTINATION ${MIVO_TEMPLATE_DESTINATION})
 
 set_target_properties(mivo_contracts PROPERTIES EXPORT_NAME contracts)
 set_target_properties(mivo_string PROPERTIES EXPORT_NAME string)

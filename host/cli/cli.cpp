@@ -15,6 +15,7 @@
 #include "process/crash_guard.h"
 #include "process/exit_codes.h"
 #include "run/run_command.h"
+#include "scaffold/scaffold_command.h"
 #include "serve/serve_command.h"
 
 namespace mivo_host_emu {
@@ -111,10 +112,12 @@ int run_cli(int argc, char** argv) {
     run_options run;
     serve_command_options serve;
     case_options one_case;
+    new_options scaffold;
     CLI::App* play_command = add_play_command(app, play);
     CLI::App* check_command = add_check_command(app, check);
     CLI::App* run_command = add_run_command(app, run);
     CLI::App* serve_command = add_serve_command(app, serve);
+    CLI::App* new_command = add_new_command(app, scaffold);
     CLI::App* case_command = add_case_command(app, one_case);
     if (argc > 1 && argv[1][0] != '-' && !is_command(app, argv[1]))
         return usage_error(app, "unknown command '" + echoed(argv[1]) + "'");
@@ -137,6 +140,7 @@ int run_cli(int argc, char** argv) {
     if (*check_command) return run_check_command(check);
     if (*run_command) run_run_command(run);
     if (*serve_command) return run_serve_command(serve);
+    if (*new_command) return run_new_command(scaffold);
     if (*case_command) return run_case_command(one_case);
     return usage_error(app, "no command given");
 }

@@ -10,6 +10,7 @@
 #   WORKDIR   the working directory of the command (optional)
 #   WRITTEN   a file the command writes (optional), removed first, whose
 #             text must match each of WRITTEN_MATCH
+#   FRESH     a folder the command writes (optional), removed first
 #   REPORT    a JSON file the command writes (optional), removed first, then
 #   FIELDS    read back: each "a/0/b=value" says that the member or index path
 #             a, 0, b of the document holds exactly value; "a/b=:TYPE" that it
@@ -34,6 +35,9 @@ if(REPORT)
 endif()
 if(WRITTEN)
   file(REMOVE ${WRITTEN})
+endif()
+if(FRESH)
+  file(REMOVE_RECURSE ${FRESH})
 endif()
 execute_process(COMMAND ${command} ${input_args}
   RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 280)
