@@ -1,8 +1,10 @@
 // A panel to start from: a selector of cameras that routes the picked one to
 // output 1 of the studio router, a tally that shows what output 1 carries,
-// and a button that asks the router again. Rename it, then change the
-// constants and the handlers; README.md (Writing a panel) says what each
-// member of the base class sends.
+// and a button that asks the router again. Change the constants and the
+// handlers. Under the SDK's prefix, share/doc/MivoPanel/writing_a_panel.md
+// says how to build and try it, share/doc/MivoPanel/mivo_host.md gives the
+// layout, router and scenario formats, and include/mivo/mivo_script_helper.h
+// what each member of the base class sends and each handler receives.
 #include <cstdint>
 #include <new>
 

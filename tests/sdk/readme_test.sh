@@ -2,14 +2,13 @@
 # Checks the file excerpts of README.md against the files, then runs every
 # command line of one part of README.md's "Writing a panel": the lines of
 # the ```sh blocks under the heading "### PART", in order, each with sh, from
-# a fresh folder laid out as a checkout (build/PRESET is this build,
-# examples/ the project's). Each must exit with 0. Each one's standard input
-# is a short console session (a pick, then quit), which the console must
-# take. With WINE_RUN the lines run with the environment of the project's
-# wine runner, whose prefix is set up.
-# usage: readme_test.sh README PART SOURCE_DIR BUILD_DIR PRESET WORK_DIR [WINE_RUN]
+# a fresh folder holding the SDK archive alone. Each must exit with 0. Each
+# one's standard input is a short console session (a pick, then quit), which
+# the console must take. With WINE_RUN the lines run with the environment of
+# the project's wine runner, whose prefix is set up.
+# usage: readme_test.sh README PART SOURCE_DIR ARCHIVE WORK_DIR [WINE_RUN]
 set -eu
-readme=$1 part=$2 source_dir=$3 build_dir=$4 preset=$5 work=$6 wine_run=${7:-}
+readme=$1 part=$2 source_dir=$3 archive=$4 work=$5 wine_run=${6:-}
 
 # Each block shown under a line "`examples/FILE`:" must be lines of that
 # file, in order (lines may be left out).
@@ -41,25 +40,24 @@ if [ -z "$commands" ]; then
 fi
 
 rm -rf "$work"
-mkdir -p "$work/build"
-ln -s "$source_dir/examples" "$work/examples"
-ln -s "$build_dir" "$work/build/$preset"
+mkdir -p "$work/run"
+cp "$archive" "$work/run/"
 printf '3\nquit\n' >"$work/console_input"
 setup=""
 if [ -n "$wine_run" ]; then setup=$("$wine_run" --env); fi
 
-cd "$work"
+cd "$work/run"
 printf '%s\n' "$commands" | while IFS= read -r line; do
   case $line in '' | '#'*) continue ;; esac
   printf '$ %s\n' "$line"
   if ! sh -c "$setup
-$line" <console_input >output 2>&1; then
-    cat output
+$line" <../console_input >../output 2>&1; then
+    cat ../output
     echo "failed: $line" >&2
     exit 1
   fi
-  cat output
-  if grep -q '^? ' output; then
+  cat ../output
+  if grep -q '^? ' ../output; then
     echo "the console refused its input: $line" >&2
     exit 1
   fi
