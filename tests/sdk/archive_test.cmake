@@ -108,12 +108,14 @@ if(NOT rc EQUAL 0)
 endif()
 
 # Configured for the other target, the package refuses and names the archive
-# to use.
+# to use. The flags of a sanitizer or coverage build are this target's
+# compiler's: the other compiler is run without them.
 set(other "")
 if(NOT CROSS)
   set(other --toolchain ${SOURCE_DIR}/cmake/mingw-i686.cmake)
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -S ${project} -B ${WORK_DIR}/other -G Ninja -DCMAKE_PREFIX_PATH=${sdk} ${other}
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=CXXFLAGS --unset=LDFLAGS
+  ${CMAKE_COMMAND} -S ${project} -B ${WORK_DIR}/other -G Ninja -DCMAKE_PREFIX_PATH=${sdk} ${other}
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(rc EQUAL 0 OR NOT "${out}${err}" MATCHES "${OTHER_ARCHIVE}")
   message(FATAL_ERROR "a build for the other target was not refused naming ${OTHER_ARCHIVE}: exit ${rc}\n${out}${err}")
