@@ -151,7 +151,7 @@ private:
     void sync_time();
     // A text of the module's debug output on the session's thread: a trace
     // record of the panel object being called (0 outside a call); false,
-    // leaving it to standard error, when the trace has no listener.
+    // leaving it to the platform's own output, when the trace has no listener.
     bool on_debug_text(const char* text);
 
     const loaded_module& module_;
