@@ -1,7 +1,8 @@
 // The platform's debug output. On Windows it is the system's debug string
-// call; natively a stand-in writes each text and a line end to standard
-// error. This file holds that one function alone, so that a test program
-// can link its own in its place.
+// call; natively a stand-in hands each text to the host's hook when the
+// program offers one (MIVO_DEBUG_OUTPUT_HOOK), else writes the text and a
+// line end to standard error. This file holds that one function alone, so
+// that a test program can link its own in its place.
 #include "mivo_debug_output.h"
 
 #if defined(_WIN32)
@@ -12,8 +13,27 @@ void mivo_debug_output(const char* text) noexcept { OutputDebugStringA(text); }
 
 #else
 
+#include <dlfcn.h>
+
 #include <cstdio>
 
-void mivo_debug_output(const char* text) noexcept { std::fprintf(stderr, "%s\n", text); }
+namespace {
+
+// The host's hook, looked up once in the whole process; null without a host.
+mivo_debug_output_hook* host_hook() noexcept {
+    static mivo_debug_output_hook* const found =
+        reinterpret_cast<mivo_debug_output_hook*>(dlsym(RTLD_DEFAULT, MIVO_DEBUG_OUTPUT_HOOK));
+    return found;
+}
+
+}  // namespace
+
+void mivo_debug_output(const char* text) noexcept {
+    if (mivo_debug_output_hook* hook = host_hook()) {
+        hook(text);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", text);
+}
 
 #endif

@@ -1,6 +1,8 @@
 // Module loading: dlopen natively, LoadLibrary on Windows.
 #include "process/loader.h"
 
+#include "process/debug_output.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -122,6 +124,7 @@ void* open_module(const std::string& path, mivo_load_function& load, std::string
     }
     void* library = open_library(path, error);
     if (library == nullptr) return nullptr;
+    catch_debug_output(library);
     load = reinterpret_cast<mivo_load_function>(find_symbol(library, MIVO_LOAD_FUNCTION_NAME));
     if (load == nullptr) error = path + ": the module has no export " MIVO_LOAD_FUNCTION_NAME;
     return library;

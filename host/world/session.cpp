@@ -53,7 +53,8 @@ session::session(const loaded_module& module, world_setup setup, const std::stri
       trace_(out),
       contract_(out, errors),
       world_(std::move(setup), layout_dir, out),
-      thread_(std::this_thread::get_id()) {
+      thread_(std::this_thread::get_id()),
+      debug_output_([this](const char* text) { return on_debug_text(text); }) {
     world_.on_input_error = [this, errors](const std::string& message) {
         ++input_errors_;
         if (errors == nullptr) return;
@@ -90,6 +91,14 @@ void session::drop_unread(int who) {
 }
 
 void session::sync_time() { trace_.set_time(world_.now()); }
+
+bool session::on_debug_text(const char* text) {
+    const std::size_t length = std::strlen(text);  // read as the module's code: a bad text is its fault
+    const host_code_scope host_side;
+    if (!trace_.listening()) return false;
+    trace_.emit(calling_, debug_event{std::string_view(text, length)});
+    return true;
+}
 
 // ---- the panel object's life
 

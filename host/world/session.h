@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "world/contract.h"
+#include "process/debug_output.h"
 #include "process/loader.h"
 #include "mivo_client_callback.h"
 #include "world/session_view.h"
@@ -148,6 +149,10 @@ private:
     void deliver(int who, const Traced& traced, int code, void* data, After after);
     void deliver_report(const status_report& report);
     void sync_time();
+    // A text of the module's debug output on the session's thread: a trace
+    // record of the panel object being called (0 outside a call); false,
+    // leaving it to the platform's own output, when the trace has no listener.
+    bool on_debug_text(const char* text);
 
     const loaded_module& module_;
     trace& trace_;
@@ -158,6 +163,7 @@ private:
     int calling_ = 0;                                     // the panel object the host is calling now, 0 when none
     int input_errors_ = 0;
     std::thread::id thread_;
+    debug_output_receiver debug_output_;  // this thread's debug texts, for as long as the session lives
 };
 
 }  // namespace mivo_host_emu

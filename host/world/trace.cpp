@@ -183,6 +183,7 @@ struct readable_renderer {
     readable_text operator()(const handback_event& e) const {
         return {panel_to_host, "5 hand back " + quoted(e.reply)};
     }
+    readable_text operator()(const debug_event& e) const { return {"panel>debug", quoted(e.text)}; }
     readable_text operator()(const note_event& e) const { return {"world", text_of(e.note)}; }
     readable_text operator()(const state_event& e) const {
         return {"state",
@@ -281,6 +282,7 @@ struct json_renderer {
     void operator()(const late_send_event& e) const { j.number("code", e.code); }
     void operator()(const reply_event& e) const { j.text("word", e.word).text_or_null("reply", e.reply); }
     void operator()(const handback_event& e) const { j.number("code", MIVO_HAND_BACK).text("reply", e.reply); }
+    void operator()(const debug_event& e) const { j.text("text", e.text); }
     void operator()(const note_event& e) const { j.text("note", e.note); }
     void operator()(const state_event& e) const {
         j.text("panel_id", e.panel).text("control", e.control).text("command", e.command).text("value", e.value);

@@ -120,6 +120,14 @@ struct handback_event {
     std::string_view reply;
 };
 
+// A text the module wrote to the platform's debug output, on the host's
+// thread: during the host's call into the event's panel object, or outside
+// any call (panel 0).
+struct debug_event {
+    static constexpr const char* kind = "debug";
+    std::string_view text;
+};
+
 // ---- the world and the checks
 
 // Something the world did or refused that has no event of its own.
@@ -203,7 +211,7 @@ using trace_body =
     std::variant<create_event, created_event, destroy_event, destroyed_event, status_call, button_call, request_call,
                  tick_call, release_call, record_call, value_call, raw_call, answer_event, send_event, late_send_event,
                  reply_event, handback_event, note_event, state_event, route_event, timer_event, breach_event,
-                 unmet_event, scenario_event, step_event, met_event, not_run_event, result_event>;
+                 unmet_event, scenario_event, step_event, met_event, not_run_event, result_event, debug_event>;
 
 // One event as the trace hands it on: when (virtual time, or the console's
 // clock, in milliseconds), which panel object (0: none), and what.

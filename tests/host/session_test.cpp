@@ -10,11 +10,13 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
 #include "mivo_events.h"
 #include "play/player.h"
+#include "process/debug_output.h"
 #include "world/session.h"
 
 using namespace mivo_host_emu;
@@ -316,6 +318,67 @@ TEST_F(SessionTest, APlayKeepsTextsOnlyWhileAStepCanReadThem) {
     play_scenario_file(path, again, nullptr);
     EXPECT_EQ(again.view().unread(4), (std::vector<std::string>{"RU 5", "AS"}));
     EXPECT_EQ(breaches(), "");
+}
+
+// The module's debug output, as the host's hook hands it on: a trace record
+// of the panel object being called, of none outside a call; a text from
+// another thread, or with nobody listening, is left to the platform's output.
+TEST_F(SessionTest, TakesTheModulesDebugTextsIntoTheTrace) {
+    struct recorder : trace_sink {
+        std::vector<std::string> seen;
+        void take(const trace_event& e) override {
+            if (const auto* text = std::get_if<debug_event>(&e.body))
+                seen.push_back("#" + std::to_string(e.panel) + " " + std::string(text->text));
+        }
+    } sink;
+    std::vector<bool> taken;
+    script.on_create = [&](mivo_client_callback*) {
+        taken.push_back(debug_output_receiver::hand_on("made"));
+        bool elsewhere = true;
+        std::thread other([&] { elsewhere = debug_output_receiver::hand_on("from another thread"); });
+        other.join();
+        taken.push_back(elsewhere);
+    };
+    host();
+    EXPECT_FALSE(debug_output_receiver::hand_on("nobody listens"));
+    quiet.add_sink(sink);
+    host().create("");
+    EXPECT_TRUE(debug_output_receiver::hand_on("between calls"));
+    made.reset();
+    EXPECT_FALSE(debug_output_receiver::hand_on("no session"));
+    quiet.remove_sink(sink);
+    EXPECT_EQ(sink.seen, (std::vector<std::string>{"#1 made", "#0 between calls"}));
+    EXPECT_EQ(taken, (std::vector<bool>{true, false}));
+}
+
+// A module on the base library loaded by this program. Natively the program
+// offers no hook, so the stand-in writes to standard error, session or not;
+// on Windows the loader catches the debug string call for the session.
+TEST(DebugOutputTest, AModuleWithoutTheHostsHookWritesWhereThePlatformDoes) {
+    loaded_module probe;
+    std::string error;
+    ASSERT_TRUE(load_module(MIVO_TEST_BIN_DIR "/probe_debug" MIVO_TEST_MODULE_SUFFIX, probe, error)) << error;
+    struct recorder : trace_sink {
+        std::string seen;
+        void take(const trace_event& e) override {
+            if (const auto* text = std::get_if<debug_event>(&e.body)) seen += std::string(text->text) + "\n";
+        }
+    } sink;
+    trace traced;
+    traced.add_sink(sink);
+    ::testing::internal::CaptureStderr();
+    {
+        session host(probe, default_world(), MIVO_TEST_BIN_DIR, traced, nullptr);
+        host.create("");
+    }
+    const std::string written = ::testing::internal::GetCapturedStderr();
+#if defined(_WIN32)
+    EXPECT_EQ(sink.seen, "made a panel\nending\n");
+    EXPECT_EQ(written, "");
+#else
+    EXPECT_EQ(sink.seen, "");
+    EXPECT_EQ(written, "made a panel\nending\n");
+#endif
 }
 
 // ---- the world, driven with commands directly

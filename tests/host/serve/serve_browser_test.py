@@ -1,10 +1,11 @@
 """`mivo_host serve` in a real browser (headless Chromium through Selenium):
 a pick and its tally, the selection cleared by the deselect timer, a status
 text with a quote, a switch from elsewhere, a command request, the panel
-ended and made again, the recording downloaded and played, and a page of
-another origin that cannot drive the panel. Keeps a screenshot.
+ended and made again, the recording downloaded and played, a page of
+another origin that cannot drive the panel, and the debug output of
+DEBUG_MODULE among the trace's lines. Keeps a screenshot.
 
-usage: serve_browser_test.py MIVO_HOST MODULE WORK_DIR"""
+usage: serve_browser_test.py MIVO_HOST MODULE WORK_DIR DEBUG_MODULE"""
 import http.server
 import os
 import shutil
@@ -21,7 +22,7 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 from serve_support import served
 
-HOST, MODULE, WORK = sys.argv[1:4]
+HOST, MODULE, WORK, DEBUG_MODULE = sys.argv[1:5]
 LIMIT = 10  # seconds any awaited change may take on a slow machine
 
 
@@ -165,6 +166,18 @@ class in_a_browser(unittest.TestCase):
             other.server_close()
         # The attempt has had its answer, so a pick let through would have routed by now.
         self.assertEqual(self.server.state()["crosspoints"][0]["source"], 9)
+
+    def test_6_the_modules_debug_output_in_the_trace(self):
+        other = served(HOST, DEBUG_MODULE)
+        try:
+            self.driver.get(other.url)
+            lines = self.wait_until(lambda: self.driver.find_elements(By.CSS_SELECTOR, '#trace [data-kind="debug"]'),
+                                    "a debug line")
+            self.assertRegex(lines[0].text, r'^\[ +\d+ ms\] #1  panel>debug +"made a panel"$')
+            self.assertIn("debug", lines[0].get_attribute("class"))
+        finally:
+            code, _, err = other.end()
+        self.assertEqual(code, 0, err)
 
 
 if __name__ == "__main__":
