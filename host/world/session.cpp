@@ -455,7 +455,7 @@ void session::settle_foreign_calls() {
     const int who = static_cast<int>(static_cast<std::uint32_t>(first >> 32));
     const int code = static_cast<int>(static_cast<std::uint32_t>(first));
     contract_.breach(who, "called the host from another thread (code " + std::to_string(code) +
-                              "; refused, nothing performed)");
+                              ", refused: nothing performed)");
 }
 
 void session::host_destroyed_by_panel(int who) {
