@@ -105,7 +105,6 @@ private:
 
 }  // namespace
 
-extern "C" MIVO_MODULE_EXPORT mivo_client_callback* load_mivo_client_script(mivo_client_callback* host,
-                                                                            const char*) {
+extern "C" MIVO_MODULE_EXPORT mivo_client_callback* load_mivo_client_script(mivo_client_callback* host, const char*) {
     return new blame_panel(host);
 }
