@@ -1,5 +1,5 @@
 # Thin wrapper over the CMake presets.
-.PHONY: all demo check native windows sdk bench asan coverage fuzz format tidy clean
+.PHONY: all demo check native windows sdk bench asan tsan coverage fuzz format tidy clean
 
 all: native
 
@@ -38,7 +38,7 @@ bench:
 # Hardening: every native test under AddressSanitizer and
 # UndefinedBehaviorSanitizer; the coverage report (gcovr, lines and branches
 # of include/, bridge/, script_helper/, panel/, strings/); the fuzzers, each
-# for FUZZ_SECONDS seconds. `make check` runs all three.
+# for FUZZ_SECONDS seconds; and `make tsan` below. `make check` runs them all.
 FUZZ_SECONDS ?= 60
 
 asan:
@@ -46,6 +46,16 @@ asan:
 	cmake --preset asan
 	cmake --build --preset asan
 	ctest --preset asan
+
+# The host and the tests that use threads (the session's, the console's,
+# serve's over HTTP and in the browser, the hostile modules calling from other
+# threads) under ThreadSanitizer: only what they need is built, and a race
+# fails the test.
+tsan:
+	cmake/deps.sh tsan
+	cmake --preset tsan
+	cmake --build --preset tsan
+	ctest --preset tsan
 
 coverage:
 	cmake/deps.sh coverage

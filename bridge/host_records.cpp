@@ -4,16 +4,45 @@
 #include <cstring>
 #include <new>
 
+#include "mivo_allocator.h"
+
 static_assert(alignof(router_status_event) <= alignof(std::int32_t), "int32 words keep the status record aligned");
+
+namespace {
+
+// The zeroed bytes before the split command's copy in the host's block: an
+// allocator reads a block's size there and refuses it.
+constexpr std::size_t block_head = 16;
+
+}  // namespace
 
 host_button::host_button(const std::string& panel, const std::string& control, const char* command)
     : panel_(panel), control_(control), parts_(command), event_{} {
+    if (parts_.buffer != nullptr) {
+        // The parser's copy moves into the host's block; its fields follow it.
+        const std::size_t length = std::strlen(command);
+        block_.reset(new char[block_head + length + 1]());
+        char* const moved = block_.get() + block_head;
+        std::memcpy(moved, parts_.buffer, length + 1);
+        char* const from = parts_.buffer;
+        const auto follow = [&](char*& field) {
+            const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(field) - reinterpret_cast<std::uintptr_t>(from);
+            if (at <= length) field = moved + at;
+        };
+        follow(parts_.name);
+        for (char*& sub : parts_.subs) follow(sub);
+        follow(parts_.value);
+        mivo_release(from);
+        parts_.buffer = moved;
+    }
     event_.hostWord0 = 2;
     event_.hostWord1 = 0;
     event_.panel = panel_.c_str();
     event_.control = control_.c_str();
     event_.parts = &parts_;
 }
+
+host_button::~host_button() { parts_.buffer = nullptr; }  // the block is block_'s
 
 host_button::copy::copy(const host_button& button)
     : event_(button.event_),

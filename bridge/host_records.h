@@ -7,6 +7,7 @@
 #define MIVO_HOST_RECORDS_H
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,10 +18,14 @@
 
 // A button event (code 2): the host's words 2 and 0, the panel and control
 // ids and the button's command text, split as the host splits it. Owns
-// everything the record points to.
+// everything the record points to. The split command's copy lies inside a
+// block of the host's own, past a zeroed head, so that a panel releasing it
+// fails in its own call (the allocator refuses a pointer it never gave), and
+// the host never releases a pointer the panel could have changed.
 class host_button {
 public:
     host_button(const std::string& panel, const std::string& control, const char* command);
+    ~host_button();
     host_button(const host_button&) = delete;
     host_button& operator=(const host_button&) = delete;
 
@@ -52,6 +57,7 @@ private:
     std::string panel_;
     std::string control_;
     command_parts parts_;
+    std::unique_ptr<char[]> block_;  // holds parts_.buffer, past its head
     button_event event_;
 };
 

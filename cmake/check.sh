@@ -4,7 +4,8 @@
 # (cmake/format.sh --check) and `make tidy`; then `make native` and
 # `make windows` build, each tested with ctest (native with the memcheck and
 # the browser tests, windows under wine); `make asan` builds and tests with
-# AddressSanitizer and UndefinedBehaviorSanitizer; then `make coverage`,
+# AddressSanitizer and UndefinedBehaviorSanitizer, `make tsan` the tests that
+# use threads with ThreadSanitizer; then `make coverage`,
 # `make fuzz` and `make sdk` (the SDK archives). Each preset ends with
 # ctest's own summary. Installs first what all of it needs (cmake/deps.sh).
 # Exits non-zero when anything failed.
@@ -15,7 +16,7 @@
 set -e
 cd "$(dirname "$0")/.."
 
-presets="native windows asan"
+presets="native windows asan tsan"
 steps="format tidy coverage fuzz sdk"
 if [ "${CI:-}" != true ]; then
   presets=${MIVO_PRESETS-$presets}
@@ -43,8 +44,8 @@ for s in $steps; do
 done
 for preset in $presets; do
   echo "==== $preset ===="
-  if [ "$preset" = asan ]; then
-    make --no-print-directory asan || failed="$failed $preset"  # builds and tests
+  if [ "$preset" = asan ] || [ "$preset" = tsan ]; then
+    make --no-print-directory "$preset" || failed="$failed $preset"  # builds and tests
   elif make --no-print-directory "$preset"; then
     ctest --preset "$preset" || failed="$failed $preset"
   else

@@ -28,6 +28,7 @@ packages() {
     browser) echo "$browser" ;;
     windows) echo "$windows" ;;
     asan) echo "$native $browser" ;;                 # builds and runs every native test
+    tsan) echo "$native $browser" ;;                 # the host's tests that use threads, serve's included
     coverage) echo "$native $browser gcovr" ;;       # the same, then the report
     fuzz) echo "$build $compilers clang libclang-rt-14-dev" ;;
     bench) echo "$native libbenchmark-dev" ;;        # callgrind is valgrind's
@@ -35,7 +36,7 @@ packages() {
     format) echo "clang-format" ;;
     tidy) echo "$native clang-tidy" ;;               # the native configuration, for its compile commands
     tools) echo "$tools" ;;
-    *) echo "deps.sh: unknown target '$1' (native demo browser windows asan coverage fuzz bench sdk format tidy tools)" >&2
+    *) echo "deps.sh: unknown target '$1' (native demo browser windows asan tsan coverage fuzz bench sdk format tidy tools)" >&2
        return 1 ;;
   esac
 }

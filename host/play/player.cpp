@@ -1,10 +1,16 @@
 // Scenario playing: one action per step word.
 #include "play/player.h"
 
+#include <climits>
+
 #include "process/crash_guard.h"
 
 namespace mivo_host_emu {
 namespace {
+
+// The texts kept beyond what the `sent` steps can take when a `nothing`
+// reads them: it shows these and counts the rest.
+constexpr std::size_t nothing_shows = 100;
 
 // Plays one scenario on one session; owns nothing but its own progress.
 class scenario_player {
@@ -18,14 +24,20 @@ public:
         host_.tracer().emit(0, scenario_event{path_});
         scenario_step step;
         input_error error;
+        if (outline_ != nullptr) {
+            input_error unread_ahead;
+            looking_ahead_ = ahead_.open(path_, unread_ahead);
+        }
         while (reader.next(step, error)) {
             where_ = located_at(step);
             host_.contract().set_where(where_);
             set_place(where_.c_str());
             if (host_.tracer().listening()) host_.tracer().emit(who_, step_event{where_, reader.step_text()});
+            if (looking_ahead_) bound_texts(step);
             perform(step);
             if (outline_ != nullptr && step.line >= outline_->last_text_check) drop_texts(who_);
         }
+        host_.limit_unread(session::no_unread_limit);
         if (!error.message.empty()) {
             result_.bad_input = true;
             if (errors_ != nullptr) std::fprintf(errors_, "%s\n", error.message.c_str());
@@ -95,6 +107,42 @@ private:
         return false;
     }
 
+    // ---- the texts a later step can read
+
+    // Texts sent from now on are read only by the `sent` steps before the
+    // next `forget`, `start`, `nothing` or the end, each taking the oldest
+    // one, and by that `nothing`, which shows what waits. So only as many are
+    // kept as those `sent` steps can take, and for a `nothing` a few more to
+    // show (it counts the rest): within one long `wait`, too, memory stays
+    // bounded. The file, checked before the run, is read ahead once more, a
+    // stretch at a time.
+    void bound_texts(const scenario_step& step) {
+        if (step.line >= stretch_end_) {
+            read_stretch(step.line);
+        } else if (step.word == step_word::sent) {
+            --sents_ahead_;
+        }
+        host_.limit_unread(sents_ahead_ + (nothing_ends_ ? nothing_shows : 0));
+    }
+
+    // Reads ahead to the end of the stretch after `line`, counting its `sent` steps.
+    void read_stretch(int line) {
+        sents_ahead_ = 0;
+        nothing_ends_ = false;
+        stretch_end_ = INT_MAX;
+        scenario_step next;
+        input_error error;
+        while (ahead_.next(next, error)) {
+            if (next.line <= line) continue;
+            if (next.word == step_word::sent) ++sents_ahead_;
+            if (next.word != step_word::forget && next.word != step_word::start && next.word != step_word::nothing)
+                continue;
+            stretch_end_ = next.line;
+            nothing_ends_ = next.word == step_word::nothing;
+            return;
+        }
+    }
+
     // ---- events
 
     // The texts a panel object sent and no step will read any more.
@@ -162,11 +210,13 @@ private:
 
     void expect_nothing(const scenario_step& step) {
         const std::vector<std::string> texts = host_.view().unread(who_);
-        if (texts.empty()) return met();
+        const std::size_t not_kept = host_.unread_not_kept(who_);
+        if (texts.empty() && not_kept == 0) return met();
         std::string got;
         for (const std::string& text : texts) got += (got.empty() ? "" : " | ") + text;
+        if (not_kept > 0) got += " | ... (" + std::to_string(not_kept) + " more, not kept)";
         drop_texts(who_);
-        unmet(step, "nothing sent", std::to_string(texts.size()) + ": " + got);
+        unmet(step, "nothing sent", std::to_string(texts.size() + not_kept) + ": " + got);
     }
 
     void expect_answer(const scenario_step& step) {
@@ -220,6 +270,14 @@ private:
     int who_ = 0;        // the panel object of the last 'start'
     request_answer last_answer_;
     bool asked_ = false;
+    // Reading ahead (with an outline): the stretch after the step being
+    // performed ends at line stretch_end_, holds sents_ahead_ `sent` steps,
+    // and whether a `nothing` ends it.
+    scenario_reader ahead_;
+    bool looking_ahead_ = false;
+    int stretch_end_ = 0;
+    std::size_t sents_ahead_ = 0;
+    bool nothing_ends_ = false;
 };
 
 const scenario_player::action scenario_player::actions[step_word_count] = {

@@ -16,11 +16,26 @@ namespace {
 // Reports in a row after which the loop stops as a runaway (a panel that asks again for every report).
 constexpr int most_reports_in_a_row = 100000;
 
-// A message of the panel as a breach shows it: a command text when it is
-// one, else its code. Texts have no length limit: read to the NUL.
-std::string shown_message(const void* data, int code) {
-    if (code == MIVO_COMMAND && data != nullptr) return static_cast<const char*>(data);
-    return "code " + std::to_string(code);
+// A message of the panel as a breach shows it: its command text when it has
+// one, else its code.
+std::string shown_message(const std::string* text, int code) {
+    return text != nullptr ? *text : "code " + std::to_string(code);
+}
+
+// A text the module handed the host (a command text, an answer), copied to
+// its NUL while the crash guard counts the reads as the module's: a pointer
+// that cannot be read is the module's fault. The copy's memory is the
+// host's. Texts have no length limit.
+std::string module_text(const void* data) {
+    const bool was = in_module();
+    set_in_module(true);
+    const std::size_t length = std::strlen(static_cast<const char*>(data));
+    set_in_module(false);
+    std::string text(length, '\0');
+    set_in_module(true);
+    std::memcpy(&text[0], data, length);
+    set_in_module(was);
+    return text;
 }
 
 // Marks the host's own code while a panel's call into the host runs, so that
@@ -87,7 +102,14 @@ bool session::take_unread(int who, std::string& text) {
 
 void session::drop_unread(int who) {
     panel_record* rec = record(who);
-    if (rec != nullptr) rec->unread.clear();
+    if (rec == nullptr) return;
+    rec->unread.clear();
+    rec->unread_not_kept = 0;
+}
+
+std::size_t session::unread_not_kept(int who) {
+    panel_record* rec = record(who);
+    return rec != nullptr ? rec->unread_not_kept : 0;
 }
 
 void session::sync_time() { trace_.set_time(world_.now()); }
@@ -148,11 +170,20 @@ void session::destroy_all() {
 }
 
 void* session::call_panel(panel_record& rec, void* data, int code) {
+    return call_panel(rec, data, code, [](void*) {});
+}
+
+template <typename Read>
+void* session::call_panel(panel_record& rec, void* data, int code, Read read) {
     char what[64];
     std::snprintf(what, sizeof what, "code %d (%s) into", code, code_name(code));
     char thrown[48];
     std::snprintf(thrown, sizeof thrown, "the panel's exchange (code %d)", code);
-    return guarded_call(rec.who, what, thrown, [&] { return rec.panel->exchange(data, code); });
+    return guarded_call(rec.who, what, thrown, [&] {
+        void* result = rec.panel->exchange(data, code);
+        read(result);
+        return result;
+    });
 }
 
 template <typename Call>
@@ -162,6 +193,7 @@ void* session::guarded_call(int who, const char* activity, const char* callee, C
                                 std::to_string(calling_) + " was running (not made)");
         return nullptr;
     }
+    settle_foreign_calls();
     char doing[160];
     std::snprintf(doing, sizeof doing, "%s panel #%d", activity, who);
     set_activity(doing);
@@ -178,6 +210,7 @@ void* session::guarded_call(int who, const char* activity, const char* callee, C
     set_calling_module(false);
     set_in_module(false);
     set_activity("the host's loop");
+    settle_foreign_calls();
     contract_.check_returned(who);
     return result;
 }
@@ -253,7 +286,10 @@ request_answer session::request(int who, const char* text) {
     if (text != nullptr) copy.assign(text, text + std::strlen(text) + 1);
     const std::vector<char> before = copy;
     trace_.emit(who, request_call{text});
-    void* result = call_panel(*rec, text != nullptr ? copy.data() : nullptr, MIVO_COMMAND_REQUEST);
+    // The answer is the module's memory: read inside the guard, used as the copy.
+    void* result = call_panel(*rec, text != nullptr ? copy.data() : nullptr, MIVO_COMMAND_REQUEST, [&](void* given) {
+        if (given != nullptr) answer.text = module_text(given);
+    });
     if (copy != before) contract_.breach(who, "the panel wrote into the host's command request text");
     if (result == nullptr) {
         trace_.emit(who, answer_event{nullptr});
@@ -261,7 +297,6 @@ request_answer session::request(int who, const char* text) {
         return answer;
     }
     answer.present = true;
-    answer.text = static_cast<const char*>(result);
     if (answer.text.empty()) contract_.breach(who, "an empty answer came as a block; an empty answer is null");
     trace_.emit(who, answer_event{answer.text.c_str()});
     trace_.emit(who, release_call{answer.text});
@@ -336,13 +371,22 @@ void session::advance(std::int64_t milliseconds) { advance_to(world_.now() + mil
 // ---- the panel's messages
 
 void* session::from_panel(int who, void* data, int code) {
+    if (std::this_thread::get_id() != thread_) {
+        note_foreign_call(who, code);
+        return nullptr;
+    }
     const host_code_scope host_side;
     panel_record* rec = record(who);
     if (rec == nullptr) return nullptr;
     sync_time();
-    if (std::this_thread::get_id() != thread_) contract_.breach(who, "called the host from another thread");
+    std::string copied;
+    const std::string* text = nullptr;
+    if (code == MIVO_COMMAND && data != nullptr) {
+        copied = module_text(data);
+        text = &copied;
+    }
     if (rec->phase == panel_phase::destroyed) {
-        trace_.emit(who, late_send_event{code, code == MIVO_COMMAND ? static_cast<const char*>(data) : nullptr});
+        trace_.emit(who, late_send_event{code, text != nullptr ? text->c_str() : nullptr});
         contract_.breach(who,
                          "called the host after the panel's destructor returned (code " + std::to_string(code) + ")");
         return nullptr;
@@ -352,8 +396,8 @@ void* session::from_panel(int who, void* data, int code) {
     } else if (calling_ != who) {
         contract_.breach(who, "called its host during the host's call into panel #" + std::to_string(calling_));
     }
-    if (rec->closed) contract_.breach(who, "sent a message after the close notice AS: " + shown_message(data, code));
-    if (code == MIVO_COMMAND) return on_command(*rec, data);
+    if (rec->closed) contract_.breach(who, "sent a message after the close notice AS: " + shown_message(text, code));
+    if (code == MIVO_COMMAND) return on_command(*rec, text);
     if (code == MIVO_HAND_BACK) {
         on_hand_back(*rec, data);
         return nullptr;
@@ -363,15 +407,19 @@ void* session::from_panel(int who, void* data, int code) {
     return nullptr;
 }
 
-void* session::on_command(panel_record& rec, void* data) {
+void* session::on_command(panel_record& rec, const std::string* sent) {
     const int who = rec.who;
-    if (data == nullptr) {
+    if (sent == nullptr) {
         trace_.emit(who, send_event{MIVO_COMMAND, nullptr});
         contract_.breach(who, "sent code 0 with a null text");
         return nullptr;
     }
-    const std::string text(static_cast<const char*>(data));
-    if (keep_sent_texts_) rec.unread.push_back(text);
+    const std::string& text = *sent;
+    if (rec.unread_not_kept == 0 && rec.unread.size() < unread_limit_) {
+        rec.unread.push_back(text);
+    } else {
+        ++rec.unread_not_kept;
+    }
     trace_.emit(who, send_event{MIVO_COMMAND, text.c_str()});
     read_command command;
     std::string problem;
@@ -399,6 +447,24 @@ void* session::on_command(panel_record& rec, void* data) {
 void session::on_hand_back(panel_record& rec, void* data) {
     const std::string text = contract_.take_back(rec.who, data);
     trace_.emit(rec.who, handback_event{text});
+}
+
+void session::note_foreign_call(int who, int code) {
+    std::uint64_t none = 0;
+    const std::uint64_t first =
+        static_cast<std::uint64_t>(static_cast<std::uint32_t>(who)) << 32 | static_cast<std::uint32_t>(code);
+    foreign_first_.compare_exchange_strong(none, first);
+    foreign_calls_.fetch_add(1);
+}
+
+void session::settle_foreign_calls() {
+    const unsigned calls = foreign_calls_.exchange(0);
+    if (calls == 0) return;
+    const std::uint64_t first = foreign_first_.exchange(0);
+    const int who = static_cast<int>(static_cast<std::uint32_t>(first >> 32));
+    const int code = static_cast<int>(static_cast<std::uint32_t>(first));
+    contract_.breach(who, "called the host from another thread (code " + std::to_string(code) +
+                              ", refused: nothing performed)");
 }
 
 void session::host_destroyed_by_panel(int who) {

@@ -11,6 +11,8 @@
 #ifndef MIVO_HOST_SESSION_H
 #define MIVO_HOST_SESSION_H
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -54,8 +56,9 @@ struct panel_record {
     std::unique_ptr<host_object> host;  // null for a panel made with a null host
     mivo_client_callback* panel = nullptr;
     panel_phase phase = panel_phase::creating;
-    bool closed = false;             // "AS" has come
-    std::deque<std::string> unread;  // command texts not yet taken by an expectation
+    bool closed = false;              // "AS" has come
+    std::deque<std::string> unread;   // command texts not yet taken by an expectation
+    std::size_t unread_not_kept = 0;  // texts sent past the bound (see limit_unread), counted only
 };
 
 // The answer of a command request.
@@ -103,7 +106,14 @@ public:
     // Whether the texts a panel sends are kept in its record's `unread` for
     // expectations (the default); a front end without expectations turns it
     // off so that a long session does not grow with its traffic.
-    void keep_sent_texts(bool keep) { keep_sent_texts_ = keep; }
+    void keep_sent_texts(bool keep) { limit_unread(keep ? no_unread_limit : 0); }
+    // At most `most` texts wait in a panel object's `unread`: once that many
+    // wait, each text sent is only counted (unread_not_kept), and so is every
+    // later one until the texts are dropped, so that the oldest kept are
+    // always the oldest sent. For a front end that knows how many texts a
+    // later step can read.
+    void limit_unread(std::size_t most) { unread_limit_ = most; }
+    static constexpr std::size_t no_unread_limit = static_cast<std::size_t>(-1);
     bool alive(int who);
     // What a front end reads of the session (world/session_view.h).
     session_view view() const { return session_view(*this); }
@@ -112,13 +122,18 @@ public:
     bool take_unread(int who, std::string& text);
     // Forgets every text of panel object `who` not taken yet.
     void drop_unread(int who);
+    // How many texts of panel object `who` were sent past the bound and not kept.
+    std::size_t unread_not_kept(int who);
     contract_log& contract() { return contract_; }
     // Bad input files met while running (a layout "PS" names); each was
     // reported as one line to the session's error stream.
     int input_errors() const { return input_errors_; }
     trace& tracer() { return trace_; }
 
-    // The panel's side of the traffic, reached through host_object.
+    // The panel's side of the traffic, reached through host_object. A call
+    // from a thread other than the session's is refused at once: it returns
+    // null and touches nothing but the lock-free note that the session's own
+    // thread turns into a breach (settle_foreign_calls).
     void* from_panel(int who, void* data, int code);
     void host_destroyed_by_panel(int who);
 
@@ -129,6 +144,10 @@ private:
     panel_record* record(int who);
     panel_record* live_record(int who);
     void* call_panel(panel_record& rec, void* data, int code);
+    // The same; `read(result)` runs inside the guard after the panel
+    // returned, so that what it reads of the result is the module's risk.
+    template <typename Read>
+    void* call_panel(panel_record& rec, void* data, int code, Read read);
     // The one guard of every call into a panel object (the export, exchange,
     // the destructor): no call while another runs, the activity a crash
     // names, exceptions caught as breaches, replies still out checked after.
@@ -137,7 +156,13 @@ private:
     void* guarded_call(int who, const char* activity, const char* callee, Call call);
     // A call of a code that gives no result (all but 3) returned `result`; non-null is a breach.
     void check_no_result(int who, int code, const void* result);
-    void* on_command(panel_record& rec, void* data);
+    // `text` is the copy of the command text, null when the pointer was null.
+    void* on_command(panel_record& rec, const std::string* text);
+    // A call from another thread: noted (atomics only), on that thread.
+    void note_foreign_call(int who, int code);
+    // The calls from other threads noted since the last time, as a breach;
+    // on the session's thread, before and after every call into a panel.
+    void settle_foreign_calls();
     void on_hand_back(panel_record& rec, void* data);
     // The one delivery of an event to a panel object: traced, the call made,
     // `after` checking the host's record, then the result checked to be null.
@@ -159,10 +184,14 @@ private:
     contract_log contract_;
     world world_;
     std::vector<std::unique_ptr<panel_record>> records_;  // [who - 1]
-    bool keep_sent_texts_ = true;                         // see keep_sent_texts
+    std::size_t unread_limit_ = no_unread_limit;          // see limit_unread
     int calling_ = 0;                                     // the panel object the host is calling now, 0 when none
     int input_errors_ = 0;
-    std::thread::id thread_;
+    std::thread::id thread_;  // the session's thread; set once, before any panel exists
+    // Calls from other threads not yet reported: how many, and the first one's
+    // panel object (high 32 bits) and code (low 32 bits); 0 when none.
+    std::atomic<unsigned> foreign_calls_{0};
+    std::atomic<std::uint64_t> foreign_first_{0};
     debug_output_receiver debug_output_;  // this thread's debug texts, for as long as the session lives
 };
 

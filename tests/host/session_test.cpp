@@ -3,6 +3,7 @@
 // panels that live in this test program (the session takes any export).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -379,6 +380,62 @@ TEST(DebugOutputTest, AModuleWithoutTheHostsHookWritesWhereThePlatformDoes) {
     EXPECT_EQ(sink.seen, "");
     EXPECT_EQ(written, "made a panel\nending\n");
 #endif
+}
+
+// A call into the host from another thread is refused at once, during a
+// call into the panel and while the host is idle: nothing is performed, no
+// text kept, and the session's own thread reports one breach, at the end of
+// the call it came in or before the next one.
+TEST_F(SessionTest, RefusesCallsFromAnotherThread) {
+    static mivo_client_callback* kept_host = nullptr;
+    static void* foreign_result = nullptr;
+    script.on_create = [](mivo_client_callback* h) { kept_host = h; };
+    script.on_exchange = [](mivo_client_callback* h, void*, int code) -> void* {
+        if (code == 7) std::thread([h] { foreign_result = send(h, "RC 12 9 64 ',' 0"); }).join();
+        return nullptr;
+    };
+    const std::string refused = "called the host from another thread (code 0, refused: nothing performed)";
+    const int who = host().create("");
+    foreign_result = reinterpret_cast<void*>(1);
+    host().value_notice(who, 1);
+    EXPECT_EQ(foreign_result, nullptr);
+    EXPECT_EQ(breaches(), refused + "\n");
+
+    // While no call runs: noted only, reported before the next call.
+    std::thread([] { foreign_result = send(kept_host, "SD 'Ostrel HD-SDI Router'"); }).join();
+    EXPECT_EQ(foreign_result, nullptr);
+    EXPECT_EQ(host().contract().breaches().size(), 1u);
+    host().timer_tick(who, 1);
+    EXPECT_EQ(breaches(), refused + "\n" + refused + "\n");
+    EXPECT_EQ(host().view().find_router(12)->routed[63], 16);
+    EXPECT_TRUE(host().view().unread(who).empty());
+}
+
+// Within one long wait, too, only the texts a later step can read are kept:
+// as many as the "sent" steps before the next "forget", "start" or "nothing"
+// take, and a hundred more for that "nothing" to show; it counts the rest.
+TEST_F(SessionTest, APlayKeepsOnlyTheTextsLaterStepsCanRead) {
+    script.on_create = [](mivo_client_callback* h) { send(h, "ET 1 1"); };
+    script.on_exchange = [](mivo_client_callback* h, void*, int code) -> void* {
+        if (code == 4) send(h, "ET 2");
+        return nullptr;
+    };
+    const std::string path = ::testing::TempDir() + "bounded_texts.scenario";
+    std::ofstream(path) << "start\nforget\nwait 1000\nsent ET 2\nsent ET 2\nnothing\nwait 5000\n";
+    input_error error;
+    scenario_outline outline;
+    ASSERT_TRUE(check_scenario(path, error, &outline)) << error.message;
+    play_settings settings;
+    settings.keep_unmet = true;
+    const play_result played = play_scenario_file(path, host(), nullptr, settings, &outline);
+    EXPECT_EQ(played.met, 2);
+    ASSERT_EQ(played.unmet_list.size(), 1u);
+    const std::string& got = played.unmet_list[0].got;
+    EXPECT_EQ(got.rfind("998: ET 2 | ", 0), 0u) << got.substr(0, 80);
+    EXPECT_EQ(std::count(got.begin(), got.end(), '|'), 100);
+    EXPECT_NE(got.find(" | ... (898 more, not kept)"), std::string::npos);
+    EXPECT_TRUE(host().view().unread(1).empty());
+    EXPECT_EQ(host().unread_not_kept(1), 0u);
 }
 
 // ---- the world, driven with commands directly
