@@ -45,7 +45,7 @@ public:
         void* reply = send("SD 'Ostrel HD-SDI Router'");
         if (reply != nullptr) {
             device_ = std::atoi(static_cast<const char*>(reply));
-            host_->exchange(reply, MIVO_HAND_BACK);
+            host_->exchange(reply, MIVO_HAND_BACK);  // a reply comes only from a host
         }
         const std::string where = text_of(path);
         send("PS '1' '" + (where.empty() ? std::string() : where + "/") + "Tavrin.mivo_ui'");
@@ -83,7 +83,9 @@ public:
     }
 
 private:
-    void* send(const std::string& text) { return host_->exchange(const_cast<char*>(text.c_str()), MIVO_COMMAND); }
+    void* send(const std::string& text) {
+        return host_ ? host_->exchange(const_cast<char*>(text.c_str()), MIVO_COMMAND) : nullptr;
+    }
 
     void on_button(const button_event* event) {
         if (text_of(event->control) != "Sources" || event->parts == nullptr) return;
