@@ -15,12 +15,6 @@
 #include "mivo_client_callback.h"
 #include "mivo_events.h"
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <csignal>
-#endif
-
 #define HOSTILE_STATUS_CRASH 1  // crashes on a router status report of destination 64
 #define HOSTILE_VALUE_HANG 2    // never returns from a value notice
 #define HOSTILE_EXTRA_TEXT 3    // sends one text more than asked, in its constructor
@@ -30,12 +24,10 @@ namespace {
 std::string text_of(const char* text) { return text ? std::string(text) : std::string(); }
 
 #if HOSTILE_FAULT == HOSTILE_STATUS_CRASH
+// A write through a null pointer: a fault of the module's own on both targets.
 void crash_now() {
-#if defined(_WIN32)
-    RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
-#else
-    std::raise(SIGSEGV);
-#endif
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
 }
 #endif
 
