@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "../crash_now.h"
 #include "command_parts.h"
 #include "mivo_client_callback.h"
 #include "mivo_events.h"
@@ -22,14 +23,6 @@
 namespace {
 
 std::string text_of(const char* text) { return text ? std::string(text) : std::string(); }
-
-#if HOSTILE_FAULT == HOSTILE_STATUS_CRASH
-// A write through a null pointer: a fault of the module's own on both targets.
-void crash_now() {
-    volatile int* nowhere = nullptr;
-    *nowhere = 1;
-}
-#endif
 
 class play_panel : public mivo_client_callback {
 public:
