@@ -101,6 +101,7 @@ public:
                     chosen.controls[static_cast<std::size_t>(below(static_cast<int>(chosen.controls.size())))].id;
         }
         const std::string command = some_text();
+        if (!press_not_run(host_.view(), who, panel, control_id).empty()) return;  // play would not run it
         tell([&](scenario_writer& w) { w.press(panel, control_id, command); });
         host_.button(who, panel, control_id, command);
     }
@@ -110,6 +111,7 @@ public:
         const std::int32_t indexes[] = {64, 64, 63, 1, 0, -5, 1000};
         const std::int32_t device = devices[below(5)], index = indexes[below(7)];
         const std::string text = below(10) == 0 ? long_text(1000) : some_text();
+        if (!status_not_run(host_.view(), device, index).empty()) return;  // play would not run it
         tell([&](scenario_writer& w) { w.status(device, index, text); });
         host_.router_status(who, device, index, text);
     }

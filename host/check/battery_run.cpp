@@ -10,6 +10,7 @@
 #include "check/case_child.h"
 #include "check/report.h"
 #include "check/reproducer.h"
+#include "formats/text_file.h"
 #include "process/child_process.h"
 #include "process/exit_codes.h"
 
@@ -68,8 +69,9 @@ void print_case(std::FILE* out, const checked_case& c, const battery_options& op
         std::fprintf(out, "%s%s: %s\n", indent, times(each.count).c_str(), each.message.c_str());
     if (!c.repro.error.empty()) std::fprintf(out, "%s%s\n", indent, c.repro.error.c_str());
     if (!c.repro.path.empty()) {
-        std::fprintf(out, "%sreproducer: %s (%zu of %zu steps%s)\n", indent, c.repro.path.c_str(), c.repro.steps,
-                     c.repro.of, c.repro.reproduces ? "" : "; its replay did not fail the same way");
+        std::fprintf(out, "%sreproducer: %s (%zu of %zu step%s%s)\n", indent, c.repro.path.c_str(), c.repro.steps,
+                     c.repro.of, plural(static_cast<long long>(c.repro.of)),
+                     c.repro.reproduces ? "" : "; its replay did not fail the same way");
     }
     if (!passed || options.verbose) print_indented(out, r.output);
     std::fflush(out);
@@ -138,7 +140,7 @@ int run_battery(const battery_options& options, std::FILE* out) {
         if (which.name == "load" && !passed) break;  // nothing else can run
     }
     const int ran = static_cast<int>(done.size()), total = static_cast<int>(cases.size());
-    std::fprintf(out, "%d cases: %d passed, %d failed", total, ran - failed, failed);
+    std::fprintf(out, "%d case%s: %d passed, %d failed", total, plural(total), ran - failed, failed);
     if (ran < total) std::fprintf(out, ", %d not run", total - ran);
     std::fprintf(out, "\n");
     std::fflush(out);

@@ -17,9 +17,40 @@ namespace {
 
 using step_list = std::vector<std::string>;
 
-// The kind of call a crash or hang happened in ("code 2 (button event) into"),
-// without the panel's number or anything after it.
-std::string call_kind(const std::string& doing) { return doing.substr(0, doing.find(" panel #")); }
+// The kind of call a crash or hang happened in ("code 2 (button event) into",
+// "the host's loop"): without the panel's number and without the place in a
+// scenario (" at file:line") that a replay adds.
+std::string call_kind(const std::string& doing) {
+    return doing.substr(0, std::min(doing.find(" panel #"), doing.find(" at ")));
+}
+
+// How a crash ended the case ("the module crashed (signal 11)"), without
+// what the host was doing or the step.
+std::string crash_kind(const std::string& detail) {
+    return detail.substr(0, std::min(detail.find(" during "), detail.find(" (step ")));
+}
+
+// A message with its quoted texts and its numbers masked: the kind of
+// breach or problem it tells, whatever texts and values it names. A quote
+// opens only at the start of a word, so that "host's" is no quote.
+std::string masked(const std::string& message) {
+    std::string out;
+    for (std::size_t at = 0; at < message.size(); ++at) {
+        const char c = message[at];
+        const bool word_start = at == 0 || message[at - 1] == ' ' || message[at - 1] == '(';
+        const std::size_t close = (c == '"' || c == '\'') && word_start ? message.find(c, at + 1) : std::string::npos;
+        if (close != std::string::npos) {
+            out += c;
+            out += c;
+            at = close;
+        } else if (c >= '0' && c <= '9') {
+            if (out.empty() || out.back() != '#') out += '#';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
 
 // The scenario: comments, the panel's start, then the steps as the case's
 // child wrote them.
@@ -89,13 +120,16 @@ bool same_failure(const case_result& original, const case_result& replay) {
     if (replay.status != original.status) return false;
     switch (original.status) {
     case case_status::failed: {
-        if (original.breaches.empty()) return replay.detail == original.detail;
+        if (original.breaches.empty()) return masked(replay.detail) == masked(original.detail);
+        const std::string kind = masked(original.breaches.front().message);
         for (const breach_count& each : replay.breaches) {
-            if (each.message == original.breaches.front().message) return true;
+            if (masked(each.message) == kind) return true;
         }
         return false;
     }
     case case_status::crashed:
+        return crash_kind(replay.detail) == crash_kind(original.detail) &&
+               call_kind(replay.doing) == call_kind(original.doing);
     case case_status::hung: return call_kind(replay.doing) == call_kind(original.doing);
     default: return true;
     }

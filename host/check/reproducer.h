@@ -29,9 +29,11 @@ struct reproducer {
 constexpr int most_shrink_trials = 200;
 constexpr int most_shrink_seconds = 60;
 
-// Whether a replay failed the same way as the case: the same status and, for
-// a failure, the case's first breach (or its problem); for a crash or a
-// hang, the same kind of call into the panel.
+// Whether a replay failed the same way as the case: the same kind of
+// failure, never the same place text. The same status and, for a failure,
+// the case's first breach (or its problem) with quoted texts and numbers
+// masked; for a crash, the same cause (module or host, the signal) in the
+// same kind of call (or the host's loop); for a hang, the same kind of call.
 bool same_failure(const case_result& original, const case_result& replay);
 
 // Writes the reproducer of the random case `failed` into options.reproducer_dir.

@@ -78,6 +78,11 @@ bool write_whole_file(const std::string& path, const std::string& text);
 // "path:line: message".
 std::string located(const std::string& path, int line, const std::string& message);
 
+// The ending of a counted word: "" for a count of 1, else `ending`
+// ("1 expectation", "2 expectations", "1 contract breach", "3 contract
+// breaches"). Allocates nothing (the crash guard's epilogue uses it).
+inline const char* plural(long long count, const char* ending = "s") { return count == 1 ? "" : ending; }
+
 // A decimal integer token ("-3", "+7", "12"); false for anything else or out of range.
 bool parse_int(const std::string& text, std::int32_t& value);
 

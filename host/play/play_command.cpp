@@ -48,13 +48,17 @@ int run_play_command(const play_options& options) {
     start_call_watchdog(options.timeout_ms);
     const trace_format format = format_of(options.trace, trace_format::readable);
     std::unique_ptr<play_report> report;
-    if (!options.report.empty()) report = std::make_unique<play_report>(options.report, options.paths.module_path);
+    if (!options.report.empty()) {
+        report = std::make_unique<play_report>(options.report, options.paths.module_path, options.scenarios);
+        set_end_hook(&play_report::write_on_end, report.get());
+    }
     play_settings settings;
     settings.keep_unmet = report != nullptr;
+    settings.progress = report.get();
     bool breached = false, unmet = false, bad_input = false;
     for (std::size_t i = 0; i < options.scenarios.size(); ++i) {
         const std::string& path = options.scenarios[i];
-        if (report && !report->begin(path)) return exit_breach;
+        if (report && !report->begin(i)) return exit_breach;
         trace out(format, trace_out);
         session host(setup.module, setup.world, setup.layout_dir, out, stderr);
         const play_result result = play_scenario_file(path, host, stderr, settings, &outlines[i]);
@@ -67,6 +71,7 @@ int run_play_command(const play_options& options) {
         breached = breached || breaches > 0;
         unmet = unmet || result.unmet > 0 || result.not_run > 0;
     }
+    set_end_hook(nullptr, nullptr);
     if (trace_out != stdout) std::fclose(trace_out);
     if (breached || bad_input) return exit_breach;
     return unmet ? exit_unmet : exit_ok;

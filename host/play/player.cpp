@@ -1,6 +1,7 @@
 // Scenario playing: one action per step word.
 #include "play/player.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "process/crash_guard.h"
@@ -31,6 +32,7 @@ public:
         while (reader.next(step, error)) {
             where_ = located_at(step);
             host_.contract().set_where(where_);
+            if (settings_.progress != nullptr) settings_.progress->at_step(step.line, result_, breaches());
             set_place(where_.c_str());
             if (host_.tracer().listening()) host_.tracer().emit(who_, step_event{where_, reader.step_text()});
             if (looking_ahead_) bound_texts(step);
@@ -44,6 +46,7 @@ public:
         }
         const std::string end = path_ + ": at the end";
         host_.contract().set_where(end);
+        if (settings_.progress != nullptr) settings_.progress->at_step(0, result_, breaches());
         set_place(end.c_str());
         host_.destroy_all();
         if (outline_ != nullptr)
@@ -51,7 +54,9 @@ public:
         host_.contract().set_where("");
         set_place("");
         set_epilogue(nullptr, nullptr);
-        host_.tracer().emit(0, result_event_of(path_, result_, host_.contract().breaches().size()));
+        if (result_.expectations() == 0 && !result_.bad_input && errors_ != nullptr)
+            std::fprintf(errors_, "%s: note: no expectations; only the contract was checked\n", path_.c_str());
+        host_.tracer().emit(0, result_event_of(path_, result_, breaches().size()));
         return result_;
     }
 
@@ -60,7 +65,14 @@ private:
     // Indexed by step_word.
     static const action actions[step_word_count];
 
-    void perform(const scenario_step& step) { (this->*actions[static_cast<int>(step.word)])(step); }
+    // The one rule of every step: what it needs and is missing makes it "not run", and nothing is performed.
+    void perform(const scenario_step& step) {
+        const std::string why = why_not_run(host_.view(), who_, step);
+        if (!why.empty()) return not_run(step, why);
+        (this->*actions[static_cast<int>(step.word)])(step);
+    }
+
+    const std::vector<breach_record>& breaches() const { return host_.contract().breaches(); }
 
     std::string located_at(const scenario_step& step) const { return path_ + ":" + std::to_string(step.line); }
 
@@ -79,11 +91,13 @@ private:
         std::fflush(errors_);
     }
 
-    // An expectation that did not hold.
-    void unmet(const scenario_step& step, const std::string& expected, const std::string& got) {
+    // An expectation that did not hold; `message` when given says so instead of "expected ..., got ...".
+    void unmet(const scenario_step& step, const std::string& expected, const std::string& got,
+               const std::string& message_given = std::string()) {
         ++result_.unmet;
         if (settings_.keep_unmet) result_.unmet_list.push_back(unmet_expectation{step.line, expected, got});
-        const std::string message = "expected " + echoed(expected) + ", got " + echoed(got);
+        const std::string message =
+            message_given.empty() ? "expected " + echoed(expected) + ", got " + echoed(got) : message_given;
         host_.tracer().emit(who_, unmet_event{where_, message});
         report(message);
     }
@@ -99,12 +113,6 @@ private:
     void met() {
         ++result_.met;
         host_.tracer().emit(who_, met_event{where_});
-    }
-
-    bool need_panel(const scenario_step& step) {
-        if (host_.alive(who_)) return true;
-        not_run(step, who_ == 0 ? "no live panel (no 'start' yet)" : "no live panel (the panel is gone)");
-        return false;
     }
 
     // ---- the texts a later step can read
@@ -155,17 +163,14 @@ private:
     }
 
     void pick(const scenario_step& step) {
-        if (!need_panel(step)) return;
         std::string error;
         if (!host_.pick(who_, step.args[0], step.args[1], step.numbers[0], error)) not_run(step, error);
     }
 
-    void press(const scenario_step& step) {
-        if (need_panel(step)) host_.button(who_, step.args[0], step.args[1], step.args[2]);
-    }
+    void press(const scenario_step& step) { host_.button(who_, step.args[0], step.args[1], step.args[2]); }
 
     void status(const scenario_step& step) {
-        if (need_panel(step)) host_.router_status(who_, step.numbers[0], step.numbers[1], step.args[2]);
+        host_.router_status(who_, step.numbers[0], step.numbers[1], step.args[2]);
     }
 
     void route(const scenario_step& step) {
@@ -176,34 +181,36 @@ private:
     void wait(const scenario_step& step) { host_.advance(step.numbers[0]); }
 
     void request(const scenario_step& step) {
-        if (!need_panel(step)) return;
         last_answer_ = host_.request(who_, step.args.empty() ? nullptr : step.args[0].c_str());
         asked_ = true;
     }
 
-    void value(const scenario_step& step) {
-        if (need_panel(step)) host_.value_notice(who_, step.numbers[0]);
-    }
+    void value(const scenario_step& step) { host_.value_notice(who_, step.numbers[0]); }
 
     void record(const scenario_step& step) {
-        if (need_panel(step)) host_.record_notice(who_, step.args.empty() ? std::string() : step.args[0]);
+        host_.record_notice(who_, step.args.empty() ? std::string() : step.args[0]);
     }
 
-    void tick(const scenario_step& step) {
-        if (need_panel(step)) host_.timer_tick(who_, step.numbers[0]);
-    }
+    void tick(const scenario_step& step) { host_.timer_tick(who_, step.numbers[0]); }
 
-    void unload(const scenario_step& step) {
-        if (need_panel(step)) host_.destroy(who_);
-    }
+    void unload(const scenario_step&) { host_.destroy(who_); }
 
     // ---- expectations
 
+    // After texts the scenario does not expect, the expected one still matches: the first of
+    // those is reported once as unexpected and the lines after go on with the texts after.
     void expect_sent(const scenario_step& step) {
         std::string got;
         if (!host_.take_unread(who_, got)) return unmet(step, step.rest, "nothing");
         if (got == step.rest) return met();
-        unmet(step, step.rest, got);
+        const std::vector<std::string> waiting = host_.view().unread(who_);
+        const auto found = std::find(waiting.begin(), waiting.end(), step.rest);
+        if (found == waiting.end()) return unmet(step, step.rest, got);
+        std::string skipped;
+        for (auto each = waiting.begin(); each <= found; ++each) host_.take_unread(who_, skipped);
+        const auto more = found - waiting.begin();
+        const std::string and_more = more == 0 ? std::string() : " and " + std::to_string(more) + " more";
+        unmet(step, step.rest, "unexpected text " + got + and_more, "unexpected text " + echoed(got) + and_more);
     }
 
     void forget(const scenario_step&) { drop_texts(who_); }
@@ -290,6 +297,35 @@ const scenario_player::action scenario_player::actions[step_word_count] = {
 };
 
 }  // namespace
+
+std::string press_not_run(const session_view& view, int who, const std::string& panel, const std::string& control) {
+    const panel_layout* loaded = view.find_panel(who, panel);
+    if (loaded != nullptr && loaded->find(control) != nullptr) return std::string();
+    return "no control '" + control + "' on a loaded panel '" + panel + "'";
+}
+
+std::string status_not_run(const session_view& view, std::int32_t device, std::int32_t index) {
+    const router_setup* router = view.find_router(device);
+    if (router == nullptr) return "no router at device " + std::to_string(device);
+    const auto destinations = static_cast<std::int32_t>(router->routed.size());
+    if (index >= 1 && index <= destinations) return std::string();
+    return "router " + std::to_string(device) + " has destinations 1 to " + std::to_string(destinations);
+}
+
+std::string why_not_run(const session_view& view, int who, const scenario_step& step) {
+    switch (step.word) {
+    case step_word::start:
+    case step_word::route:
+    case step_word::wait: return std::string();
+    default:
+        if (static_cast<int>(step.word) > static_cast<int>(step_word::unload)) return std::string();  // expectations
+        break;
+    }
+    if (!view.alive(who)) return who == 0 ? "no live panel (no 'start' yet)" : "no live panel (the panel is gone)";
+    if (step.word == step_word::press) return press_not_run(view, who, step.args[0], step.args[1]);
+    if (step.word == step_word::status) return status_not_run(view, step.numbers[0], step.numbers[1]);
+    return std::string();
+}
 
 const char* status_of(const play_result& result, std::size_t breaches) {
     if (result.bad_input) return "bad_input";

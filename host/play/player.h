@@ -5,6 +5,7 @@
 #ifndef MIVO_HOST_PLAYER_H
 #define MIVO_HOST_PLAYER_H
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -30,8 +31,19 @@ struct play_result {
     int expectations() const { return met + unmet; }
 };
 
+// Told where a scenario is while it plays, so that a record of the run (the
+// play report) stands as it is if the run ends in the next step.
+class play_progress {
+public:
+    virtual ~play_progress() = default;
+    // Before each step, with its line, and with line 0 before the panels
+    // still alive are ended at the end; `so_far` and `breaches` as they are then.
+    virtual void at_step(int line, const play_result& so_far, const std::vector<breach_record>& breaches) = 0;
+};
+
 struct play_settings {
-    bool keep_unmet = false;  // keep every unmet expectation in the result (for a report)
+    bool keep_unmet = false;            // keep every unmet expectation in the result (for a report)
+    play_progress* progress = nullptr;  // told before each step; null: none
 };
 
 // Plays the scenario file `path` on `host`. Unmet expectations and steps that
@@ -46,6 +58,17 @@ play_result play_scenario_file(const std::string& path, session& host, std::FILE
 // The same without an outline: every text is kept until a step reads it.
 play_result play_scenario_file(const std::string& path, session& host, std::FILE* errors,
                                const play_settings& settings = play_settings());
+
+// Why a step cannot run on panel object `who` of `view`, or empty when it
+// can: the one rule every step follows (a live panel for the events into it,
+// the control on a loaded panel for `press`, the router's destination for
+// `status`); what only the session can tell (a pick's item, a route's
+// crosspoint) comes back as its refusal. Check's random events follow it too,
+// so that their reproducers replay.
+std::string why_not_run(const session_view& view, int who, const scenario_step& step);
+// The parts of that rule for a press and a router status, by their arguments.
+std::string press_not_run(const session_view& view, int who, const std::string& panel, const std::string& control);
+std::string status_not_run(const session_view& view, std::int32_t device, std::int32_t index);
 
 // "passed", "unmet" (an expectation unmet or a step not run), "breached" or "bad_input".
 const char* status_of(const play_result& result, std::size_t breaches);

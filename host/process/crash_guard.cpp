@@ -14,6 +14,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -26,6 +27,9 @@ int crash_exit_code = 2;
 volatile bool module_running = false;
 epilogue_writer epilogue = nullptr;
 const void* epilogue_context = nullptr;
+end_hook ending_hook = nullptr;
+const void* ending_context = nullptr;
+bool ending_hung = false;  // set by the watchdog before it ends the run
 
 // The start of the call into the module that runs now, in milliseconds of
 // the steady clock plus one; 0 when none runs.
@@ -59,6 +63,13 @@ void write_error(const char* text, std::size_t length) {
         epilogue(summary, sizeof summary, epilogue_context);
         write_error(summary, std::strlen(summary));
     }
+    if (ending_hook != nullptr) {
+        run_ending ending;
+        ending.hung = ending_hung;
+        ending.cause = what;
+        ending.during = activity;
+        ending_hook(ending, ending_context);
+    }
 #if defined(_WIN32)
     ExitProcess(static_cast<UINT>(crash_exit_code));
 #else
@@ -91,6 +102,7 @@ void watch_calls() {
         if (started == 0 || now_ms() + 1 - started <= call_timeout_ms) continue;
         char what[64];
         std::snprintf(what, sizeof what, "no return within %d ms", call_timeout_ms);
+        ending_hung = true;
         end_run("the module hung", what);
     }
 }
@@ -142,6 +154,38 @@ void set_place(const char* text) { keep(place, text); }
 void set_epilogue(epilogue_writer writer, const void* context) {
     epilogue_context = context;
     epilogue = writer;
+}
+
+void set_end_hook(end_hook hook, const void* context) {
+    ending_context = context;
+    ending_hook = hook;
+}
+
+bool write_end_file(const char* path, const end_piece* pieces, std::size_t count) {
+#if defined(_WIN32)
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool written = true;
+    for (std::size_t i = 0; i < count && written; ++i) {
+        DWORD done = 0;
+        written = WriteFile(file, pieces[i].data, static_cast<DWORD>(pieces[i].size), &done, nullptr) != 0 &&
+                  done == pieces[i].size;
+    }
+    return CloseHandle(file) != 0 && written;
+#else
+    const int file = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (file < 0) return false;
+    bool written = true;
+    for (std::size_t i = 0; i < count && written; ++i) {
+        std::size_t done = 0;
+        while (written && done < pieces[i].size) {
+            const ssize_t now = write(file, pieces[i].data + done, pieces[i].size - done);
+            written = now > 0;
+            if (written) done += static_cast<std::size_t>(now);
+        }
+    }
+    return close(file) == 0 && written;
+#endif
 }
 
 void start_call_watchdog(int milliseconds) {

@@ -9,6 +9,8 @@
 #ifndef MIVO_HOST_CRASH_GUARD_H
 #define MIVO_HOST_CRASH_GUARD_H
 
+#include <cstddef>
+
 namespace mivo_host_emu {
 
 // Installs the handlers; a crash then ends the process with `exit_code`.
@@ -34,6 +36,30 @@ void set_epilogue(epilogue_writer writer, const void* context);
 void start_call_watchdog(int milliseconds);
 // A call into a panel object begins / has returned (the session's call guard).
 void set_calling_module(bool calling);
+
+// How the run is ending when a crash or a hang ends it: which of the two,
+// the cause the crash line gives ("signal 11", "no return within 500 ms")
+// and the activity ("code 2 (button event) into panel #1").
+struct run_ending {
+    bool hung = false;
+    const char* cause = "";
+    const char* during = "";
+};
+// Called last when a crash or a hang ends the run, after the line and the
+// epilogue: a front end's own record of the end (play's report). It may do
+// only what the crash path may: fixed buffers and write_end_file. Null: none.
+using end_hook = void (*)(const run_ending& ending, const void* context);
+void set_end_hook(end_hook hook, const void* context);
+
+// A piece of a file written by write_end_file.
+struct end_piece {
+    const char* data;
+    std::size_t size;
+};
+// Writes the pieces in turn as the whole of the file `path` with plain
+// system calls (open, write, close), allocating nothing: for an end hook.
+// False when the file cannot be written.
+bool write_end_file(const char* path, const end_piece* pieces, std::size_t count);
 
 }  // namespace mivo_host_emu
 

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "formats/text_file.h"
 #include "mivo_client_callback.h"
 
 namespace mivo_host_emu {
@@ -327,10 +328,10 @@ private:
 int write_result_summary(char* buffer, unsigned size, const result_event& result, const char* ending) {
     char not_run[48] = "";
     if (result.not_run > 0)
-        std::snprintf(not_run, sizeof not_run, ", %d step%s not run", result.not_run, result.not_run == 1 ? "" : "s");
-    return std::snprintf(buffer, size, "%.*s: %d of %d expectations met%s, %d contract breaches%s\n",
-                         static_cast<int>(result.file.size()), result.file.data(), result.met, result.total, not_run,
-                         result.breaches, ending);
+        std::snprintf(not_run, sizeof not_run, ", %d step%s not run", result.not_run, plural(result.not_run));
+    return std::snprintf(buffer, size, "%.*s: %d of %d expectation%s met%s, %d contract breach%s%s\n",
+                         static_cast<int>(result.file.size()), result.file.data(), result.met, result.total,
+                         plural(result.total), not_run, result.breaches, plural(result.breaches, "es"), ending);
 }
 
 std::string readable_line(const trace_event& event) {

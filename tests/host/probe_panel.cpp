@@ -17,11 +17,7 @@
 #include "mivo_client_callback.h"
 #include "mivo_events.h"
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <csignal>
-#endif
+#include "crash_now.h"
 
 #define PROBE_GOOD 0
 #define PROBE_DOUBLE_HANDBACK 1   // hands the reply of SD back twice
@@ -42,16 +38,6 @@ namespace {
 
 #if PROBE_FAULT == PROBE_AFTER_DESTRUCTOR
 mivo_client_callback* earlier_host = nullptr;  // the host of the panel made before this one
-#endif
-
-#if PROBE_FAULT == PROBE_CRASH
-void crash_now() {
-#if defined(_WIN32)
-    RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
-#else
-    std::raise(SIGSEGV);
-#endif
-}
 #endif
 
 // A copy of a text of the host's; null gives the empty text.

@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "check/reproducer.h"
 #include "mivo_events.h"
 #include "play/player.h"
 #include "process/debug_output.h"
@@ -524,6 +525,64 @@ TEST_F(WorldTest, TicksTimersInTimeOrderUntilStopped) {
     EXPECT_EQ(ticks, "1@350 1@400 ");
     perform(who, "ET 1 -1");  // a negative interval stops it too
     EXPECT_FALSE(the_world.earliest_tick(at));
+}
+
+// A replay fails "the same way" by the failure's kind, never by the place
+// text a replay adds: a crash in the host's loop, a breach whose quoted
+// texts and numbers differ, and what must still tell two failures apart.
+TEST(ReproducerTest, MatchesTheFailureKindNotThePlace) {
+    const auto crash = [](const std::string& line) {
+        case_result r;
+        r.status = case_status::crashed;
+        r.doing = line.substr(line.find(" during ") + 8);
+        r.detail = line + " (step 3: pick 1 Sources 2)";
+        return r;
+    };
+    const auto breach = [](const std::string& message) {
+        case_result r;
+        r.status = case_status::failed;
+        r.breaches.push_back(breach_count{message, 1});
+        r.detail = "a contract breach";
+        return r;
+    };
+    const auto hang = [](const std::string& doing) {
+        case_result r;
+        r.status = case_status::hung;
+        r.doing = doing;
+        return r;
+    };
+    struct row {
+        const char* what;
+        case_result original, replay;
+        bool same;
+    };
+    const row rows[] = {
+        {"a crash in the host's loop",
+         crash("the host failed (a fault of mivo_host) (signal 11) during the host's loop"),
+         crash("the host failed (a fault of mivo_host) (signal 11) during the host's loop at t.scenario:4"), true},
+        {"a crash in a report from the loop",
+         crash("the module crashed (signal 11) during code 1 (router status) into panel #1"),
+         crash("the module crashed (signal 11) during code 1 (router status) into panel #2 at t.scenario: at the end"),
+         true},
+        {"another signal", crash("the module crashed (signal 11) during code 1 (router status) into panel #1"),
+         crash("the module crashed (signal 6) during code 1 (router status) into panel #1 at t.scenario:2"), false},
+        {"the host, not the module", crash("the module crashed (signal 11) during the host's loop"),
+         crash("the host failed (a fault of mivo_host) (signal 11) during the host's loop at t.scenario:2"), false},
+        {"another call", crash("the module crashed (signal 11) during code 1 (router status) into panel #1"),
+         crash("the module crashed (signal 11) during code 2 (button event) into panel #1 at t.scenario:2"), false},
+        {"a breach with other texts and numbers", breach("malformed command text \"RC 12  3 64 ',' 0\": two spaces"),
+         breach("malformed command text \"RC 9  16 1 ',' 0\": two spaces"), true},
+        {"a breach with a word's apostrophe", breach("the panel wrote into the host's record of 'x'"),
+         breach("the panel wrote into the host's record of 'yy'"), true},
+        {"another breach", breach("unknown command word ZZ in \"ZZ 2\""),
+         breach("the panel wrote into the host's button event record"), false},
+        {"a hang", hang("code 7 (value notice) into panel #1"), hang("code 7 (value notice) into panel #1"), true},
+        {"a hang in another call", hang("code 7 (value notice) into panel #1"),
+         hang("code 4 (timer tick) into panel #1"), false},
+        {"a crash against a hang", crash("the module crashed (signal 11) during code 7 (value notice) into panel #1"),
+         hang("code 7 (value notice) into panel #1"), false},
+    };
+    for (const row& each : rows) EXPECT_EQ(same_failure(each.original, each.replay), each.same) << each.what;
 }
 
 }  // namespace

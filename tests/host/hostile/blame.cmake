@@ -46,7 +46,7 @@ set(record_breach "contract breach: panel #1: the panel wrote into the host's bu
 mivo_hostile_case(blame_record_pointer MODULE hostile_blame_record_pointer CHECK_ARGS ${blame_check}
   CHECK "FAILED +every-code: a contract breach" "the panel wrote into the host's button event record"
   PLAY_SCENARIO ${blame_dir}/pick_on.scenario PLAY "pick_on.scenario:2: ${record_breach}"
-  "pick_on.scenario: 1 of 1 expectations met, 1 contract breach")
+  "pick_on.scenario: 1 of 1 expectation met, 1 contract breach")
 # Calls from another thread, after the call returned and during it: refused,
 # nothing performed (the route stays, no text waits), one breach.
 foreach(fault thread_later thread_during)
@@ -68,7 +68,7 @@ if(NOT WIN32 AND NOT MIVO_SANITIZE)
     "start\nforget\nwait 2000000\nsent TP 'text=${tick_text}' '1' 'Mon_TALLY'\nwait 1000000\n")
   add_test(NAME hostile_blame_ticker_play COMMAND ${CMAKE_COMMAND} "-DCODE=0"
     "-DRUN=/bin/sh@@-c@@ulimit -v 200000 && exec \"$0\" \"$@\"@@$<TARGET_FILE:mivo_host>@@play@@--trace=none@@$<TARGET_FILE:hostile_blame_ticker>@@${blame_dir}/long_wait.scenario"
-    "-DMATCH=long_wait.scenario: 1 of 1 expectations met, 0 contract breach"
+    "-DMATCH=long_wait.scenario: 1 of 1 expectation met, 0 contract breaches"
     -P ${CMAKE_CURRENT_SOURCE_DIR}/../expect_run.cmake)
   set_tests_properties(hostile_blame_ticker_play PROPERTIES TIMEOUT 300)
 endif()

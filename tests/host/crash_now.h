@@ -1,0 +1,22 @@
+// A fault of a test module's own: an access violation the platform reports
+// as such (SIGSEGV natively, EXCEPTION_ACCESS_VIOLATION on Windows), raised
+// without undefined behaviour, so that a sanitized build reports it as a
+// crash too.
+#ifndef MIVO_TESTS_HOST_CRASH_NOW_H
+#define MIVO_TESTS_HOST_CRASH_NOW_H
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <csignal>
+#endif
+
+inline void crash_now() {
+#if defined(_WIN32)
+    RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+#else
+    std::raise(SIGSEGV);
+#endif
+}
+
+#endif

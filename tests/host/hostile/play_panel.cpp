@@ -1,0 +1,91 @@
+// Hostile modules of the play group: faults that play and check must report
+// as the module's, with the scenario's line, the report's record of the run
+// and a reproducer that shrinks. One module per fault (HOSTILE_FAULT).
+//
+// Behaviour apart from the fault: looks up "Ostrel HD-SDI Router", loads
+// panel "1" from Tavrin.mivo_ui and watches destination 64; a button event
+// index=N (N > 0) routes N to 64, whose report the host then delivers from
+// its loop; a value notice is answered by nothing; the destructor sends RU
+// and AS.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "../crash_now.h"
+#include "command_parts.h"
+#include "mivo_client_callback.h"
+#include "mivo_events.h"
+
+#define HOSTILE_STATUS_CRASH 1  // crashes on a router status report of destination 64
+#define HOSTILE_VALUE_HANG 2    // never returns from a value notice
+#define HOSTILE_EXTRA_TEXT 3    // sends one text more than asked, in its constructor
+
+namespace {
+
+std::string text_of(const char* text) { return text ? std::string(text) : std::string(); }
+
+class play_panel : public mivo_client_callback {
+public:
+    play_panel(mivo_client_callback* host, const char* path) : host_(host) {
+        void* reply = send("SD 'Ostrel HD-SDI Router'");
+        if (reply != nullptr) {
+            device_ = std::atoi(static_cast<const char*>(reply));
+            host_->exchange(reply, MIVO_HAND_BACK);  // a reply comes only from a host
+        }
+        const std::string where = text_of(path);
+        send("PS '1' '" + (where.empty() ? std::string() : where + "/") + "Tavrin.mivo_ui'");
+#if HOSTILE_FAULT == HOSTILE_EXTRA_TEXT
+        send("TP 'text=extra' '1' 'Mon_TALLY'");
+#endif
+        send("RR " + std::to_string(device_) + " 64 64");
+    }
+
+    ~play_panel() override {
+        send("RU " + std::to_string(device_));
+        send("AS");
+    }
+
+    void* MIVO_THISCALL exchange(void* data, int code) override {
+        switch (code) {
+        case MIVO_ROUTER_STATUS: {
+#if HOSTILE_FAULT == HOSTILE_STATUS_CRASH
+            const auto* status = static_cast<const router_status_event*>(data);
+            if (status->device == device_ && status->index == 64) crash_now();
+#endif
+            break;
+        }
+        case MIVO_BUTTON_EVENT: on_button(static_cast<const button_event*>(data)); break;
+        case MIVO_VALUE_NOTICE:
+#if HOSTILE_FAULT == HOSTILE_VALUE_HANG
+            for (volatile int spin = 0; spin >= 0; spin = spin < 1000 ? spin + 1 : 0) {
+            }
+#endif
+            break;
+        case MIVO_RELEASE_ANSWER: std::free(data); break;
+        default: break;
+        }
+        return nullptr;
+    }
+
+private:
+    void* send(const std::string& text) {
+        return host_ ? host_->exchange(const_cast<char*>(text.c_str()), MIVO_COMMAND) : nullptr;
+    }
+
+    void on_button(const button_event* event) {
+        if (text_of(event->control) != "Sources" || event->parts == nullptr) return;
+        if (text_of(event->parts->name) != "index") return;
+        const int source = std::atoi(event->parts->value);
+        if (source > 0) send("RC " + std::to_string(device_) + " " + std::to_string(source) + " 64 ',' 0");
+    }
+
+    mivo_client_callback* host_;
+    std::int32_t device_ = 0;
+};
+
+}  // namespace
+
+extern "C" MIVO_MODULE_EXPORT mivo_client_callback* load_mivo_client_script(mivo_client_callback* host,
+                                                                            const char* path) {
+    return new play_panel(host, path);
+}
