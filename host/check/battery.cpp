@@ -16,6 +16,7 @@
 #include "formats/text_file.h"
 #include "play/player.h"
 #include "process/crash_guard.h"
+#include "process/exit_codes.h"
 #include "world/session.h"
 
 namespace mivo_host_emu {
@@ -301,8 +302,9 @@ const case_form& form_of(const battery_case& c) {
     return case_forms[0];
 }
 
-// Ends a child whose case runs past its time, after telling the parent what
-// the host was doing. It owns the thread that waits.
+// Asks the parent to stop a child whose case runs past its time, telling it
+// what the host was doing (only the parent ends a case as hung); then holds
+// the case's end back until the parent has. It owns the thread that waits.
 class watchdog {
 public:
     explicit watchdog(int timeout_ms) : thread_([this, timeout_ms] { watch(timeout_ms); }) {}
@@ -318,11 +320,14 @@ public:
     watchdog& operator=(const watchdog&) = delete;
 
 private:
+    static constexpr int parent_wait_ms = 10000;
+
     void watch(int timeout_ms) {
         std::unique_lock<std::mutex> lock(mutex_);
         if (woken_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return done_; })) return;
-        tell_parent("doing", current_activity());
-        std::_Exit(case_hung);
+        tell_out_of_time(current_activity());
+        std::this_thread::sleep_for(std::chrono::milliseconds(parent_wait_ms));
+        std::_Exit(exit_breach);  // no parent stopped it
     }
 
     std::mutex mutex_;
@@ -408,13 +413,13 @@ int run_case(const case_request& request, const battery_options& options) {
     battery_case found;
     if (request.replay.empty() && !find_case(request.name, options, found)) {
         std::printf("no case %s\n", request.name.c_str());
-        return case_not_started;
+        return tell_end(case_end::not_started);
     }
     host_setup setup;
     std::string error;
     if (!prepare_host(options.paths, setup, error)) {
         std::printf("%s\n", error.c_str());
-        return case_not_started;
+        return tell_end(case_end::not_started);
     }
     watchdog guard(options.timeout_ms);
     case_trace traced(request, options);
@@ -429,8 +434,8 @@ int run_case(const case_request& request, const battery_options& options) {
         host.destroy_all();
     }
     std::fflush(stdout);
-    if (host.input_errors() > 0) return case_bad_input;
-    return host.contract().breaches().empty() && problems == 0 ? case_passed : case_breached;
+    if (host.input_errors() > 0) return tell_end(case_end::bad_input);
+    return tell_end(host.contract().breaches().empty() && problems == 0 ? case_end::passed : case_end::breached);
 }
 
 }  // namespace mivo_host_emu

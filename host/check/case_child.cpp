@@ -4,15 +4,20 @@
 // process itself is started by process/child_process.
 #include "check/case_child.h"
 
+#include "check/case_result.h"
 #include "process/child_process.h"
 #include "process/crash_guard.h"
+#include "process/exit_codes.h"
 
 namespace mivo_host_emu {
 namespace {
 
-// The child's own watchdog ends a case after its time and says what the host
-// was doing; the parent stops a child that is still running this much later.
+// The child's own watchdog asks to be stopped after its case's time, saying
+// what the host was doing; the parent stops a child that is still running
+// this much later all the same.
 constexpr int child_grace_ms = 5000;
+// What the parent keeps of a child's output: its first and last bytes.
+constexpr std::size_t kept_output = 64u << 10;
 
 // The arguments of "__case" that run `request` with `options` (cli's
 // __case sub-command reads them back).
@@ -30,29 +35,46 @@ std::vector<std::string> case_arguments(const case_request& request, const batte
     return arguments;
 }
 
+// Only a child the parent stopped itself is hung; one killed by a signal
+// it did not send has crashed.
 case_outcome::ending case_ending(child_ending::how how) {
     switch (how) {
     case child_ending::how::exited: return case_outcome::ending::exited;
-    case child_ending::how::crashed: return case_outcome::ending::crashed;
-    case child_ending::how::killed:
+    case child_ending::how::crashed:
+    case child_ending::how::killed: return case_outcome::ending::crashed;
     case child_ending::how::timed_out: return case_outcome::ending::hung;
     default: return case_outcome::ending::not_started;
     }
 }
 
+// The output with a line where bytes were cut.
+std::string shown_output(const child_ending& ended) {
+    if (ended.output_cut == 0) return ended.output;
+    const std::string note = "\n[" + std::to_string(ended.output_cut) + " bytes of output cut]\n";
+    return ended.output.substr(0, ended.cut_at) + note + ended.output.substr(ended.cut_at);
+}
+
 }  // namespace
+
+void become_case_child() {
+    install_crash_guard(exit_breach);
+    set_line_lead(crash_marker());
+}
 
 case_outcome run_case_in_child(const case_request& request, const battery_options& options) {
     child_job job;
     job.body = [&] {
-        install_crash_guard(case_crashed);
+        become_case_child();
         return run_case(request, options);
     };
     job.arguments = case_arguments(request, options);
     child_limits limits;
     limits.deadline_ms = options.timeout_ms + child_grace_ms;
+    limits.head_bytes = kept_output;
+    limits.tail_bytes = kept_output;
+    limits.stop_text = stop_marker();
     const child_ending ended = run_child(job, limits);
-    return case_outcome{case_ending(ended.ending), ended.code, ended.output};
+    return case_outcome{case_ending(ended.ending), ended.code, ending_words(ended), shown_output(ended)};
 }
 
 }  // namespace mivo_host_emu

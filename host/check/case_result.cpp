@@ -2,15 +2,23 @@
 #include "check/case_result.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "check/case_child.h"
+#include "process/crash_guard.h"
+#include "process/exit_codes.h"
 
 namespace mivo_host_emu {
 namespace {
 
-// Begins every marker line; no trace line or message begins so.
-const std::string marker = "\x1emivo_host ";
+// Begins every marker (a line, or the end of one: the marker lines written
+// unbuffered may follow a part line of the module's); no trace line or
+// message holds it.
+#define MIVO_CASE_MARKER "\x1emivo_host "
+const std::string marker = MIVO_CASE_MARKER;
 const std::string crash_prefix = "mivo_host: ";
+
+const char* const end_words[] = {"passed", "breached", "bad-input", "not-started"};
 
 std::string one_line(const std::string& text) {
     std::string out = text;
@@ -31,27 +39,30 @@ void count_breach(case_result& result, const std::string& message) {
     result.breaches.push_back(breach_count{message, 1});
 }
 
-// Takes one marker line; false when `line` is none.
-bool take_marker(case_result& result, const std::string& line, std::string& problem) {
-    if (line.compare(0, marker.size(), marker) != 0) return false;
-    const std::size_t space = line.find(' ', marker.size());
-    const std::string kind = line.substr(marker.size(), space - marker.size());
+// What the markers of a child told.
+struct told {
+    std::string problem;  // a failure that is no breach
+    std::string crash;    // the crash guard's line: "the module crashed (signal 11) during code 2 ..."
+    std::string end;      // the end word, empty when none was told
+};
+
+// Takes the marker at `at` in `line` (the kind, a space, the text).
+void take_marker(case_result& result, const std::string& line, std::size_t at, told& markers) {
+    const std::size_t from = at + marker.size();
+    const std::size_t space = line.find(' ', from);
+    const std::string kind = line.substr(from, space == std::string::npos ? std::string::npos : space - from);
     const std::string text = space == std::string::npos ? std::string() : line.substr(space + 1);
     if (kind == "breach") count_breach(result, text);
     else if (kind == "step") result.steps.push_back(text);
-    else if (kind == "problem") problem = text;
-    else if (kind == "doing") result.doing = text;
-    return true;
-}
-
-// "the module crashed (signal 11) during code 2 ..." from the crash guard's
-// line; false when `line` is none.
-bool take_crash_line(case_result& result, const std::string& line, std::string& crash) {
-    if (line.compare(0, crash_prefix.size(), crash_prefix) != 0) return false;
-    crash = line.substr(crash_prefix.size());
-    const std::size_t during = crash.find(" during ");
-    if (during != std::string::npos) result.doing = crash.substr(during + 8);
-    return true;
+    else if (kind == "problem") markers.problem = text;
+    else if (kind == "hung") result.doing = text;
+    else if (kind == "end") markers.end = text;
+    else if (kind == "crash") {
+        markers.crash =
+            text.compare(0, crash_prefix.size(), crash_prefix) == 0 ? text.substr(crash_prefix.size()) : text;
+        const std::size_t during = markers.crash.find(" during ");
+        if (during != std::string::npos) result.doing = markers.crash.substr(during + 8);
+    }
 }
 
 std::string breaches_detail(const case_result& result) {
@@ -68,12 +79,13 @@ std::string at_step(const case_result& result) {
     return " (step " + std::to_string(result.steps.size()) + ": " + result.steps.back() + ")";
 }
 
-std::string exit_detail(const case_outcome& outcome, const case_result& result, const std::string& problem) {
-    if (!problem.empty()) return problem;
-    if (outcome.code == case_bad_input) return "a bad input file";
-    if (outcome.code == case_not_started) return "the case could not start";
+// Why a case whose child told its end did not pass.
+std::string end_detail(const told& markers, const case_result& result) {
+    if (!markers.problem.empty()) return markers.problem;
+    if (markers.end == "bad-input") return "a bad input file";
+    if (markers.end == "not-started") return "the case could not start";
     if (!result.breaches.empty()) return breaches_detail(result);
-    return outcome.code == case_breached ? "contract breaches" : "exit code " + std::to_string(outcome.code);
+    return "contract breaches";
 }
 
 }  // namespace
@@ -92,9 +104,29 @@ void tell_parent(const char* kind, const std::string& text) {
     std::fflush(stdout);
 }
 
+int tell_end(case_end end) {
+    tell_parent("end", end_words[static_cast<int>(end)]);
+    return end == case_end::passed ? exit_ok : exit_breach;
+}
+
+const char* stop_marker() { return MIVO_CASE_MARKER "hung "; }
+
+const char* crash_marker() { return MIVO_CASE_MARKER "crash "; }
+
+void tell_out_of_time(const char* activity) {
+    char line[400];
+    int length = std::snprintf(line, sizeof line, "%s%s\n", stop_marker(), activity);
+    if (length < 0) return;
+    if (static_cast<std::size_t>(length) >= sizeof line) {
+        length = sizeof line - 1;
+        line[length - 1] = '\n';
+    }
+    write_plainly(line, static_cast<unsigned>(length));
+}
+
 case_result read_case_output(const case_outcome& outcome, int timeout_ms) {
     case_result result;
-    std::string problem, crash;
+    told markers;
     std::size_t start = 0;
     while (start < outcome.output.size()) {
         std::size_t end = outcome.output.find('\n', start);
@@ -102,25 +134,37 @@ case_result read_case_output(const case_outcome& outcome, int timeout_ms) {
         std::string line = outcome.output.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         start = end + 1;
-        if (take_marker(result, line, problem) || take_crash_line(result, line, crash)) continue;
-        result.output += line + "\n";
+        const std::size_t at = line.find(marker);
+        if (at == std::string::npos) {
+            result.output += line + "\n";
+            continue;
+        }
+        if (at > 0) result.output += line.substr(0, at) + "\n";
+        take_marker(result, line, at, markers);
     }
     if (result.breaches.empty()) result.steps_before_breach = result.steps.size();
-    const bool exited = outcome.how == case_outcome::ending::exited;
-    if (outcome.how == case_outcome::ending::hung || (exited && outcome.code == case_hung)) {
+    if (outcome.how == case_outcome::ending::hung) {  // the parent stopped it
         result.status = case_status::hung;
         result.detail = "no end within " + std::to_string(timeout_ms) + " ms; stopped" +
                         (result.doing.empty() ? std::string() : " during " + result.doing) + at_step(result);
-    } else if (outcome.how == case_outcome::ending::crashed || (exited && outcome.code == case_crashed)) {
+    } else if (!markers.crash.empty()) {
         result.status = case_status::crashed;
-        result.detail =
-            (crash.empty() ? "the module crashed (" + std::to_string(outcome.code) + ")" : crash) + at_step(result);
+        result.detail = markers.crash + at_step(result);
+    } else if (outcome.how == case_outcome::ending::crashed) {
+        result.status = case_status::crashed;
+        result.detail = outcome.words + at_step(result);
     } else if (outcome.how == case_outcome::ending::not_started) {
         result.status = case_status::failed;
         result.detail = "the child process did not start";
-    } else if (outcome.code != case_passed) {
+    } else if (markers.end.empty()) {  // an end the host did not make: an _exit of the module's
+        result.status = case_status::crashed;
+        result.detail = "the process ended with " + outcome.words + " before the case's end" + at_step(result);
+    } else if (markers.end != "passed") {
         result.status = case_status::failed;
-        result.detail = exit_detail(outcome, result, problem);
+        result.detail = end_detail(markers, result);
+    } else if (outcome.code != exit_ok) {
+        result.status = case_status::crashed;
+        result.detail = "the process ended with " + outcome.words + " after the case's end";
     }
     return result;
 }

@@ -36,10 +36,23 @@ struct case_result {
 };
 
 // What the child tells its parent: `kind` is "breach", "step" (a scenario
-// line, told before the step is performed), "problem" (a failure that is no
-// breach) or "doing" (the host's activity when the watchdog fired). One
-// line on standard output, flushed.
+// line, told before the step is performed) or "problem" (a failure that is
+// no breach). One line on standard output, flushed.
 void tell_parent(const char* kind, const std::string& text);
+
+// How the child's case ended, told as its last marker line; a child that
+// ends without one was ended by something else (an exit of the module's).
+enum class case_end { passed, breached, bad_input, not_started };
+// Tells `end`; returns the child's exit code (0 when passed, else 2).
+int tell_end(case_end end);
+
+// The child's watchdog: the case's time ran out during `activity`. Written
+// unbuffered on the crash guard's descriptor; the parent stops the child
+// when it reads it (stop_marker) and calls the case hung.
+void tell_out_of_time(const char* activity);
+const char* stop_marker();
+// Begins each line of the child's crash guard (a crash, an exit of the module's).
+const char* crash_marker();
 
 struct case_outcome;
 

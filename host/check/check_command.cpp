@@ -6,7 +6,6 @@
 
 #include "process/exit_codes.h"
 #include "setup/command_options.h"
-#include "process/crash_guard.h"
 
 namespace mivo_host_emu {
 namespace {
@@ -76,7 +75,7 @@ CLI::App* add_case_command(CLI::App& app, case_options& options) {
 }
 
 int run_case_command(const case_options& options) {
-    install_crash_guard(case_crashed);
+    become_case_child();
     const int code = run_case(options.request, options.check.battery);
     std::fflush(stdout);
     return code;

@@ -14,6 +14,9 @@
 #else
 #include <poll.h>
 #include <signal.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -25,14 +28,66 @@
 namespace mivo_host_emu {
 namespace {
 
-// Keeps what a child writes up to the limit and counts what it drops.
-void take_output(child_ending& ending, const char* bytes, std::size_t size, std::size_t most) {
-    const std::size_t room = most > ending.output.size() ? most - ending.output.size() : 0;
-    if (size > room) ending.output_cut = true;
-    ending.output.append(bytes, size < room ? size : room);
-}
+// Keeps the head and the tail of what a child writes, counts the bytes
+// between, and notices the limits' stop text (also across reads).
+class output_keeper {
+public:
+    explicit output_keeper(const child_limits& limits) : limits_(limits) {}
+
+    void take(const char* bytes, std::size_t size) {
+        watch_for_stop(bytes, size);
+        const std::size_t room = limits_.head_bytes > head_.size() ? limits_.head_bytes - head_.size() : 0;
+        const std::size_t to_head = size < room ? size : room;
+        head_.append(bytes, to_head);
+        after_head_ += size - to_head;
+        tail_.append(bytes + to_head, size - to_head);
+        if (tail_.size() > 2 * limits_.tail_bytes + 65536) trim_tail();
+    }
+    bool stop_asked() const { return stop_asked_; }
+
+    void finish(child_ending& ending) {
+        trim_tail();
+        ending.output = head_ + tail_;
+        ending.output_cut = after_head_ - tail_.size();
+        ending.cut_at = head_.size();
+    }
+
+private:
+    void trim_tail() {
+        if (tail_.size() > limits_.tail_bytes) tail_.erase(0, tail_.size() - limits_.tail_bytes);
+    }
+    void watch_for_stop(const char* bytes, std::size_t size) {
+        const std::string& stop = limits_.stop_text;
+        if (stop.empty() || stop_asked_) return;
+        window_.append(bytes, size);
+        if (window_.find(stop) != std::string::npos) stop_asked_ = true;
+        if (window_.size() >= stop.size()) window_.erase(0, window_.size() - (stop.size() - 1));
+    }
+
+    const child_limits& limits_;
+    std::string head_, tail_;
+    std::size_t after_head_ = 0;  // bytes written after the head
+    std::string window_;          // the last bytes read, shorter than the stop text
+    bool stop_asked_ = false;
+};
 
 }  // namespace
+
+std::string ending_words(const child_ending& ending) {
+    switch (ending.ending) {
+    case child_ending::how::exited: return "exit code " + std::to_string(ending.code);
+    case child_ending::how::timed_out: return "stopped at its deadline";
+    case child_ending::how::not_started: return "not started";
+    default: break;
+    }
+#if defined(_WIN32)
+    char words[48];
+    std::snprintf(words, sizeof words, "ended by exception 0x%08X", static_cast<unsigned>(ending.code));
+    return words;
+#else
+    return "killed by signal " + std::to_string(ending.code);
+#endif
+}
 
 #if defined(_WIN32)
 
@@ -65,6 +120,16 @@ std::string command_line(const std::string& exe, const std::vector<std::string>&
     return line;
 }
 
+// A job object that ends every process in it when it closes, or null.
+HANDLE make_job() {
+    HANDLE job = CreateJobObjectA(nullptr, nullptr);
+    if (job == nullptr) return nullptr;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limit{};
+    limit.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limit, sizeof limit);
+    return job;
+}
+
 }  // namespace
 
 child_ending run_child(const child_job& job, const child_limits& limits) {
@@ -83,20 +148,35 @@ child_ending run_child(const child_job& job, const child_limits& limits) {
     start.hStdError = write_end;
     PROCESS_INFORMATION process{};
     std::string line = command_line(job.program.empty() ? std::string(exe) : job.program, job.arguments);
-    const BOOL started =
-        CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &start, &process);
+    const BOOL started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW | CREATE_SUSPENDED,
+                                        nullptr, nullptr, &start, &process);
     CloseHandle(write_end);
     if (!started) {
         CloseHandle(read_end);
         return ending;
     }
+    // The child and whatever it starts are one job, ended together; where a
+    // job cannot be made, only the child is ended.
+    HANDLE processes = make_job();
+    if (processes != nullptr && !AssignProcessToJobObject(processes, process.hProcess)) {
+        CloseHandle(processes);
+        processes = nullptr;
+    }
+    ResumeThread(process.hThread);
+    HANDLE stop_asked = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    output_keeper keeper(limits);
     std::thread reader([&] {
-        char buffer[4096];
+        char buffer[65536];
         DWORD got = 0;
-        while (ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) && got > 0)
-            take_output(ending, buffer, got, limits.most_output);
+        while (ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+            keeper.take(buffer, got);
+            if (keeper.stop_asked()) SetEvent(stop_asked);
+        }
     });
-    if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(limits.deadline_ms)) == WAIT_TIMEOUT) {
+    const HANDLE waited[] = {process.hProcess, stop_asked};
+    const DWORD woke = WaitForMultipleObjects(2, waited, FALSE, static_cast<DWORD>(limits.deadline_ms));
+    if (processes != nullptr) TerminateJobObject(processes, 1);
+    if (woke != WAIT_OBJECT_0) {
         TerminateProcess(process.hProcess, 1);
         WaitForSingleObject(process.hProcess, INFINITE);
         ending.ending = child_ending::how::timed_out;
@@ -107,6 +187,9 @@ child_ending run_child(const child_job& job, const child_limits& limits) {
         ending.ending = code >= 0xC0000000u ? child_ending::how::crashed : child_ending::how::exited;
     }
     reader.join();
+    keeper.finish(ending);
+    if (processes != nullptr) CloseHandle(processes);
+    CloseHandle(stop_asked);
     CloseHandle(read_end);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
@@ -139,6 +222,10 @@ long long monotonic_ms() {
 }
 
 [[noreturn]] void child_side(int write_end, const child_job& job) {
+    setpgid(0, 0);                     // the leader of a group of its own, which the parent ends with it
+#if defined(__linux__)
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // and it ends when the parent does
+#endif
     dup2(write_end, STDOUT_FILENO);
     dup2(write_end, STDERR_FILENO);
     close(write_end);
@@ -151,20 +238,43 @@ long long monotonic_ms() {
     _exit(code);
 }
 
-// Reads the child's output until it closes the pipe or the time is up.
-bool read_until_closed(int read_end, child_ending& ending, long long deadline, std::size_t most) {
-    char buffer[4096];
+// Whether `child` has ended; it stays unreaped (its number, and so its
+// group's, cannot be taken by another process meanwhile).
+bool has_ended(pid_t child) {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child;
+}
+
+// Reads from `read_end` what is there within `wait_ms`; false once it is closed.
+bool read_some(int read_end, output_keeper& keeper, int wait_ms) {
+    char buffer[65536];
+    pollfd wait_for{read_end, POLLIN, 0};
+    const int ready = poll(&wait_for, 1, wait_ms);
+    if (ready <= 0) return true;
+    const ssize_t got = read(read_end, buffer, sizeof buffer);
+    if (got < 0) return errno == EINTR || errno == EAGAIN;
+    if (got == 0) return false;
+    keeper.take(buffer, static_cast<std::size_t>(got));
+    return true;
+}
+
+// Reads the child's output until the child has ended (true), or its time is
+// up or it asked to be stopped (false). A process the child made may hold
+// the pipe open after the child's end: the child's end is watched, not the
+// pipe's.
+bool watch_child(pid_t child, int read_end, output_keeper& keeper, long long deadline) {
+    bool open = true;
     while (true) {
+        if (keeper.stop_asked()) return false;
+        if (has_ended(child)) return true;
         const long long left = deadline - monotonic_ms();
         if (left <= 0) return false;
-        pollfd wait_for{read_end, POLLIN, 0};
-        const int ready = poll(&wait_for, 1, static_cast<int>(left));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return ready == 0 ? false : true;
-        const ssize_t got = read(read_end, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return true;
-        take_output(ending, buffer, static_cast<std::size_t>(got), most);
+        const int slice = static_cast<int>(left < 20 ? left : 20);
+        if (open) {
+            open = read_some(read_end, keeper, slice);
+        } else {
+            poll(nullptr, 0, slice < 2 ? slice : 2);
+        }
     }
 }
 
@@ -186,14 +296,23 @@ child_ending run_child(const child_job& job, const child_limits& limits) {
         close(ends[0]);
         child_side(ends[1], job);
     }
+    setpgid(child, child);  // as the child does: whichever runs first
     close(ends[1]);
-    const bool closed = read_until_closed(ends[0], ending, monotonic_ms() + limits.deadline_ms, limits.most_output);
-    if (!closed) kill(child, SIGKILL);
+    output_keeper keeper(limits);
+    const bool ended = watch_child(child, ends[0], keeper, monotonic_ms() + limits.deadline_ms);
+    // The child's group: the child when it is still running, and every
+    // process it made. Then what they wrote before their end is read.
+    kill(-child, SIGKILL);
+    kill(child, SIGKILL);
+    const long long drained_by = monotonic_ms() + 1000;
+    while (monotonic_ms() < drained_by && read_some(ends[0], keeper, 20)) {
+    }
+    keeper.finish(ending);
     close(ends[0]);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!closed) {
+    if (!ended) {
         ending.ending = child_ending::how::timed_out;
     } else if (WIFSIGNALED(status)) {
         ending.ending = WTERMSIG(status) == SIGKILL ? child_ending::how::killed : child_ending::how::crashed;

@@ -24,22 +24,34 @@ struct child_job {
 
 // The bounds of a child.
 struct child_limits {
-    int deadline_ms = 0;                  // after this it is stopped and counted as timed out
-    std::size_t most_output = 64u << 20;  // bytes of its output kept; the rest is read and dropped
+    int deadline_ms = 0;                 // after this it is stopped and counted as timed out
+    std::size_t head_bytes = 64u << 10;  // the first bytes of its output kept
+    std::size_t tail_bytes = 64u << 10;  // and the last; those between are read and counted
+    // A child that writes this text (when not empty) is stopped at once and
+    // counted as timed out: a child whose own clock ran out asks so.
+    std::string stop_text;
 };
 
 // How a child ended.
 struct child_ending {
     enum class how { exited, crashed, killed, timed_out, not_started } ending = how::not_started;
-    int code = 0;             // exit code, the signal, or the exception number
-    std::string output;       // what it wrote on standard output and standard error, in order
-    bool output_cut = false;  // it wrote more than most_output
+    int code = 0;                // exit code, the signal, or the exception number
+    std::string output;          // what it wrote on standard output and standard error, in order: head, then tail
+    std::size_t output_cut = 0;  // bytes dropped between the head and the tail
+    std::size_t cut_at = 0;      // where in `output` they were dropped (when output_cut > 0)
 };
 
 // Runs `job` in a child process whose standard output and error go to one
 // pipe read by this process, with no core dump; waits for its end or its
-// deadline. A child ended by SIGKILL (not by its own crash) is `killed`.
+// deadline, reading its output all the while. The child and every process it
+// makes are ended together when it ends or is stopped (natively a process
+// group the child leads, on Windows a job object): none outlives the call.
+// A child ended by SIGKILL that this process did not send is `killed`.
 child_ending run_child(const child_job& job, const child_limits& limits);
+
+// How a child ended, in words: "exit code 3", "killed by signal 9", "ended
+// by exception 0xC0000005", "stopped at its deadline", "not started".
+std::string ending_words(const child_ending& ending);
 
 // Whether `out` is a terminal (a live line is shown only there).
 bool is_terminal(std::FILE* out);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <cerrno>
 #include <cstdlib>
 #include <initializer_list>
 #include <new>
@@ -15,6 +16,8 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -23,6 +26,7 @@ namespace {
 
 char activity[256] = "starting";
 char place[256] = "";
+char line_lead[64] = "";
 int crash_exit_code = 2;
 volatile bool module_running = false;
 epilogue_writer epilogue = nullptr;
@@ -39,20 +43,43 @@ int call_timeout_ms = 0;
 // Who failed, for the crash line.
 const char* culprit() { return module_running ? "the module crashed" : "the host failed (a fault of mivo_host)"; }
 
+// The guard's own copy of standard error, taken at installation.
+#if defined(_WIN32)
+HANDLE guard_out = INVALID_HANDLE_VALUE;
+#else
+int guard_out = -1;
+#endif
+
 void write_error(const char* text, std::size_t length) {
 #if defined(_WIN32)
     DWORD written = 0;
-    WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(length), &written, nullptr);
+    WriteFile(guard_out != INVALID_HANDLE_VALUE ? guard_out : GetStdHandle(STD_ERROR_HANDLE), text,
+              static_cast<DWORD>(length), &written, nullptr);
 #else
-    if (write(STDERR_FILENO, text, length) < 0) return;
+    const int out = guard_out >= 0 ? guard_out : STDERR_FILENO;
+    while (length > 0) {
+        const ssize_t done = write(out, text, length);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return;
+        text += done;
+        length -= static_cast<std::size_t>(done);
+    }
 #endif
 }
 
-// Writes "mivo_host: WHO (WHAT) during ACTIVITY[ at PLACE]", the epilogue,
-// and ends the process. Uses only fixed buffers.
-[[noreturn]] void end_run(const char* who, const char* what) {
-    char line[800];
-    int length = std::snprintf(line, sizeof line, "mivo_host: %s (%s) during %s%s%s\n", who, what, activity,
+[[noreturn]] void end_now() {
+#if defined(_WIN32)
+    ExitProcess(static_cast<UINT>(crash_exit_code));
+#else
+    _exit(crash_exit_code);
+#endif
+}
+
+// Writes "mivo_host: WHAT during ACTIVITY[ at PLACE]" (after the line lead),
+// the epilogue, and ends the process. Uses only fixed buffers.
+[[noreturn]] void end_run(const char* what) {
+    char line[900];
+    int length = std::snprintf(line, sizeof line, "%smivo_host: %s during %s%s%s\n", line_lead, what, activity,
                                place[0] != '\0' ? " at " : "", place);
     if (length < 0) length = 0;
     if (static_cast<std::size_t>(length) >= sizeof line) length = sizeof line - 1;
@@ -70,11 +97,14 @@ void write_error(const char* text, std::size_t length) {
         ending.during = activity;
         ending_hook(ending, ending_context);
     }
-#if defined(_WIN32)
-    ExitProcess(static_cast<UINT>(crash_exit_code));
-#else
-    _exit(crash_exit_code);
-#endif
+    end_now();
+}
+
+// "WHO (WHAT)" for end_run.
+[[noreturn]] void end_run(const char* who, const char* what) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%s (%s)", who, what);
+    end_run(text);
 }
 
 // A failed allocation: in the module it throws as usual, and the module's own
@@ -82,10 +112,10 @@ void write_error(const char* text, std::size_t length) {
 void on_out_of_memory() {
     if (module_running) throw std::bad_alloc();
     char line[400];
-    const int length = std::snprintf(line, sizeof line, "mivo_host: the host ran out of memory during %s\n", activity);
-    std::fwrite(line, 1, static_cast<std::size_t>(length > 0 ? length : 0), stderr);
-    std::fflush(stderr);
-    std::_Exit(crash_exit_code);
+    const int length =
+        std::snprintf(line, sizeof line, "%smivo_host: the host ran out of memory during %s\n", line_lead, activity);
+    write_error(line, static_cast<std::size_t>(length > 0 ? length : 0));
+    end_now();
 }
 
 long long now_ms() {
@@ -118,6 +148,16 @@ LONG WINAPI on_unhandled(EXCEPTION_POINTERS* info) {
 
 void on_abort(int) { end_run(culprit(), "abort"); }
 
+// SIGTERM raised while the module runs is its end; else the default one.
+void on_end_signal(int number) {
+    if (!module_running) {
+        std::signal(number, SIG_DFL);
+        std::raise(number);
+        return;
+    }
+    end_run("the module ended the process with signal 15 (SIGTERM)");
+}
+
 #else
 
 void on_signal(int number) {
@@ -126,11 +166,106 @@ void on_signal(int number) {
     end_run(culprit(), what);
 }
 
+// The signals that end a process by default without a fault; the module's
+// own (raised by this process, or by the system for what it did) while it
+// runs are told as its end.
+struct end_signal {
+    int number;
+    const char* name;
+};
+const end_signal end_signal_names[] = {
+    {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGPIPE, "SIGPIPE"}, {SIGUSR1, "SIGUSR1"}, {SIGUSR2, "SIGUSR2"}};
+
+void on_end_signal(int number, siginfo_t* info, void*) {
+    const bool own = info == nullptr || info->si_code > 0 || info->si_pid == getpid();
+    if (!module_running || !own) {
+        signal(number, SIG_DFL);  // the end it would have had; it comes when this handler returns
+        raise(number);
+        return;
+    }
+    const char* name = "";
+    for (const end_signal& each : end_signal_names) {
+        if (each.number == number) name = each.name;
+    }
+    char what[96];
+    std::snprintf(what, sizeof what, "the module ended the process with signal %d (%s)", number, name);
+    end_run(what);
+}
+
 #endif
+
+// ---- the ends of the process that are no fault
+
+int guard_process = 0;                // the process the guard was installed in
+volatile bool module_forked = false;  // the module forked this process while it ran
+bool exit_hooks_made = false;
+
+// An exit made while the module runs; `code` when the platform tells it.
+void on_exit_while_running(int code, bool code_known) {
+    if (!module_running) return;
+    char what[96];
+    if (code_known) {
+        std::snprintf(what, sizeof what, "the module ended the process with exit code %d", code);
+    } else {
+        std::snprintf(what, sizeof what, "the module ended the process with exit");
+    }
+    end_run(what);
+}
+
+#if defined(__GLIBC__)
+void on_exit_hook(int code, void*) { on_exit_while_running(code, true); }
+void on_quick_exit_hook() {
+    if (module_running) end_run("the module ended the process with quick_exit");
+}
+#else
+void on_exit_hook() { on_exit_while_running(0, false); }
+#endif
+
+// Made on the first call into the module, after it was loaded: the hooks
+// then run before the destructors of the module's own statics.
+void make_exit_hooks() {
+    if (exit_hooks_made) return;
+    exit_hooks_made = true;
+#if defined(__GLIBC__)
+    on_exit(on_exit_hook, nullptr);
+    at_quick_exit(on_quick_exit_hook);
+#else
+    std::atexit(on_exit_hook);
+#endif
+}
+
+#if !defined(_WIN32)
+// A fork while the module runs: the copy ends at once, with no line (the
+// original tells it); the original ends at its next return into the host.
+void on_fork_in_copy() {
+    if (module_running) _exit(crash_exit_code);
+}
+void on_fork_in_original() {
+    if (module_running) module_forked = true;
+}
+#endif
+
+int this_process() {
+#if defined(_WIN32)
+    return static_cast<int>(GetCurrentProcessId());
+#else
+    return static_cast<int>(getpid());
+#endif
+}
 
 }  // namespace
 
-void set_in_module(bool running) { module_running = running; }
+void set_in_module(bool running) {
+    if (running) {
+        make_exit_hooks();
+    } else {
+        // A copy made without fork() (no fork handler ran) ends as it comes
+        // back into the host; the original that forked ends here.
+        if (guard_process != 0 && this_process() != guard_process) end_now();
+        if (module_forked) end_run("the module forked the process (its copy was ended)");
+    }
+    module_running = running;
+}
 bool in_module() { return module_running; }
 
 namespace {
@@ -150,6 +285,10 @@ const char* current_activity() { return activity; }
 void set_activity(const char* text) { keep(activity, text); }
 
 void set_place(const char* text) { keep(place, text); }
+
+void set_line_lead(const char* text) { keep(line_lead, text); }
+
+void write_plainly(const char* text, unsigned length) { write_error(text, length); }
 
 void set_epilogue(epilogue_writer writer, const void* context) {
     epilogue_context = context;
@@ -202,16 +341,35 @@ void set_calling_module(bool calling) {
 
 void install_crash_guard(int exit_code) {
     crash_exit_code = exit_code;
+    guard_process = this_process();
+    const HANDLE self = GetCurrentProcess();
+    HANDLE copy = INVALID_HANDLE_VALUE;
+    if (DuplicateHandle(self, GetStdHandle(STD_ERROR_HANDLE), self, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+        if (guard_out != INVALID_HANDLE_VALUE) CloseHandle(guard_out);
+        guard_out = copy;
+    }
     std::set_new_handler(on_out_of_memory);
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     SetUnhandledExceptionFilter(on_unhandled);
     std::signal(SIGABRT, on_abort);
+    std::signal(SIGTERM, on_end_signal);
 }
 
 #else
 
 void install_crash_guard(int exit_code) {
     crash_exit_code = exit_code;
+    guard_process = this_process();
+    const int copy = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (copy >= 0) {
+        if (guard_out >= 0) close(guard_out);
+        guard_out = copy;
+    }
+    static bool fork_handlers_made = false;
+    if (!fork_handlers_made) {
+        fork_handlers_made = true;
+        pthread_atfork(nullptr, on_fork_in_original, on_fork_in_copy);
+    }
     std::set_new_handler(on_out_of_memory);
     static char alternate_stack[64 * 1024];
     stack_t stack{};
@@ -223,6 +381,11 @@ void install_crash_guard(int exit_code) {
     action.sa_flags = SA_ONSTACK | SA_RESETHAND;
     sigemptyset(&action.sa_mask);
     for (const int number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) sigaction(number, &action, nullptr);
+    struct sigaction ending {};
+    ending.sa_sigaction = on_end_signal;
+    ending.sa_flags = SA_ONSTACK | SA_SIGINFO;
+    sigemptyset(&ending.sa_mask);
+    for (const end_signal& each : end_signal_names) sigaction(each.number, &ending, nullptr);
 }
 
 #endif

@@ -6,6 +6,17 @@
 // epilogue (its summary so far) after the line. With a call timeout, a call
 // into the module that does not return in time ends the run the same way,
 // as a hang. It keeps fixed buffers; it allocates nothing when it fires.
+//
+// The other ends of the process made while the module runs are the module's
+// too, each told in its own words: an exit (exit, and quick_exit where there
+// is one), a signal it raises (SIGTERM, SIGHUP, SIGPIPE, SIGUSR1, SIGUSR2;
+// one sent from outside ends the process as it would have), and a fork: the
+// copy ends at once, never running code of the host, and the original ends
+// at its next return into the host. An _exit (or _Exit, or ExitProcess) made
+// by the module runs no code of this process, so it is not caught here: only
+// a parent process can tell it (the check battery does). The lines are
+// written unbuffered on a descriptor of the guard's own, taken when it is
+// installed, never behind the module's use of standard output or error.
 #ifndef MIVO_HOST_CRASH_GUARD_H
 #define MIVO_HOST_CRASH_GUARD_H
 
@@ -14,7 +25,13 @@
 namespace mivo_host_emu {
 
 // Installs the handlers; a crash then ends the process with `exit_code`.
+// Takes the guard's own copy of standard error as it is now.
 void install_crash_guard(int exit_code);
+// Text written before every line of the guard (a parent's marker); copied.
+void set_line_lead(const char* text);
+// Writes `text` unbuffered on the guard's own descriptor (for a watchdog of
+// a front end); allocates nothing.
+void write_plainly(const char* text, unsigned length);
 // What the host is doing now ("code 2 (button event) into panel #1"); copied.
 void set_activity(const char* text);
 // The activity last set (for a watchdog that names what a hung host was doing).

@@ -9,11 +9,24 @@
 #include <string>
 #include <thread>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include "process/child_process.h"
 
 using namespace mivo_host_emu;
 
 namespace {
+
+// The state letter of process `pid` in /proc, or 0.
+char process_state(long pid) {
+    std::FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (stat == nullptr) return 0;
+    char state = 0;
+    if (std::fscanf(stat, "%*d (%*[^)]) %c", &state) != 1) state = 0;
+    std::fclose(stat);
+    return state;
+}
 
 struct ending_case {
     const char* name;
@@ -23,12 +36,15 @@ struct ending_case {
     const char* output;
 };
 
-child_ending run_body(std::function<int()> body, int deadline_ms = 10000, std::size_t most_output = 1 << 20) {
+child_ending run_body(std::function<int()> body, int deadline_ms = 10000, std::size_t kept = 1 << 20,
+                      const std::string& stop_text = "") {
     child_job job;
     job.body = std::move(body);
     child_limits limits;
     limits.deadline_ms = deadline_ms;
-    limits.most_output = most_output;
+    limits.head_bytes = kept;
+    limits.tail_bytes = kept;
+    limits.stop_text = stop_text;
     return run_child(job, limits);
 }
 
@@ -52,20 +68,67 @@ TEST(ChildProcess, EachWayAChildEnds) {
         EXPECT_EQ(ended.ending, c.ending) << c.name;
         EXPECT_EQ(ended.code, c.code) << c.name;
         EXPECT_EQ(ended.output, c.output) << c.name;
-        EXPECT_FALSE(ended.output_cut) << c.name;
+        EXPECT_EQ(ended.output_cut, 0u) << c.name;
     }
 }
 
-TEST(ChildProcess, OutputPastTheBoundIsReadAndDropped) {
+TEST(ChildProcess, OutputPastTheBoundKeepsItsHeadAndTailAndCountsTheRest) {
     const child_ending ended = run_body(
         [] {
-            for (int i = 0; i < 1000; ++i) std::fputs("0123456789", stdout);
+            for (int i = 0; i < 100000; ++i) std::fputs("0123456789", stdout);
+            std::fputs("end", stdout);
             return 0;
         },
         10000, 25);
     EXPECT_EQ(ended.ending, child_ending::how::exited);
-    EXPECT_EQ(ended.output, "0123456789012345678901234");
-    EXPECT_TRUE(ended.output_cut);
+    EXPECT_EQ(ended.output,
+              "0123456789012345678901234"
+              "8901234567890123456789end");
+    EXPECT_EQ(ended.cut_at, 25u);
+    EXPECT_EQ(ended.output_cut, 1000003u - 50u);
+}
+
+// A process the child made ends with it, and does not keep the call waiting
+// by holding the output open.
+TEST(ChildProcess, WhatTheChildStartedEndsWithIt) {
+    int copy_ends[2];
+    ASSERT_EQ(pipe(copy_ends), 0);
+    const auto started = std::chrono::steady_clock::now();
+    const child_ending ended = run_body([&] {
+        const pid_t copy = fork();
+        if (copy == 0) {
+            std::this_thread::sleep_for(std::chrono::seconds(30));
+            _exit(0);
+        }
+        const long number = static_cast<long>(copy);
+        return write(copy_ends[1], &number, sizeof number) == sizeof number ? 0 : 1;
+    });
+    close(copy_ends[1]);
+    long copy = 0;
+    ASSERT_EQ(read(copy_ends[0], &copy, sizeof copy), static_cast<ssize_t>(sizeof copy));
+    close(copy_ends[0]);
+    EXPECT_EQ(ended.ending, child_ending::how::exited);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    // Gone, or a zombie of a parent that ended (the system reaps it soon).
+    bool gone = false;
+    for (int i = 0; i < 50 && !gone; ++i) {
+        gone = kill(static_cast<pid_t>(copy), 0) != 0 || process_state(copy) == 'Z';
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(gone);
+}
+
+TEST(ChildProcess, AChildThatWritesTheStopTextIsStopped) {
+    const child_ending ended = run_body(
+        [] {
+            std::printf("before\nSTOP ME\n");
+            std::fflush(stdout);
+            std::this_thread::sleep_for(std::chrono::seconds(30));
+            return 0;
+        },
+        20000, 1 << 20, "STOP ME");
+    EXPECT_EQ(ended.ending, child_ending::how::timed_out);
+    EXPECT_EQ(ended.output, "before\nSTOP ME\n");
 }
 
 TEST(ChildProcess, AChildPastItsDeadlineIsStopped) {

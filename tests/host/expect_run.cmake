@@ -11,6 +11,7 @@
 #   WRITTEN   a file the command writes (optional), removed first, whose
 #             text must match each of WRITTEN_MATCH
 #   FRESH     a folder the command writes (optional), removed first
+#   MOST_BYTES  the most bytes of output (standard output and error together) allowed (optional)
 #   REPORT    a JSON file the command writes (optional), removed first, then
 #   FIELDS    read back: each "a/0/b=value" says that the member or index path
 #             a, 0, b of the document holds exactly value; "a/b=:TYPE" that it
@@ -45,6 +46,12 @@ set(all "${out}${err}")
 set(failed FALSE)
 if(NOT "${code}" STREQUAL "${CODE}")
   message("exit code ${code}, expected ${CODE}")
+  set(failed TRUE)
+endif()
+string(LENGTH "${all}" output_bytes)
+if(MOST_BYTES AND output_bytes GREATER MOST_BYTES)
+  message("${output_bytes} bytes of output, at most ${MOST_BYTES} expected")
+  string(SUBSTRING "${all}" 0 2000 all)  # the start is enough to see what it was
   set(failed TRUE)
 endif()
 foreach(pattern IN LISTS match)
