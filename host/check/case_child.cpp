@@ -73,8 +73,9 @@ case_outcome run_case_in_child(const case_request& request, const battery_option
     limits.head_bytes = kept_output;
     limits.tail_bytes = kept_output;
     limits.stop_text = stop_marker();
+    limits.kept_mark = case_marker();  // what the child tells is kept whole, apart from the bound
     const child_ending ended = run_child(job, limits);
-    return case_outcome{case_ending(ended.ending), ended.code, ending_words(ended), shown_output(ended)};
+    return case_outcome{case_ending(ended.ending), ended.code, ending_words(ended), ended.kept + shown_output(ended)};
 }
 
 }  // namespace mivo_host_emu

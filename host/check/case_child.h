@@ -38,7 +38,8 @@ struct case_outcome {
     enum class ending { exited, crashed, hung, not_started } how = ending::not_started;
     int code = 0;        // exit code, signal or exception number
     std::string words;   // the ending as the child runner says it ("killed by signal 9")
-    std::string output;  // what the child wrote: its first and last 64 KiB, with a line for the bytes cut between
+    std::string output;  // what the child told (whole), then what else it wrote: its first and last 64 KiB, with a
+                         // line for the bytes cut between
 };
 
 // Runs `run_case(request, options)` in a child process (process/child_process.cpp).

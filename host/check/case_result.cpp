@@ -113,6 +113,8 @@ const char* stop_marker() { return MIVO_CASE_MARKER "hung "; }
 
 const char* crash_marker() { return MIVO_CASE_MARKER "crash "; }
 
+const char* case_marker() { return MIVO_CASE_MARKER; }
+
 void tell_out_of_time(const char* activity) {
     char line[400];
     int length = std::snprintf(line, sizeof line, "%s%s\n", stop_marker(), activity);

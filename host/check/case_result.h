@@ -53,6 +53,8 @@ void tell_out_of_time(const char* activity);
 const char* stop_marker();
 // Begins each line of the child's crash guard (a crash, an exit of the module's).
 const char* crash_marker();
+// Begins every line the child tells its parent (each of the markers above).
+const char* case_marker();
 
 struct case_outcome;
 

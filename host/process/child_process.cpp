@@ -4,6 +4,7 @@
 #include "process/child_process.h"
 
 #include <cstdio>
+#include <cstring>
 
 #if defined(_WIN32)
 #include <io.h>
@@ -36,6 +37,47 @@ public:
 
     void take(const char* bytes, std::size_t size) {
         watch_for_stop(bytes, size);
+        if (limits_.kept_mark.empty()) {
+            bound(bytes, size);
+            return;
+        }
+        for (std::size_t at = 0; at < size;) {
+            const char* end = static_cast<const char*>(std::memchr(bytes + at, '\n', size - at));
+            const std::size_t upto = end != nullptr ? static_cast<std::size_t>(end - bytes) + 1 : size;
+            line_.append(bytes + at, upto - at);
+            at = upto;
+            if (end != nullptr || line_.size() > most_line) end_line();
+        }
+    }
+    bool stop_asked() const { return stop_asked_; }
+
+    void finish(child_ending& ending) {
+        end_line();
+        trim_tail();
+        ending.output = head_ + tail_;
+        ending.output_cut = after_head_ - tail_.size();
+        ending.cut_at = head_.size();
+        ending.kept = kept_;
+    }
+
+private:
+    // The longest line looked at for the kept mark; a longer one is output.
+    static constexpr std::size_t most_line = 64u << 10;
+
+    // A whole line (or the start of an overlong one): the part from the kept
+    // mark on is kept, the rest is output.
+    void end_line() {
+        const std::size_t mark = line_.find(limits_.kept_mark);
+        if (mark != std::string::npos && kept_.size() + line_.size() - mark <= limits_.most_kept) {
+            bound(line_.data(), mark);
+            kept_.append(line_, mark, std::string::npos);
+            if (kept_.back() != '\n') kept_ += '\n';
+        } else {
+            bound(line_.data(), line_.size());
+        }
+        line_.clear();
+    }
+    void bound(const char* bytes, std::size_t size) {
         const std::size_t room = limits_.head_bytes > head_.size() ? limits_.head_bytes - head_.size() : 0;
         const std::size_t to_head = size < room ? size : room;
         head_.append(bytes, to_head);
@@ -43,16 +85,6 @@ public:
         tail_.append(bytes + to_head, size - to_head);
         if (tail_.size() > 2 * limits_.tail_bytes + 65536) trim_tail();
     }
-    bool stop_asked() const { return stop_asked_; }
-
-    void finish(child_ending& ending) {
-        trim_tail();
-        ending.output = head_ + tail_;
-        ending.output_cut = after_head_ - tail_.size();
-        ending.cut_at = head_.size();
-    }
-
-private:
     void trim_tail() {
         if (tail_.size() > limits_.tail_bytes) tail_.erase(0, tail_.size() - limits_.tail_bytes);
     }
@@ -69,6 +101,8 @@ private:
     std::size_t after_head_ = 0;  // bytes written after the head
     std::string window_;          // the last bytes read, shorter than the stop text
     bool stop_asked_ = false;
+    std::string line_;  // the line read so far
+    std::string kept_;  // the kept lines
 };
 
 }  // namespace
@@ -245,36 +279,54 @@ bool has_ended(pid_t child) {
     return waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child;
 }
 
-// Reads from `read_end` what is there within `wait_ms`; false once it is closed.
-bool read_some(int read_end, output_keeper& keeper, int wait_ms) {
+// What a read of the child's output found.
+enum class read_result { data, quiet, closed };
+
+// Reads from `read_end` what is there within `wait_ms`.
+read_result read_some(int read_end, output_keeper& keeper, int wait_ms) {
     char buffer[65536];
     pollfd wait_for{read_end, POLLIN, 0};
     const int ready = poll(&wait_for, 1, wait_ms);
-    if (ready <= 0) return true;
+    if (ready <= 0) return read_result::quiet;
     const ssize_t got = read(read_end, buffer, sizeof buffer);
-    if (got < 0) return errno == EINTR || errno == EAGAIN;
-    if (got == 0) return false;
+    if (got < 0) return errno == EINTR || errno == EAGAIN ? read_result::quiet : read_result::closed;
+    if (got == 0) return read_result::closed;
     keeper.take(buffer, static_cast<std::size_t>(got));
-    return true;
+    return read_result::data;
+}
+
+// A tenth of a millisecond: the pause between two looks at a child that
+// closed its output but has not ended yet.
+void pause_briefly() {
+    timespec pause{0, 100000};
+    nanosleep(&pause, nullptr);
 }
 
 // Reads the child's output until the child has ended (true), or its time is
 // up or it asked to be stopped (false). A process the child made may hold
 // the pipe open after the child's end: the child's end is watched, not the
-// pipe's.
+// pipe's; it is looked at when the output is quiet or closed, and at least
+// every slice while it flows.
 bool watch_child(pid_t child, int read_end, output_keeper& keeper, long long deadline) {
+    constexpr int slice_ms = 20;
     bool open = true;
+    long long looked = 0;  // when the child's end was last looked at
     while (true) {
         if (keeper.stop_asked()) return false;
-        if (has_ended(child)) return true;
-        const long long left = deadline - monotonic_ms();
-        if (left <= 0) return false;
-        const int slice = static_cast<int>(left < 20 ? left : 20);
-        if (open) {
-            open = read_some(read_end, keeper, slice);
-        } else {
-            poll(nullptr, 0, slice < 2 ? slice : 2);
+        const long long now = monotonic_ms();
+        if (now - looked >= slice_ms || !open) {
+            if (has_ended(child)) return true;
+            looked = now;
         }
+        const long long left = deadline - now;
+        if (left <= 0) return false;
+        if (!open) {
+            pause_briefly();
+            continue;
+        }
+        const read_result got = read_some(read_end, keeper, static_cast<int>(left < slice_ms ? left : slice_ms));
+        if (got == read_result::closed) open = false;
+        if (got == read_result::quiet) looked = 0;  // quiet: look at once
     }
 }
 
@@ -305,7 +357,7 @@ child_ending run_child(const child_job& job, const child_limits& limits) {
     kill(-child, SIGKILL);
     kill(child, SIGKILL);
     const long long drained_by = monotonic_ms() + 1000;
-    while (monotonic_ms() < drained_by && read_some(ends[0], keeper, 20)) {
+    while (monotonic_ms() < drained_by && read_some(ends[0], keeper, 20) != read_result::closed) {
     }
     keeper.finish(ending);
     close(ends[0]);

@@ -30,6 +30,11 @@ struct child_limits {
     // A child that writes this text (when not empty) is stopped at once and
     // counted as timed out: a child whose own clock ran out asks so.
     std::string stop_text;
+    // Lines holding this text (when not empty) are the caller's own: each is
+    // kept whole, from the text on, in `kept` and outside the head and the
+    // tail, up to `most_kept` bytes (then like any other output).
+    std::string kept_mark;
+    std::size_t most_kept = 64u << 20;
 };
 
 // How a child ended.
@@ -39,6 +44,7 @@ struct child_ending {
     std::string output;          // what it wrote on standard output and standard error, in order: head, then tail
     std::size_t output_cut = 0;  // bytes dropped between the head and the tail
     std::size_t cut_at = 0;      // where in `output` they were dropped (when output_cut > 0)
+    std::string kept;            // the lines holding the kept mark, from the mark on, in order
 };
 
 // Runs `job` in a child process whose standard output and error go to one

@@ -259,9 +259,8 @@ void set_in_module(bool running) {
     if (running) {
         make_exit_hooks();
     } else {
-        // A copy made without fork() (no fork handler ran) ends as it comes
-        // back into the host; the original that forked ends here.
-        if (guard_process != 0 && this_process() != guard_process) end_now();
+        // The original that forked ends here (a copy made by fork() ended in
+        // its fork handler).
         if (module_forked) end_run("the module forked the process (its copy was ended)");
     }
     module_running = running;
@@ -334,6 +333,10 @@ void start_call_watchdog(int milliseconds) {
 }
 
 void set_calling_module(bool calling) {
+    // A copy made without fork() (no fork handler ran) ends as its call into
+    // the module returns: checked once a call, not at each message of the
+    // panel's, since asking the process number is a system call.
+    if (!calling && guard_process != 0 && this_process() != guard_process) end_now();
     if (call_timeout_ms != 0) call_started.store(calling ? now_ms() + 1 : 0);
 }
 

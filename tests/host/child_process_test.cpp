@@ -88,6 +88,31 @@ TEST(ChildProcess, OutputPastTheBoundKeepsItsHeadAndTailAndCountsTheRest) {
     EXPECT_EQ(ended.output_cut, 1000003u - 50u);
 }
 
+// The caller's own lines (those with the kept mark) survive a flood of other
+// output whole and in order, also when other text comes before the mark on
+// its line; the rest is bounded as ever.
+TEST(ChildProcess, TheCallersOwnLinesAreKeptWholeApartFromTheBound) {
+    child_job job;
+    job.body = [] {
+        for (int i = 0; i < 2000; ++i) {
+            for (int j = 0; j < 100; ++j) std::fputs("0123456789", stdout);
+            std::printf("%s#mark step %d\n", i == 1000 ? "junk" : "", i);
+        }
+        return 0;
+    };
+    child_limits limits;
+    limits.deadline_ms = 10000;
+    limits.head_bytes = 100;
+    limits.tail_bytes = 100;
+    limits.kept_mark = "#mark ";
+    const child_ending ended = run_child(job, limits);
+    std::string expected;
+    for (int i = 0; i < 2000; ++i) expected += "#mark step " + std::to_string(i) + "\n";
+    EXPECT_EQ(ended.kept, expected);
+    EXPECT_EQ(ended.output.size(), 200u);
+    EXPECT_GT(ended.output_cut, 1900000u);
+}
+
 // A process the child made ends with it, and does not keep the call waiting
 // by holding the output open.
 TEST(ChildProcess, WhatTheChildStartedEndsWithIt) {
