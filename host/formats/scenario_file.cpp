@@ -1,6 +1,8 @@
 // Scenario reading: the step forms and the check of each line.
 #include "formats/scenario_file.h"
 
+#include <climits>
+
 #include <initializer_list>
 
 namespace mivo_host_emu {
@@ -122,10 +124,23 @@ bool check_scenario(const std::string& path, input_error& error, scenario_outlin
     scenario_reader reader;
     if (!reader.open(path, error)) return false;
     scenario_step step;
+    text_stretch stretch;
     while (reader.next(step, error)) {
+        if (outline == nullptr) continue;
         const bool reads_texts =
             step.word == step_word::sent || step.word == step_word::nothing || step.word == step_word::forget;
-        if (outline != nullptr && reads_texts) outline->last_text_check = step.line;
+        if (reads_texts) outline->last_text_check = step.line;
+        if (step.word == step_word::sent) ++stretch.sents;
+        if (step.word != step_word::forget && step.word != step_word::start && step.word != step_word::nothing)
+            continue;
+        stretch.end_line = step.line;
+        stretch.ends_with_nothing = step.word == step_word::nothing;
+        outline->stretches.push_back(stretch);
+        stretch = text_stretch{};
+    }
+    if (outline != nullptr) {
+        stretch.end_line = INT_MAX;
+        outline->stretches.push_back(stretch);
     }
     return error.message.empty();
 }

@@ -73,11 +73,23 @@ struct scenario {
 };
 bool read_scenario(const std::string& path, scenario& out, input_error& error);
 
+// The steps up to one "forget", "start" or "nothing" (or the end): the
+// texts a panel sends within it are read only by its `sent` steps, each
+// taking the oldest one, and by that `nothing`.
+struct text_stretch {
+    int end_line = 0;                // the line of the step that ends it; INT_MAX for the end of the file
+    std::size_t sents = 0;           // its `sent` steps
+    bool ends_with_nothing = false;  // it ends with a `nothing`, which shows what waits
+};
+
 // What a check of a whole scenario file learns for its run.
 struct scenario_outline {
     // The line of the last step that reads the texts a panel sent ("sent",
     // "nothing", "forget"); 0 when none does. After it no text is kept.
     int last_text_check = 0;
+    // The file's stretches, in order: one for each "forget", "start" and
+    // "nothing", and one for the end.
+    std::vector<text_stretch> stretches;
 };
 
 // Checks every line of a scenario file without keeping any; fills `outline`

@@ -25,17 +25,13 @@ public:
         host_.tracer().emit(0, scenario_event{path_});
         scenario_step step;
         input_error error;
-        if (outline_ != nullptr) {
-            input_error unread_ahead;
-            looking_ahead_ = ahead_.open(path_, unread_ahead);
-        }
         while (reader.next(step, error)) {
             where_ = located_at(step);
             host_.contract().set_where(where_);
             if (settings_.progress != nullptr) settings_.progress->at_step(step.line, result_, breaches());
             set_place(where_.c_str());
             if (host_.tracer().listening()) host_.tracer().emit(who_, step_event{where_, reader.step_text()});
-            if (looking_ahead_) bound_texts(step);
+            if (outline_ != nullptr) bound_texts(step);
             perform(step);
             if (outline_ != nullptr && step.line >= outline_->last_text_check) drop_texts(who_);
         }
@@ -122,33 +118,27 @@ private:
     // one, and by that `nothing`, which shows what waits. So only as many are
     // kept as those `sent` steps can take, and for a `nothing` a few more to
     // show (it counts the rest): within one long `wait`, too, memory stays
-    // bounded. The file, checked before the run, is read ahead once more, a
-    // stretch at a time.
+    // bounded. The stretches are the outline's, from the file's check.
     void bound_texts(const scenario_step& step) {
         if (step.line >= stretch_end_) {
-            read_stretch(step.line);
-        } else if (step.word == step_word::sent) {
+            enter_stretch(step.line);
+        } else if (step.word == step_word::sent && sents_ahead_ > 0) {
             --sents_ahead_;
         }
         host_.limit_unread(sents_ahead_ + (nothing_ends_ ? nothing_shows : 0));
     }
 
-    // Reads ahead to the end of the stretch after `line`, counting its `sent` steps.
-    void read_stretch(int line) {
-        sents_ahead_ = 0;
-        nothing_ends_ = false;
-        stretch_end_ = INT_MAX;
-        scenario_step next;
-        input_error error;
-        while (ahead_.next(next, error)) {
-            if (next.line <= line) continue;
-            if (next.word == step_word::sent) ++sents_ahead_;
-            if (next.word != step_word::forget && next.word != step_word::start && next.word != step_word::nothing)
-                continue;
-            stretch_end_ = next.line;
-            nothing_ends_ = next.word == step_word::nothing;
-            return;
-        }
+    // Takes the stretch that runs on after `line`. Entered in its middle (at
+    // the first step), it counts the `sent` steps before `line` too: a few
+    // texts more are kept, never fewer.
+    void enter_stretch(int line) {
+        const std::vector<text_stretch>& all = outline_->stretches;
+        while (next_stretch_ < all.size() && all[next_stretch_].end_line <= line) ++next_stretch_;
+        const text_stretch none{INT_MAX, 0, false};
+        const text_stretch& now = next_stretch_ < all.size() ? all[next_stretch_] : none;
+        sents_ahead_ = now.sents;
+        nothing_ends_ = now.ends_with_nothing;
+        stretch_end_ = now.end_line;
     }
 
     // ---- events
@@ -277,11 +267,10 @@ private:
     int who_ = 0;        // the panel object of the last 'start'
     request_answer last_answer_;
     bool asked_ = false;
-    // Reading ahead (with an outline): the stretch after the step being
-    // performed ends at line stretch_end_, holds sents_ahead_ `sent` steps,
-    // and whether a `nothing` ends it.
-    scenario_reader ahead_;
-    bool looking_ahead_ = false;
+    // With an outline: the stretch after the step being performed (the
+    // outline's next_stretch_) ends at line stretch_end_, holds sents_ahead_
+    // `sent` steps still to come, and whether a `nothing` ends it.
+    std::size_t next_stretch_ = 0;
     int stretch_end_ = 0;
     std::size_t sents_ahead_ = 0;
     bool nothing_ends_ = false;

@@ -333,10 +333,11 @@ void start_call_watchdog(int milliseconds) {
 }
 
 void set_calling_module(bool calling) {
-    // A copy made without fork() (no fork handler ran) ends as its call into
-    // the module returns: checked once a call, not at each message of the
-    // panel's, since asking the process number is a system call.
-    if (!calling && guard_process != 0 && this_process() != guard_process) end_now();
+    // A copy made without fork() (no fork handler ran) ends as a call into
+    // the module returns, at the latest 64 calls after it was made: asking
+    // the process number is a system call, too dear for every call.
+    static unsigned calls_returned = 0;
+    if (!calling && guard_process != 0 && ++calls_returned % 64 == 0 && this_process() != guard_process) end_now();
     if (call_timeout_ms != 0) call_started.store(calling ? now_ms() + 1 : 0);
 }
 
