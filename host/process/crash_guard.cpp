@@ -50,20 +50,31 @@ HANDLE guard_out = INVALID_HANDLE_VALUE;
 int guard_out = -1;
 #endif
 
-void write_error(const char* text, std::size_t length) {
+// Writes all of `text` with plain system calls (what the crash path may
+// use); false when a write fails.
 #if defined(_WIN32)
-    DWORD written = 0;
-    WriteFile(guard_out != INVALID_HANDLE_VALUE ? guard_out : GetStdHandle(STD_ERROR_HANDLE), text,
-              static_cast<DWORD>(length), &written, nullptr);
+bool write_all(HANDLE out, const char* text, std::size_t length) {
+    DWORD done = 0;
+    return WriteFile(out, text, static_cast<DWORD>(length), &done, nullptr) != 0 && done == length;
+}
 #else
-    const int out = guard_out >= 0 ? guard_out : STDERR_FILENO;
+bool write_all(int out, const char* text, std::size_t length) {
     while (length > 0) {
         const ssize_t done = write(out, text, length);
         if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) return;
+        if (done <= 0) return false;
         text += done;
         length -= static_cast<std::size_t>(done);
     }
+    return true;
+}
+#endif
+
+void write_error(const char* text, std::size_t length) {
+#if defined(_WIN32)
+    write_all(guard_out != INVALID_HANDLE_VALUE ? guard_out : GetStdHandle(STD_ERROR_HANDLE), text, length);
+#else
+    write_all(guard_out >= 0 ? guard_out : STDERR_FILENO, text, length);
 #endif
 }
 
@@ -303,25 +314,15 @@ bool write_end_file(const char* path, const end_piece* pieces, std::size_t count
 #if defined(_WIN32)
     HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
-    bool written = true;
-    for (std::size_t i = 0; i < count && written; ++i) {
-        DWORD done = 0;
-        written = WriteFile(file, pieces[i].data, static_cast<DWORD>(pieces[i].size), &done, nullptr) != 0 &&
-                  done == pieces[i].size;
-    }
-    return CloseHandle(file) != 0 && written;
 #else
     const int file = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (file < 0) return false;
+#endif
     bool written = true;
-    for (std::size_t i = 0; i < count && written; ++i) {
-        std::size_t done = 0;
-        while (written && done < pieces[i].size) {
-            const ssize_t now = write(file, pieces[i].data + done, pieces[i].size - done);
-            written = now > 0;
-            if (written) done += static_cast<std::size_t>(now);
-        }
-    }
+    for (std::size_t i = 0; i < count && written; ++i) written = write_all(file, pieces[i].data, pieces[i].size);
+#if defined(_WIN32)
+    return CloseHandle(file) != 0 && written;
+#else
     return close(file) == 0 && written;
 #endif
 }

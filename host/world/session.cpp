@@ -22,34 +22,40 @@ std::string shown_message(const std::string* text, int code) {
     return text != nullptr ? *text : "code " + std::to_string(code);
 }
 
-// A text the module handed the host (a command text, an answer), copied to
-// its NUL while the crash guard counts the reads as the module's: a pointer
-// that cannot be read is the module's fault. The copy's memory is the
-// host's. Texts have no length limit.
-std::string module_text(const void* data) {
-    const bool was = in_module();
-    set_in_module(true);
-    const std::size_t length = std::strlen(static_cast<const char*>(data));
-    set_in_module(false);
-    std::string text(length, '\0');
-    set_in_module(true);
-    std::memcpy(&text[0], data, length);
-    set_in_module(was);
-    return text;
-}
-
-// Marks the host's own code while a panel's call into the host runs, so that
-// a crash or a failed allocation there is told from the module's.
-class host_code_scope {
+// Marks whose code runs now while the host and a panel call each other, so
+// that a crash or a failed allocation is told as the module's or the host's:
+// the host's own code within a panel's call into the host, the module's for
+// the host's reads of memory the module handed it.
+class code_scope {
 public:
-    host_code_scope() : was_(in_module()) { set_in_module(false); }
-    ~host_code_scope() { set_in_module(was_); }
-    host_code_scope(const host_code_scope&) = delete;
-    host_code_scope& operator=(const host_code_scope&) = delete;
+    explicit code_scope(bool module) : was_(in_module()) { set_in_module(module); }
+    ~code_scope() { set_in_module(was_); }
+    code_scope(const code_scope&) = delete;
+    code_scope& operator=(const code_scope&) = delete;
 
 private:
     bool was_;
 };
+
+// A text the module handed the host (a command text, an answer), copied to
+// its NUL: the reads count as the module's, so that a pointer that cannot be
+// read is the module's fault; the copy's memory is the host's. Texts have no
+// length limit.
+std::string module_text(const void* data) {
+    std::size_t length = 0;
+    {
+        const code_scope module_side(true);
+        length = std::strlen(static_cast<const char*>(data));
+    }
+    std::string text;
+    {
+        const code_scope host_side(false);
+        text.assign(length, '\0');
+    }
+    const code_scope module_side(true);
+    std::memcpy(&text[0], data, length);
+    return text;
+}
 
 }  // namespace
 
@@ -116,7 +122,7 @@ void session::sync_time() { trace_.set_time(world_.now()); }
 
 bool session::on_debug_text(const char* text) {
     const std::size_t length = std::strlen(text);  // read as the module's code: a bad text is its fault
-    const host_code_scope host_side;
+    const code_scope host_side(false);
     if (!trace_.listening()) return false;
     trace_.emit(calling_, debug_event{std::string_view(text, length)});
     return true;
@@ -375,7 +381,7 @@ void* session::from_panel(int who, void* data, int code) {
         note_foreign_call(who, code);
         return nullptr;
     }
-    const host_code_scope host_side;
+    const code_scope host_side(false);
     panel_record* rec = record(who);
     if (rec == nullptr) return nullptr;
     sync_time();

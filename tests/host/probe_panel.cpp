@@ -16,6 +16,7 @@
 #include "command_parts.h"
 #include "mivo_client_callback.h"
 #include "mivo_events.h"
+#include "module_talk.h"
 
 #include "crash_now.h"
 
@@ -40,14 +41,11 @@ namespace {
 mivo_client_callback* earlier_host = nullptr;  // the host of the panel made before this one
 #endif
 
-// A copy of a text of the host's; null gives the empty text.
-std::string text_of(const char* text) { return text ? std::string(text) : std::string(); }
-
 class probe_panel : public mivo_client_callback {
 public:
     probe_panel(mivo_client_callback* host, const char* path) : host_(host), path_(text_of(path)) {
 #if PROBE_FAULT == PROBE_AFTER_DESTRUCTOR
-        if (earlier_host != nullptr && earlier_host != host) send_to(earlier_host, "ET 9");
+        if (earlier_host != nullptr && earlier_host != host) send_command(earlier_host, "ET 9");
         earlier_host = host;
 #endif
         look_up();
@@ -90,10 +88,7 @@ public:
     }
 
 private:
-    static void* send_to(mivo_client_callback* host, const std::string& text) {
-        return host ? host->exchange(const_cast<char*>(text.c_str()), MIVO_COMMAND) : nullptr;
-    }
-    void* send(const std::string& text) { return send_to(host_, text); }
+    void* send(const std::string& text) { return send_command(host_, text); }
 
     void look_up() {
         void* reply = send("SD 'Ostrel HD-SDI Router'");

@@ -18,6 +18,7 @@
 #include "command_parts.h"
 #include "mivo_client_callback.h"
 #include "mivo_events.h"
+#include "../module_talk.h"
 
 #define HOSTILE_GARBAGE_ANSWER 1  // answers every command request with the pointer 0x10
 #define HOSTILE_FREED_BUFFER 2    // releases the host's command_parts buffer of a button event
@@ -62,9 +63,7 @@ public:
     }
 
 private:
-    void* send(const std::string& text) {
-        return host_ ? host_->exchange(const_cast<char*>(text.c_str()), MIVO_COMMAND) : nullptr;
-    }
+    void* send(const std::string& text) { return send_command(host_, text); }
 
     void on_button(const button_event* event) {
         command_parts* parts = const_cast<command_parts*>(event->parts);

@@ -9,6 +9,7 @@
 
 #include "mivo_client_callback.h"
 #include "mivo_events.h"
+#include "../module_talk.h"
 
 #include <csignal>
 #if defined(_WIN32)
@@ -31,9 +32,6 @@ namespace {
 
 constexpr std::size_t flood_bytes = 20u << 20;
 constexpr int flood_events = 3;
-
-// A copy of a text of the host's; null gives the empty text.
-std::string text_of(const char* text) { return text ? std::string(text) : std::string(); }
 
 #if HOSTILE_FAULT == HOSTILE_FORK
 // Forks once a process; the original notes the copy's number, the copy (were
@@ -119,9 +117,7 @@ public:
     }
 
 private:
-    void send(const std::string& text) {
-        if (host_ != nullptr) host_->exchange(const_cast<char*>(text.c_str()), MIVO_COMMAND);
-    }
+    void send(const std::string& text) { send_command(host_, text); }
 
     mivo_client_callback* host_;
 };

@@ -15,14 +15,13 @@
 #include "command_parts.h"
 #include "mivo_client_callback.h"
 #include "mivo_events.h"
+#include "../module_talk.h"
 
 #define HOSTILE_STATUS_CRASH 1  // crashes on a router status report of destination 64
 #define HOSTILE_VALUE_HANG 2    // never returns from a value notice
 #define HOSTILE_EXTRA_TEXT 3    // sends one text more than asked, in its constructor
 
 namespace {
-
-std::string text_of(const char* text) { return text ? std::string(text) : std::string(); }
 
 class play_panel : public mivo_client_callback {
 public:
@@ -68,9 +67,7 @@ public:
     }
 
 private:
-    void* send(const std::string& text) {
-        return host_ ? host_->exchange(const_cast<char*>(text.c_str()), MIVO_COMMAND) : nullptr;
-    }
+    void* send(const std::string& text) { return send_command(host_, text); }
 
     void on_button(const button_event* event) {
         if (text_of(event->control) != "Sources" || event->parts == nullptr) return;
