@@ -16,12 +16,25 @@ constexpr std::size_t block_head = 16;
 
 }  // namespace
 
-host_button::host_button(const std::string& panel, const std::string& control, const char* command)
-    : panel_(panel), control_(control), parts_(command), event_{} {
+host_button::host_button(std::string_view panel, std::string_view control, const char* command)
+    : parts_(nullptr), event_{} {
+    set(panel, control, command);
+}
+
+host_button::host_button() : host_button(std::string_view(), std::string_view(), nullptr) {}
+
+void host_button::set(std::string_view panel, std::string_view control, const char* command) {
+    panel_.assign(panel);
+    control_.assign(control);
+    parts_.buffer = nullptr;  // the copy is block_'s, never the parser's to release
+    parts_.parse(command);
     if (parts_.buffer != nullptr) {
         // The parser's copy moves into the host's block; its fields follow it.
         const std::size_t length = std::strlen(command);
-        block_.reset(new char[block_head + length + 1]());
+        if (block_size_ < block_head + length + 1) {
+            block_size_ = block_head + length + 1;
+            block_.reset(new char[block_size_]());
+        }
         char* const moved = block_.get() + block_head;
         std::memcpy(moved, parts_.buffer, length + 1);
         char* const from = parts_.buffer;
@@ -44,17 +57,19 @@ host_button::host_button(const std::string& panel, const std::string& control, c
 
 host_button::~host_button() { parts_.buffer = nullptr; }  // the block is block_'s
 
-host_button::copy::copy(const host_button& button)
-    : event_(button.event_),
-      name_(button.parts_.name),
-      value_(button.parts_.value),
-      count_(button.parts_.count),
-      hasValue_(button.parts_.hasValue),
-      buffer_(button.parts_.buffer),
-      panel_(button.panel_),
-      control_(button.control_),
-      nameText_(button.parts_.name),
-      valueText_(button.parts_.value) {
+host_button::copy::copy(const host_button& button) { take(button); }
+
+void host_button::copy::take(const host_button& button) {
+    event_ = button.event_;
+    name_ = button.parts_.name;
+    value_ = button.parts_.value;
+    count_ = button.parts_.count;
+    hasValue_ = button.parts_.hasValue;
+    buffer_ = button.parts_.buffer;
+    panel_.assign(button.panel_);
+    control_.assign(button.control_);
+    nameText_.assign(button.parts_.name);
+    valueText_.assign(button.parts_.value);
     std::memcpy(subs_, button.parts_.subs, sizeof subs_);
 }
 
@@ -69,14 +84,19 @@ bool host_button::same_as(const copy& before) const {
            before.valueText_ == parts_.value;
 }
 
-host_router_status::host_router_status(std::int32_t device, std::int32_t index, const std::string& text) {
+host_router_status::host_router_status(std::int32_t device, std::int32_t index, std::string_view text) {
+    set(device, index, text);
+}
+
+void host_router_status::set(std::int32_t device, std::int32_t index, std::string_view text) {
     const std::size_t bytes = offsetof(router_status_event, text) + text.size() + 1;
     storage_.assign((bytes + sizeof(std::int32_t) - 1) / sizeof(std::int32_t), 0);
     auto* event = new (storage_.data()) router_status_event{};
     event->device = device;
     event->index = index;
     char* textBytes = reinterpret_cast<char*>(storage_.data()) + offsetof(router_status_event, text);
-    std::memcpy(textBytes, text.c_str(), text.size() + 1);
+    if (!text.empty()) std::memcpy(textBytes, text.data(), text.size());
+    textBytes[text.size()] = '\0';
 }
 
 std::optional<std::string> host_request(mivo_client_callback& panel, const char* text) {

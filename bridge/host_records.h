@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "command_parts.h"
@@ -21,11 +22,17 @@
 // everything the record points to. The split command's copy lies inside a
 // block of the host's own, past a zeroed head, so that a panel releasing it
 // fails in its own call (the allocator refuses a pointer it never gave), and
-// the host never releases a pointer the panel could have changed.
+// the host never releases a pointer the panel could have changed. A host
+// that delivers many events keeps one and sets it again for each, so that
+// its storage is reused.
 class host_button {
 public:
-    host_button(const std::string& panel, const std::string& control, const char* command);
+    host_button(std::string_view panel, std::string_view control, const char* command);
+    // The record of a null command, to be set before use.
+    host_button();
     ~host_button();
+    // Makes this the record of another event, reusing its storage.
+    void set(std::string_view panel, std::string_view control, const char* command);
     host_button(const host_button&) = delete;
     host_button& operator=(const host_button&) = delete;
 
@@ -37,16 +44,19 @@ public:
     class copy {
     public:
         explicit copy(const host_button& button);
+        copy() = default;
+        // Takes what `button` holds now, reusing this copy's storage.
+        void take(const host_button& button);
 
     private:
         friend class host_button;
-        button_event event_;
-        const char* name_;
-        const char* subs_[command_parts::maxSubs];
-        const char* value_;
-        std::int32_t count_;
-        bool hasValue_;
-        const char* buffer_;
+        button_event event_{};
+        const char* name_ = nullptr;
+        const char* subs_[command_parts::maxSubs] = {};
+        const char* value_ = nullptr;
+        std::int32_t count_ = 0;
+        bool hasValue_ = false;
+        const char* buffer_ = nullptr;
         std::string panel_, control_, nameText_, valueText_;
     };
     // True when nothing of `before` changed. The texts are read only when
@@ -58,6 +68,7 @@ private:
     std::string control_;
     command_parts parts_;
     std::unique_ptr<char[]> block_;  // holds parts_.buffer, past its head
+    std::size_t block_size_ = 0;     // the bytes of block_
     button_event event_;
 };
 
@@ -66,7 +77,10 @@ private:
 // and from offset 16 the text and its NUL, rounded up to a whole word.
 class host_router_status {
 public:
-    host_router_status(std::int32_t device, std::int32_t index, const std::string& text);
+    host_router_status(std::int32_t device, std::int32_t index, std::string_view text);
+    host_router_status() : host_router_status(0, 0, std::string_view()) {}
+    // Makes this the record of another report, reusing its storage.
+    void set(std::int32_t device, std::int32_t index, std::string_view text);
 
     router_status_event* record() { return reinterpret_cast<router_status_event*>(storage_.data()); }
     // The record's bytes, as words.
@@ -76,6 +90,9 @@ public:
     class copy {
     public:
         explicit copy(const host_router_status& status) : words_(status.storage_) {}
+        copy() = default;
+        // Takes the record's bytes as they are now, reusing this copy's storage.
+        void take(const host_router_status& status) { words_.assign(status.storage_.begin(), status.storage_.end()); }
 
     private:
         friend class host_router_status;

@@ -13,7 +13,7 @@ bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
 std::string field_name(std::size_t index) { return "field " + std::to_string(index + 1); }
 
 // Reads one field starting at `at` (just after its space); advances `at` past it.
-bool read_field(const std::string& text, std::size_t& at, text_field& field, std::string& error, std::size_t index) {
+bool read_field(std::string_view text, std::size_t& at, text_field& field, std::string& error, std::size_t index) {
     if (at >= text.size()) {
         error = "space at the end";
         return false;
@@ -26,7 +26,7 @@ bool read_field(const std::string& text, std::size_t& at, text_field& field, std
         std::size_t close = at + 1;
         while (true) {
             close = text.find('\'', close);
-            if (close == std::string::npos) {
+            if (close == std::string_view::npos) {
                 error = "unclosed quote in " + field_name(index);
                 return false;
             }
@@ -39,10 +39,10 @@ bool read_field(const std::string& text, std::size_t& at, text_field& field, std
         return true;
     }
     std::size_t end = text.find(' ', at);
-    if (end == std::string::npos) end = text.size();
+    if (end == std::string_view::npos) end = text.size();
     field.quoted = false;
     field.text = text.substr(at, end - at);
-    if (field.text.find('\'') != std::string::npos) {
+    if (field.text.find('\'') != std::string_view::npos) {
         error = "stray quote in " + field_name(index);
         return false;
     }
@@ -77,8 +77,10 @@ bool check_field(const text_field& field, char kind, const mivo_host_command& fo
 
 }  // namespace
 
-bool split_command_text(const std::string& text, read_command& out, std::string& error) {
-    out = read_command{};
+bool split_command_text(std::string_view text, read_command& out, std::string& error) {
+    out.word = std::string_view();
+    out.fields.clear();
+    out.form = nullptr;
     if (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
         error = "line end at the end";
         return false;
@@ -102,9 +104,10 @@ bool split_command_text(const std::string& text, read_command& out, std::string&
     return true;
 }
 
-const mivo_host_command* find_host_command(const std::string& word) {
+const mivo_host_command* find_host_command(std::string_view word) {
+    if (word.size() != 2) return nullptr;
     for (const mivo_host_command& command : mivo_host_commands) {
-        if (word == command.word) return &command;
+        if (word[0] == command.word[0] && word[1] == command.word[1] && command.word[2] == '\0') return &command;
     }
     return nullptr;
 }
@@ -118,21 +121,21 @@ bool check_command_form(read_command& out, std::string& error) {
     const std::size_t most = std::strlen(out.form->fields);
     const std::size_t least = static_cast<std::size_t>(out.form->required);
     if (out.fields.size() < least || out.fields.size() > most) {
-        error = out.word + " takes " +
+        error = std::string(out.word) + " takes " +
                 (least == most ? std::to_string(most) : std::to_string(least) + " to " + std::to_string(most)) +
                 " fields, got " + std::to_string(out.fields.size());
         return false;
     }
     for (std::size_t i = 0; i < out.fields.size(); ++i) {
         if (!check_field(out.fields[i], out.form->fields[i], *out.form, i, error)) {
-            error = out.word + ": " + error;
+            error = std::string(out.word) + ": " + error;
             return false;
         }
     }
     return true;
 }
 
-bool parse_number_field(const std::string& text, std::int32_t& value) {
+bool parse_number_field(std::string_view text, std::int32_t& value) {
     std::size_t at = 0;
     const bool negative = !text.empty() && text[0] == '-';
     if (negative) at = 1;

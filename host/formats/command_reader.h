@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mivo_host.h"
@@ -13,29 +14,32 @@ namespace mivo_host_emu {
 
 struct text_field {
     bool quoted = false;
-    std::string text;  // without its quotes
+    std::string_view text;  // without its quotes, in the text that was split
 };
 
-// A command text as read: its word, its fields, and the form it was checked against.
+// A command text as read: its word, its fields, and the form it was checked
+// against. The texts are views into the text that was split, valid as long as
+// it is; a reader that splits many texts keeps one read_command, whose
+// storage is reused.
 struct read_command {
-    std::string word;
+    std::string_view word;
     std::vector<text_field> fields;
     const mivo_host_command* form = nullptr;  // the word's declared form; null when unknown
 };
 
 // Splits `text` into word and fields. On a malformed text returns false with
 // `error` saying what is wrong (no word, double space, unclosed quote, ...).
-bool split_command_text(const std::string& text, read_command& out, std::string& error);
+bool split_command_text(std::string_view text, read_command& out, std::string& error);
 
 // The declared form of `word`, or null.
-const mivo_host_command* find_host_command(const std::string& word);
+const mivo_host_command* find_host_command(std::string_view word);
 
 // Checks the fields of a split text against its word's form: count and kinds.
 // Sets `out.form`; returns false with `error` for an unknown word or a bad field.
 bool check_command_form(read_command& out, std::string& error);
 
 // A number field's value; false when `text` is not a plain signed 32-bit decimal.
-bool parse_number_field(const std::string& text, std::int32_t& value);
+bool parse_number_field(std::string_view text, std::int32_t& value);
 
 }  // namespace mivo_host_emu
 

@@ -3,31 +3,31 @@
 
 namespace mivo_host_emu {
 
-const std::string* control::value(const std::string& command_name) const {
+const std::string* control::value(std::string_view command_name) const {
     for (const auto& entry : values) {
         if (entry.first == command_name) return &entry.second;
     }
     return nullptr;
 }
 
-void control::set(const std::string& command_name, const std::string& text) {
+void control::set(std::string_view command_name, std::string_view text) {
     for (auto& entry : values) {
         if (entry.first == command_name) {
-            entry.second = text;
+            entry.second.assign(text);
             return;
         }
     }
-    values.emplace_back(command_name, text);
+    values.emplace_back(std::string(command_name), std::string(text));
 }
 
-control* panel_layout::find(const std::string& control_id) {
+control* panel_layout::find(std::string_view control_id) {
     for (control& each : controls) {
         if (each.id == control_id) return &each;
     }
     return nullptr;
 }
 
-const control* panel_layout::find(const std::string& control_id) const {
+const control* panel_layout::find(std::string_view control_id) const {
     for (const control& each : controls) {
         if (each.id == control_id) return &each;
     }

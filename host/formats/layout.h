@@ -4,6 +4,7 @@
 #define MIVO_HOST_LAYOUT_H
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,8 +25,9 @@ struct control {
     std::vector<std::pair<std::string, std::string>> values;
 
     // The value of `command`; null when it has none.
-    const std::string* value(const std::string& command_name) const;
-    void set(const std::string& command_name, const std::string& text);
+    const std::string* value(std::string_view command_name) const;
+    // Sets it, reusing the storage of the value it replaces.
+    void set(std::string_view command_name, std::string_view text);
 };
 
 struct panel_layout {
@@ -33,8 +35,8 @@ struct panel_layout {
     std::string title;
     std::vector<control> controls;
 
-    control* find(const std::string& control_id);
-    const control* find(const std::string& control_id) const;
+    control* find(std::string_view control_id);
+    const control* find(std::string_view control_id) const;
 };
 
 // Reads every panel of a layout file. False with `error` ("file:line: ...").

@@ -10,7 +10,7 @@ namespace {
 
 struct step_form {
     step_word word;
-    const char* name;
+    std::string_view name;
     std::size_t least;
     std::size_t most;
     std::initializer_list<std::size_t> numbers;  // which arguments are integers
@@ -40,14 +40,14 @@ const step_form step_forms[] = {
 };
 static_assert(sizeof step_forms / sizeof *step_forms == step_word_count, "one form per step word");
 
-const step_form* find_form(const std::string& word) {
+const step_form* find_form(std::string_view word) {
     for (const step_form& form : step_forms) {
         if (word == form.name) return &form;
     }
     return nullptr;
 }
 
-bool check_step(const step_form& form, scenario_step& step, std::string& error) {
+bool check_step(const step_form& form, step_view& step, std::string& error) {
     if (form.word == step_word::sent) {
         if (step.rest.empty()) {
             error = "expected: sent TEXT";
@@ -59,6 +59,7 @@ bool check_step(const step_form& form, scenario_step& step, std::string& error) 
         error = std::string("expected: ") + form.usage;
         return false;
     }
+    std::size_t count = 0;
     for (const std::size_t index : form.numbers) {
         std::int32_t value = 0;
         if (!parse_int(step.args[index], value)) {
@@ -66,7 +67,7 @@ bool check_step(const step_form& form, scenario_step& step, std::string& error) 
                 "argument " + std::to_string(index + 1) + " must be a number, got '" + echoed(step.args[index]) + "'";
             return false;
         }
-        step.numbers.push_back(value);
+        step.numbers[count++] = value;
     }
     if (form.word == step_word::wait && step.numbers[0] < 0) {
         error = "wait takes a time of 0 or more milliseconds";
@@ -81,7 +82,7 @@ bool check_step(const step_form& form, scenario_step& step, std::string& error) 
 
 }  // namespace
 
-const char* step_word_name(step_word word) { return step_forms[static_cast<int>(word)].name; }
+const char* step_word_name(step_word word) { return step_forms[static_cast<int>(word)].name.data(); }
 
 bool scenario_reader::open(const std::string& path, input_error& error) { return lines_.open(path, error, {"sent"}); }
 
@@ -93,11 +94,24 @@ std::string_view scenario_reader::step_text() const {
 }
 
 bool scenario_reader::next(scenario_step& step, input_error& error) {
+    if (!next(view_, error)) return false;
+    step.line = view_.line;
+    step.word = view_.word;
+    step.args.assign(view_.args.begin(), view_.args.end());
+    step.rest.assign(view_.rest);
+    std::size_t numbers = 0;
+    for (const step_form& form : step_forms) {
+        if (form.word == view_.word) numbers = form.numbers.size();
+    }
+    step.numbers.assign(view_.numbers, view_.numbers + numbers);
+    return true;
+}
+
+bool scenario_reader::next(step_view& step, input_error& error) {
     if (!lines_.next(line_, error)) return false;
     step.line = line_.number;
-    step.args.assign(line_.tokens.begin() + 1, line_.tokens.end());
+    step.args = step_words(line_.tokens.data() + 1, line_.tokens.size() - 1);
     step.rest = line_.rest;
-    step.numbers.clear();
     const step_form* form = find_form(line_.tokens[0]);
     std::string problem;
     if (form == nullptr) {
@@ -123,7 +137,7 @@ bool read_scenario(const std::string& path, scenario& out, input_error& error) {
 bool check_scenario(const std::string& path, input_error& error, scenario_outline* outline) {
     scenario_reader reader;
     if (!reader.open(path, error)) return false;
-    scenario_step step;
+    step_view step;
     text_stretch stretch;
     while (reader.next(step, error)) {
         if (outline == nullptr) continue;

@@ -1,7 +1,8 @@
 // Scenario files: one step a line (format in host/README.md), each parsed
 // once into a typed step: its word, its arguments, its numbers checked. The
 // reader hands out one step at a time, so a scenario of any length is read in
-// the memory of one line.
+// the memory of one line; a player takes it as a step_view, whose texts stay
+// in the reader's block, so that a step costs no copy.
 #ifndef MIVO_HOST_SCENARIO_FILE_H
 #define MIVO_HOST_SCENARIO_FILE_H
 
@@ -37,6 +38,35 @@ enum class step_word {
 };
 constexpr int step_word_count = 18;
 
+// The arguments of a step as views into its line.
+class step_words {
+public:
+    step_words() = default;
+    step_words(const std::string_view* words, std::size_t count) : words_(words), count_(count) {}
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    const std::string_view& operator[](std::size_t index) const { return words_[index]; }
+    const std::string_view* begin() const { return words_; }
+    const std::string_view* end() const { return words_ + count_; }
+
+private:
+    const std::string_view* words_ = nullptr;
+    std::size_t count_ = 0;
+};
+
+// The most numeric arguments a step has ("route" and "routed").
+constexpr std::size_t most_step_numbers = 3;
+
+// One step as the reader hands it out: valid until its next step.
+struct step_view {
+    int line = 0;
+    step_word word = step_word::start;
+    step_words args;                                      // the tokens after the word
+    std::string_view rest;                                // "sent": the expected text, verbatim
+    std::int32_t numbers[most_step_numbers] = {0, 0, 0};  // the numeric arguments, in order
+};
+
+// A step that owns its texts (a whole scenario read into memory).
 struct scenario_step {
     int line = 0;
     step_word word = step_word::start;
@@ -54,6 +84,8 @@ public:
     bool open(const std::string& path, input_error& error);
     // The next step; false at the end, or on a bad line with `error` set
     // ("path:N: ...").
+    bool next(step_view& step, input_error& error);
+    // The same, copied.
     bool next(scenario_step& step, input_error& error);
     const std::string& path() const { return lines_.path(); }
     // The line of the last step `next` returned, as written, without the
@@ -62,7 +94,8 @@ public:
 
 private:
     text_reader lines_;
-    file_line line_;
+    line_view line_;
+    step_view view_;  // for next(scenario_step&)
 };
 
 // Reads a whole scenario file, checking every line; for a check before a run

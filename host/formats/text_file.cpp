@@ -2,15 +2,15 @@
 #include "formats/text_file.h"
 
 #include <cstdio>
-#include <cerrno>
-#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 #include <utility>
 
 namespace mivo_host_emu {
 
-bool split_tokens(const std::string& line, std::vector<std::string>& tokens, std::string& error) {
+bool split_token_views(std::string_view line, std::vector<std::string_view>& tokens, std::string& error) {
     tokens.clear();
     std::size_t at = 0;
     while (at < line.size()) {
@@ -22,7 +22,7 @@ bool split_tokens(const std::string& line, std::vector<std::string>& tokens, std
         if (c == '#') break;
         if (c == '\'' || c == '"') {
             const std::size_t close = line.find(c, at + 1);
-            if (close == std::string::npos) {
+            if (close == std::string_view::npos) {
                 error = std::string("unclosed ") + (c == '"' ? "double quote" : "quote");
                 return false;
             }
@@ -38,27 +38,35 @@ bool split_tokens(const std::string& line, std::vector<std::string>& tokens, std
     return true;
 }
 
+bool split_tokens(const std::string& line, std::vector<std::string>& tokens, std::string& error) {
+    std::vector<std::string_view> views;
+    tokens.clear();
+    if (!split_token_views(line, views, error)) return false;
+    tokens.assign(views.begin(), views.end());
+    return true;
+}
+
 namespace {
 
 // The first word of a line and where the text after it (and one space) begins.
-std::string first_word(const std::string& text, std::size_t& rest_at) {
-    std::size_t start = text.find_first_not_of(" \t");
-    if (start == std::string::npos) {
-        rest_at = text.size();
-        return "";
-    }
-    std::size_t end = text.find_first_of(" \t", start);
-    if (end == std::string::npos) end = text.size();
+std::string_view first_word(std::string_view text, std::size_t& rest_at) {
+    std::size_t start = 0;
+    while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) ++start;
+    std::size_t end = start;
+    while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
     rest_at = end < text.size() ? end + 1 : end;
     return text.substr(start, end - start);
 }
 
-bool is_raw(const std::string& word, const std::vector<std::string>& raw_words) {
+bool is_raw(std::string_view word, const std::vector<std::string>& raw_words) {
     for (const std::string& raw : raw_words) {
         if (word == raw) return true;
     }
     return false;
 }
+
+// The size of a block the reader fills at once; a longer line grows it.
+constexpr std::size_t block_size = 64u << 10;
 
 }  // namespace
 
@@ -78,29 +86,61 @@ bool text_reader::open(const std::string& path, input_error& error, std::vector<
     path_ = path;
     raw_words_ = std::move(raw_words);
     number_ = 0;
+    begin_ = end_ = 0;
+    at_end_ = false;
+    text_ = std::string_view();
     if (!check_input_file(path, error)) return false;
-    in_.open(path, std::ios::binary);
-    if (in_) return true;
+    file_.reset(std::fopen(path.c_str(), "rb"));
+    if (file_) return true;
     error.message = path + ": cannot open the file";
     return false;
 }
 
-bool text_reader::next(file_line& line, input_error& error) {
-    while (std::getline(in_, text_)) {
+bool text_reader::next_text() {
+    while (true) {
+        const char* const from = block_.data() + begin_;
+        const void* const line_end = std::memchr(from, '\n', end_ - begin_);
+        if (line_end != nullptr) {
+            const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(line_end) - from);
+            text_ = std::string_view(from, length);
+            begin_ += length + 1;
+            return true;
+        }
+        if (at_end_ || !file_) {
+            if (begin_ == end_) return false;
+            text_ = std::string_view(from, end_ - begin_);  // the last line, without a line end
+            begin_ = end_;
+            return true;
+        }
+        // Keep the part line at the front and fill the block behind it.
+        const std::size_t kept = end_ - begin_;
+        if (kept > 0 && begin_ > 0) std::memmove(block_.data(), from, kept);
+        begin_ = 0;
+        end_ = kept;
+        if (block_.size() < block_size) block_.resize(block_size);
+        if (end_ == block_.size()) block_.resize(block_.size() * 2);
+        const std::size_t got = std::fread(block_.data() + end_, 1, block_.size() - end_, file_.get());
+        end_ += got;
+        if (got == 0) at_end_ = true;
+    }
+}
+
+bool text_reader::next(line_view& line, input_error& error) {
+    while (next_text()) {
         ++number_;
-        if (!text_.empty() && text_.back() == '\r') text_.pop_back();
+        if (!text_.empty() && text_.back() == '\r') text_.remove_suffix(1);
         line.number = number_;
         line.tokens.clear();
-        line.rest.clear();
+        line.rest = std::string_view();
         std::size_t rest_at = 0;
-        const std::string word = first_word(text_, rest_at);
-        if (is_raw(word, raw_words_)) {
+        const std::string_view word = first_word(text_, rest_at);
+        if (!word.empty() && is_raw(word, raw_words_)) {
             line.tokens.push_back(word);
-            line.rest.assign(text_, rest_at, std::string::npos);
+            line.rest = text_.substr(rest_at);
             return true;
         }
         std::string problem;
-        if (!split_tokens(text_, line.tokens, problem)) {
+        if (!split_token_views(text_, line.tokens, problem)) {
             error.message = located(path_, number_, problem);
             return false;
         }
@@ -108,6 +148,14 @@ bool text_reader::next(file_line& line, input_error& error) {
     }
     error.message.clear();
     return false;
+}
+
+bool text_reader::next(file_line& line, input_error& error) {
+    if (!next(views_, error)) return false;
+    line.number = views_.number;
+    line.tokens.assign(views_.tokens.begin(), views_.tokens.end());
+    line.rest.assign(views_.rest);
+    return true;
 }
 
 bool read_text_file(const std::string& path, std::vector<file_line>& lines, input_error& error,
@@ -120,7 +168,7 @@ bool read_text_file(const std::string& path, std::vector<file_line>& lines, inpu
     return error.message.empty();
 }
 
-std::string echoed(const std::string& text, std::size_t limit) {
+std::string echoed(std::string_view text, std::size_t limit) {
     static const char digits[] = "0123456789ABCDEF";
     std::string shown;
     for (const char c : text) {
@@ -145,22 +193,24 @@ bool write_whole_file(const std::string& path, const std::string& text) {
     return std::fclose(file) == 0 && written;
 }
 
-std::string echoed_quoted(const std::string& text) { return "\"" + echoed(text) + "\""; }
+std::string echoed_quoted(std::string_view text) { return "\"" + echoed(text) + "\""; }
 
 std::string located(const std::string& path, int line, const std::string& message) {
     return path + ":" + std::to_string(line) + ": " + message;
 }
 
-bool parse_int(const std::string& text, std::int32_t& value) {
+bool parse_int(std::string_view text, std::int32_t& value) {
     if (text.empty() || text.size() > 12) return false;
-    std::size_t at = (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    const bool negative = text[0] == '-';
+    std::size_t at = (negative || text[0] == '+') ? 1 : 0;
     if (at == text.size()) return false;
-    for (std::size_t i = at; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
+    std::int64_t magnitude = 0;
+    for (; at < text.size(); ++at) {
+        if (text[at] < '0' || text[at] > '9') return false;
+        magnitude = magnitude * 10 + (text[at] - '0');
     }
-    errno = 0;
-    const long long parsed = std::strtoll(text.c_str(), nullptr, 10);
-    if (errno != 0 || parsed < INT32_MIN || parsed > INT32_MAX) return false;
+    const std::int64_t parsed = negative ? -magnitude : magnitude;
+    if (parsed < INT32_MIN || parsed > INT32_MAX) return false;
     value = static_cast<std::int32_t>(parsed);
     return true;
 }

@@ -4,8 +4,10 @@
 #define MIVO_HOST_TEXT_FILE_H
 
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mivo_host_emu {
@@ -18,6 +20,14 @@ struct file_line {
     std::string rest;  // for a raw line: everything after the first word and one space
 };
 
+// The same line as views into the reader's buffer, valid until its next
+// line: what a reader of a long file takes, so that a line costs no copy.
+struct line_view {
+    int number = 0;
+    std::vector<std::string_view> tokens;  // its storage is kept from line to line
+    std::string_view rest;
+};
+
 // An error in an input file, already formatted as "file:line: message".
 struct input_error {
     std::string message;
@@ -28,13 +38,17 @@ struct input_error {
 // '#' where a token would begin starts a comment that runs to the line end.
 // Returns false with `error` (without location) on an unclosed quote.
 bool split_tokens(const std::string& line, std::vector<std::string>& tokens, std::string& error);
+// The same rule, the tokens as views into `line`.
+bool split_token_views(std::string_view line, std::vector<std::string_view>& tokens, std::string& error);
 
 // Checks that `path` names a file that can be read: false with `error`
 // ("path: is a directory, not a file", or "path: cannot open the file").
 bool check_input_file(const std::string& path, input_error& error);
 
 // Reads a file one non-blank line at a time, so that a long file costs no
-// more memory than its longest line. Lines as for read_text_file below.
+// more memory than its longest line (and a block the reader fills, 64 KiB,
+// read a block at a time, not a line at a time). Lines as for read_text_file
+// below.
 class text_reader {
 public:
     // Opens `path`; false with `error` as check_input_file says.
@@ -42,15 +56,29 @@ public:
     // The next line that holds something; false at the end, or on a bad line
     // with `error` set ("path:N: ...").
     bool next(file_line& line, input_error& error);
+    // The same as views into the reader's block, valid until the next call.
+    bool next(line_view& line, input_error& error);
     const std::string& path() const { return path_; }
-    // The last line `next` returned, as written (without its line end).
-    const std::string& line_text() const { return text_; }
+    // The last line `next` returned, as written (without its line end);
+    // valid until the next call.
+    std::string_view line_text() const { return text_; }
 
 private:
-    std::ifstream in_;
+    struct file_closer {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    // The next line of the file, whatever it holds, into text_; false at the end.
+    bool next_text();
+
+    std::unique_ptr<std::FILE, file_closer> file_;
     std::string path_;
     std::vector<std::string> raw_words_;
-    std::string text_;  // the line being read; kept to reuse its storage
+    std::vector<char> block_;  // what was read of the file and not yet cut into lines: [begin_, end_)
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    bool at_end_ = false;    // the file has nothing more to read
+    std::string_view text_;  // the line being read, in block_
+    line_view views_;        // for next(file_line&)
     int number_ = 0;
 };
 
@@ -67,9 +95,9 @@ bool read_text_file(const std::string& path, std::vector<file_line>& lines, inpu
 // marker "...(N bytes)", N the length of the whole input. The text itself
 // goes elsewhere (the trace) in full.
 constexpr std::size_t echo_limit = 80;
-std::string echoed(const std::string& text, std::size_t limit = echo_limit);
+std::string echoed(std::string_view text, std::size_t limit = echo_limit);
 // The same between double quotes.
-std::string echoed_quoted(const std::string& text);
+std::string echoed_quoted(std::string_view text);
 
 // Writes `text` as the whole of the file `path`; false when it cannot (the
 // file cannot be made, the disk is full).
@@ -84,7 +112,7 @@ std::string located(const std::string& path, int line, const std::string& messag
 inline const char* plural(long long count, const char* ending = "s") { return count == 1 ? "" : ending; }
 
 // A decimal integer token ("-3", "+7", "12"); false for anything else or out of range.
-bool parse_int(const std::string& text, std::int32_t& value);
+bool parse_int(std::string_view text, std::int32_t& value);
 
 }  // namespace mivo_host_emu
 

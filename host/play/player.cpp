@@ -23,14 +23,14 @@ public:
     play_result run(scenario_reader& reader) {
         set_epilogue(&scenario_player::summary_so_far, this);
         host_.tracer().emit(0, scenario_event{path_});
-        scenario_step step;
+        step_view step;
         input_error error;
         while (reader.next(step, error)) {
-            where_ = located_at(step);
-            host_.contract().set_where(where_);
+            line_ = step.line;
+            host_.contract().set_where_line(path_, step.line);
             if (settings_.progress != nullptr) settings_.progress->at_step(step.line, result_, breaches());
-            set_place(where_.c_str());
-            if (host_.tracer().listening()) host_.tracer().emit(who_, step_event{where_, reader.step_text()});
+            set_place_line(path_.c_str(), step.line);
+            if (host_.tracer().listening()) host_.tracer().emit(who_, step_event{where(), reader.step_text()});
             if (outline_ != nullptr) bound_texts(step);
             perform(step);
             if (outline_ != nullptr && step.line >= outline_->last_text_check) drop_texts(who_);
@@ -57,12 +57,12 @@ public:
     }
 
 private:
-    using action = void (scenario_player::*)(const scenario_step&);
+    using action = void (scenario_player::*)(const step_view&);
     // Indexed by step_word.
     static const action actions[step_word_count];
 
     // The one rule of every step: what it needs and is missing makes it "not run", and nothing is performed.
-    void perform(const scenario_step& step) {
+    void perform(const step_view& step) {
         const std::string why = why_not_run(host_.view(), who_, step);
         if (!why.empty()) return not_run(step, why);
         (this->*actions[static_cast<int>(step.word)])(step);
@@ -70,7 +70,14 @@ private:
 
     const std::vector<breach_record>& breaches() const { return host_.contract().breaches(); }
 
-    std::string located_at(const scenario_step& step) const { return path_ + ":" + std::to_string(step.line); }
+    // The step being performed, "file:line"; made only when something is told of it.
+    const std::string& where() {
+        if (where_line_ != line_) {
+            where_ = path_ + ":" + std::to_string(line_);
+            where_line_ = line_;
+        }
+        return where_;
+    }
 
     // The crash guard's epilogue: the summary of this scenario so far.
     static void summary_so_far(char* buffer, unsigned size, const void* context) {
@@ -83,32 +90,32 @@ private:
     // One line on the error stream, "file:line: message".
     void report(const std::string& message) {
         if (errors_ == nullptr) return;
-        std::fprintf(errors_, "%s: %s\n", where_.c_str(), message.c_str());
+        std::fprintf(errors_, "%s: %s\n", where().c_str(), message.c_str());
         std::fflush(errors_);
     }
 
     // An expectation that did not hold; `message` when given says so instead of "expected ..., got ...".
-    void unmet(const scenario_step& step, const std::string& expected, const std::string& got,
+    void unmet(const step_view& step, const std::string& expected, const std::string& got,
                const std::string& message_given = std::string()) {
         ++result_.unmet;
         if (settings_.keep_unmet) result_.unmet_list.push_back(unmet_expectation{step.line, expected, got});
         const std::string message =
             message_given.empty() ? "expected " + echoed(expected) + ", got " + echoed(got) : message_given;
-        host_.tracer().emit(who_, unmet_event{where_, message});
+        host_.tracer().emit(who_, unmet_event{where(), message});
         report(message);
     }
 
     // An event that could not be performed; it is no expectation.
-    void not_run(const scenario_step& step, const std::string& why) {
+    void not_run(const step_view& step, const std::string& why) {
         ++result_.not_run;
         const std::string message = std::string("'") + step_word_name(step.word) + "' not run: " + why;
-        host_.tracer().emit(who_, not_run_event{where_, message});
+        host_.tracer().emit(who_, not_run_event{where(), message});
         report(message);
     }
 
     void met() {
         ++result_.met;
-        host_.tracer().emit(who_, met_event{where_});
+        if (host_.tracer().listening()) host_.tracer().emit(who_, met_event{where()});
     }
 
     // ---- the texts a later step can read
@@ -119,7 +126,7 @@ private:
     // kept as those `sent` steps can take, and for a `nothing` a few more to
     // show (it counts the rest): within one long `wait`, too, memory stays
     // bounded. The stretches are the outline's, from the file's check.
-    void bound_texts(const scenario_step& step) {
+    void bound_texts(const step_view& step) {
         if (step.line >= stretch_end_) {
             enter_stretch(step.line);
         } else if (step.word == step_word::sent && sents_ahead_ > 0) {
@@ -146,69 +153,73 @@ private:
     // The texts a panel object sent and no step will read any more.
     void drop_texts(int who) { host_.drop_unread(who); }
 
-    void start(const scenario_step& step) {
+    void start(const step_view& step) {
         drop_texts(who_);  // the expectations read the newest panel object's texts only
-        who_ = host_.create(step.args.empty() ? std::string() : step.args[0]);
+        who_ = host_.create(step.args.empty() ? std::string() : std::string(step.args[0]));
         if (!host_.alive(who_)) not_run(step, "the export returned no panel");
     }
 
-    void pick(const scenario_step& step) {
+    void pick(const step_view& step) {
         std::string error;
         if (!host_.pick(who_, step.args[0], step.args[1], step.numbers[0], error)) not_run(step, error);
     }
 
-    void press(const scenario_step& step) { host_.button(who_, step.args[0], step.args[1], step.args[2]); }
+    void press(const step_view& step) { host_.button(who_, step.args[0], step.args[1], step.args[2]); }
 
-    void status(const scenario_step& step) {
-        host_.router_status(who_, step.numbers[0], step.numbers[1], step.args[2]);
-    }
+    void status(const step_view& step) { host_.router_status(who_, step.numbers[0], step.numbers[1], step.args[2]); }
 
-    void route(const scenario_step& step) {
+    void route(const step_view& step) {
         std::string error;
         if (!host_.route(step.numbers[0], step.numbers[1], step.numbers[2], error)) not_run(step, error);
     }
 
-    void wait(const scenario_step& step) { host_.advance(step.numbers[0]); }
+    void wait(const step_view& step) { host_.advance(step.numbers[0]); }
 
-    void request(const scenario_step& step) {
-        last_answer_ = host_.request(who_, step.args.empty() ? nullptr : step.args[0].c_str());
+    void request(const step_view& step) {
+        if (!step.args.empty()) request_text_.assign(step.args[0]);  // NUL-terminated
+        last_answer_ = host_.request(who_, step.args.empty() ? nullptr : request_text_.c_str());
         asked_ = true;
     }
 
-    void value(const scenario_step& step) { host_.value_notice(who_, step.numbers[0]); }
+    void value(const step_view& step) { host_.value_notice(who_, step.numbers[0]); }
 
-    void record(const scenario_step& step) {
-        host_.record_notice(who_, step.args.empty() ? std::string() : step.args[0]);
+    void record(const step_view& step) {
+        host_.record_notice(who_, step.args.empty() ? std::string_view() : step.args[0]);
     }
 
-    void tick(const scenario_step& step) { host_.timer_tick(who_, step.numbers[0]); }
+    void tick(const step_view& step) { host_.timer_tick(who_, step.numbers[0]); }
 
-    void unload(const scenario_step&) { host_.destroy(who_); }
+    void unload(const step_view&) { host_.destroy(who_); }
 
     // ---- expectations
 
     // After texts the scenario does not expect, the expected one still matches: the first of
     // those is reported once as unexpected and the lines after go on with the texts after.
-    void expect_sent(const scenario_step& step) {
-        std::string got;
-        if (!host_.take_unread(who_, got)) return unmet(step, step.rest, "nothing");
-        if (got == step.rest) return met();
+    void expect_sent(const step_view& step) {
+        const std::string* first = host_.first_unread(who_);
+        if (first == nullptr) return unmet(step, std::string(step.rest), "nothing");
+        if (*first == step.rest) {
+            host_.drop_first_unread(who_);
+            return met();
+        }
+        const std::string got = *first;
+        host_.drop_first_unread(who_);
+        const std::string expected(step.rest);
         const std::vector<std::string> waiting = host_.view().unread(who_);
-        const auto found = std::find(waiting.begin(), waiting.end(), step.rest);
-        if (found == waiting.end()) return unmet(step, step.rest, got);
-        std::string skipped;
-        for (auto each = waiting.begin(); each <= found; ++each) host_.take_unread(who_, skipped);
+        const auto found = std::find(waiting.begin(), waiting.end(), expected);
+        if (found == waiting.end()) return unmet(step, expected, got);
+        for (auto each = waiting.begin(); each <= found; ++each) host_.drop_first_unread(who_);
         const auto more = found - waiting.begin();
         const std::string and_more = more == 0 ? std::string() : " and " + std::to_string(more) + " more";
-        unmet(step, step.rest, "unexpected text " + got + and_more, "unexpected text " + echoed(got) + and_more);
+        unmet(step, expected, "unexpected text " + got + and_more, "unexpected text " + echoed(got) + and_more);
     }
 
-    void forget(const scenario_step&) { drop_texts(who_); }
+    void forget(const step_view&) { drop_texts(who_); }
 
-    void expect_nothing(const scenario_step& step) {
+    void expect_nothing(const step_view& step) {
+        if (host_.first_unread(who_) == nullptr && host_.unread_not_kept(who_) == 0) return met();
         const std::vector<std::string> texts = host_.view().unread(who_);
         const std::size_t not_kept = host_.unread_not_kept(who_);
-        if (texts.empty() && not_kept == 0) return met();
         std::string got;
         for (const std::string& text : texts) got += (got.empty() ? "" : " | ") + text;
         if (not_kept > 0) got += " | ... (" + std::to_string(not_kept) + " more, not kept)";
@@ -216,45 +227,50 @@ private:
         unmet(step, "nothing sent", std::to_string(texts.size() + not_kept) + ": " + got);
     }
 
-    void expect_answer(const scenario_step& step) {
+    void expect_answer(const step_view& step) {
         if (!asked_) return unmet(step, "an answer", "no 'request' before it");
-        const std::string want = step.args.empty() ? "null" : quoted(step.args[0]);
-        const std::string got = last_answer_.present ? quoted(last_answer_.text) : "null";
-        if (want == got) return met();
-        unmet(step, "the answer " + want, got);
+        const bool want_null = step.args.empty();
+        if (want_null ? !last_answer_.present : last_answer_.present && last_answer_.text == step.args[0]) return met();
+        const std::string want = want_null ? "null" : quoted(step.args[0]);
+        unmet(step, "the answer " + want, last_answer_.present ? quoted(last_answer_.text) : "null");
     }
 
-    void expect_control(const scenario_step& step) {
-        const auto& a = step.args;
-        const std::string expected = a[0] + "/" + a[1] + " " + a[2] + "=" + quoted(a[3]);
+    void expect_control(const step_view& step) {
+        const std::string_view* a = step.args.begin();
         const panel_layout* panel = host_.view().find_panel(who_, a[0]);
-        if (panel == nullptr) return unmet(step, expected, "no loaded panel '" + a[0] + "'");
-        const control* target = panel->find(a[1]);
-        if (target == nullptr) return unmet(step, expected, "no control '" + a[1] + "' on panel '" + a[0] + "'");
-        const std::string* value = target->value(a[2]);
+        const control* target = panel != nullptr ? panel->find(a[1]) : nullptr;
+        const std::string* value = target != nullptr ? target->value(a[2]) : nullptr;
         if (value != nullptr && *value == a[3]) return met();
-        unmet(step, expected, value ? quoted(*value) : "no " + a[2]);
+        const std::string panel_id(a[0]), control_id(a[1]), command(a[2]);
+        const std::string expected = panel_id + "/" + control_id + " " + command + "=" + quoted(a[3]);
+        if (panel == nullptr) return unmet(step, expected, "no loaded panel '" + panel_id + "'");
+        if (target == nullptr)
+            return unmet(step, expected, "no control '" + control_id + "' on panel '" + panel_id + "'");
+        unmet(step, expected, value ? quoted(*value) : "no " + command);
     }
 
     // routed DEVICE SOURCE DESTINATION, in the order of "RC".
-    void expect_routed(const scenario_step& step) {
-        const auto& n = step.numbers;
-        const std::string expected = "destination " + std::to_string(n[2]) + " on source " + std::to_string(n[1]);
+    void expect_routed(const step_view& step) {
+        const std::int32_t* n = step.numbers;
         const router_setup* router = host_.view().find_router(n[0]);
+        const bool has_destination =
+            router != nullptr && n[2] >= 1 && n[2] <= static_cast<std::int32_t>(router->routed.size());
+        const std::int32_t source = has_destination ? router->routed[static_cast<std::size_t>(n[2] - 1)] : 0;
+        if (has_destination && source == n[1]) return met();
+        const std::string expected = "destination " + std::to_string(n[2]) + " on source " + std::to_string(n[1]);
         if (router == nullptr) return unmet(step, expected, "no router at device " + std::to_string(n[0]));
-        if (n[2] < 1 || n[2] > static_cast<std::int32_t>(router->routed.size()))
+        if (!has_destination)
             return unmet(step, expected,
                          "router " + std::to_string(n[0]) + " has no destination " + std::to_string(n[2]));
-        const std::int32_t source = router->routed[static_cast<std::size_t>(n[2] - 1)];
-        if (source == n[1]) return met();
         unmet(step, expected, "source " + std::to_string(source));
     }
 
-    void expect_timer(const scenario_step& step) {
+    void expect_timer(const step_view& step) {
         const bool want_running = step.args[1] == "running";
         const bool running = host_.view().timer_running(who_, step.numbers[0]);
         if (running == want_running) return met();
-        unmet(step, "timer " + step.args[0] + " " + step.args[1], running ? "running" : "stopped");
+        unmet(step, "timer " + std::string(step.args[0]) + " " + std::string(step.args[1]),
+              running ? "running" : "stopped");
     }
 
     const std::string& path_;
@@ -263,8 +279,11 @@ private:
     const play_settings& settings_;
     const scenario_outline* outline_;  // the file's check; null: keep every text
     play_result result_;
-    std::string where_;  // the step being performed, "file:line"
-    int who_ = 0;        // the panel object of the last 'start'
+    int line_ = 0;       // the line of the step being performed
+    std::string where_;  // "file:line" of where_line_, made when first asked
+    int where_line_ = -1;
+    std::string request_text_;  // the text of the last request, NUL-terminated
+    int who_ = 0;               // the panel object of the last 'start'
     request_answer last_answer_;
     bool asked_ = false;
     // With an outline: the stretch after the step being performed (the
@@ -287,10 +306,10 @@ const scenario_player::action scenario_player::actions[step_word_count] = {
 
 }  // namespace
 
-std::string press_not_run(const session_view& view, int who, const std::string& panel, const std::string& control) {
+std::string press_not_run(const session_view& view, int who, std::string_view panel, std::string_view control) {
     const panel_layout* loaded = view.find_panel(who, panel);
     if (loaded != nullptr && loaded->find(control) != nullptr) return std::string();
-    return "no control '" + control + "' on a loaded panel '" + panel + "'";
+    return "no control '" + std::string(control) + "' on a loaded panel '" + std::string(panel) + "'";
 }
 
 std::string status_not_run(const session_view& view, std::int32_t device, std::int32_t index) {
@@ -301,7 +320,7 @@ std::string status_not_run(const session_view& view, std::int32_t device, std::i
     return "router " + std::to_string(device) + " has destinations 1 to " + std::to_string(destinations);
 }
 
-std::string why_not_run(const session_view& view, int who, const scenario_step& step) {
+std::string why_not_run(const session_view& view, int who, const step_view& step) {
     switch (step.word) {
     case step_word::start:
     case step_word::route:

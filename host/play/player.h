@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/scenario_file.h"
@@ -65,9 +66,9 @@ play_result play_scenario_file(const std::string& path, session& host, std::FILE
 // `status`); what only the session can tell (a pick's item, a route's
 // crosspoint) comes back as its refusal. Check's random events follow it too,
 // so that their reproducers replay.
-std::string why_not_run(const session_view& view, int who, const scenario_step& step);
+std::string why_not_run(const session_view& view, int who, const step_view& step);
 // The parts of that rule for a press and a router status, by their arguments.
-std::string press_not_run(const session_view& view, int who, const std::string& panel, const std::string& control);
+std::string press_not_run(const session_view& view, int who, std::string_view panel, std::string_view control);
 std::string status_not_run(const session_view& view, std::int32_t device, std::int32_t index);
 
 // "passed", "unmet" (an expectation unmet or a step not run), "breached" or "bad_input".

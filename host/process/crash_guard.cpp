@@ -26,6 +26,17 @@ namespace {
 
 char activity[256] = "starting";
 char place[256] = "";
+// The activity and the place as numbers and static texts, set for every
+// call and step without formatting; shown (into activity or place) only
+// when the line is written or a watchdog asks.
+enum class held_as { text, call, panel };
+volatile held_as activity_form = held_as::text;
+const char* volatile activity_what = "";  // call: the code's name; panel: what is done to the panel object
+volatile int activity_code = 0;
+volatile int activity_who = 0;
+volatile bool place_is_line = false;
+const char* volatile place_file = "";
+volatile int place_line = 0;
 char line_lead[64] = "";
 int crash_exit_code = 2;
 volatile bool module_running = false;
@@ -35,10 +46,23 @@ end_hook ending_hook = nullptr;
 const void* ending_context = nullptr;
 bool ending_hung = false;  // set by the watchdog before it ends the run
 
-// The start of the call into the module that runs now, in milliseconds of
-// the steady clock plus one; 0 when none runs.
-std::atomic<long long> call_started{0};
+// The call into the module that runs now, numbered from 1; 0 when none
+// runs. The watchdog times a number it keeps seeing, so that a call costs
+// no reading of the clock.
+std::atomic<unsigned long long> call_running{0};
+unsigned long long calls_made = 0;
 int call_timeout_ms = 0;
+
+// Writes the held activity and place into their texts.
+void show_activity() {
+    if (activity_form == held_as::call) {
+        std::snprintf(activity, sizeof activity, "code %d (%s) into panel #%d", activity_code, activity_what,
+                      activity_who);
+    } else if (activity_form == held_as::panel) {
+        std::snprintf(activity, sizeof activity, "%s panel #%d", activity_what, activity_who);
+    }
+    if (place_is_line) std::snprintf(place, sizeof place, "%s:%d", place_file, place_line);
+}
 
 // Who failed, for the crash line.
 const char* culprit() { return module_running ? "the module crashed" : "the host failed (a fault of mivo_host)"; }
@@ -89,6 +113,7 @@ void write_error(const char* text, std::size_t length) {
 // Writes "mivo_host: WHAT during ACTIVITY[ at PLACE]" (after the line lead),
 // the epilogue, and ends the process. Uses only fixed buffers.
 [[noreturn]] void end_run(const char* what) {
+    show_activity();
     char line[900];
     int length = std::snprintf(line, sizeof line, "%smivo_host: %s during %s%s%s\n", line_lead, what, activity,
                                place[0] != '\0' ? " at " : "", place);
@@ -122,6 +147,7 @@ void write_error(const char* text, std::size_t length) {
 // code deals with it; in the host the run cannot go on.
 void on_out_of_memory() {
     if (module_running) throw std::bad_alloc();
+    show_activity();
     char line[400];
     const int length =
         std::snprintf(line, sizeof line, "%smivo_host: the host ran out of memory during %s\n", line_lead, activity);
@@ -137,10 +163,17 @@ long long now_ms() {
 // The watchdog's thread: looks at the running call a few times a timeout.
 void watch_calls() {
     const auto pause = std::chrono::milliseconds(call_timeout_ms < 200 ? call_timeout_ms / 4 + 1 : 50);
+    unsigned long long seen = 0;  // the call running at the last look
+    long long seen_at = 0;        // when it was first seen (it began at most a pause before)
     for (;;) {
         std::this_thread::sleep_for(pause);
-        const long long started = call_started.load();
-        if (started == 0 || now_ms() + 1 - started <= call_timeout_ms) continue;
+        const unsigned long long running = call_running.load(std::memory_order_relaxed);
+        const long long now = now_ms();
+        if (running != seen) {
+            seen = running;
+            seen_at = now;
+        }
+        if (running == 0 || now - seen_at <= call_timeout_ms) continue;
         char what[64];
         std::snprintf(what, sizeof what, "no return within %d ms", call_timeout_ms);
         ending_hung = true;
@@ -290,11 +323,39 @@ void keep(char (&buffer)[size], const char* text) {
 
 }  // namespace
 
-const char* current_activity() { return activity; }
+const char* current_activity() {
+    show_activity();
+    return activity;
+}
 
-void set_activity(const char* text) { keep(activity, text); }
+void set_activity(const char* text) {
+    activity_form = held_as::text;
+    keep(activity, text);
+}
 
-void set_place(const char* text) { keep(place, text); }
+void set_call_activity(int code, const char* code_name, int who) {
+    activity_code = code;
+    activity_what = code_name;
+    activity_who = who;
+    activity_form = held_as::call;
+}
+
+void set_panel_activity(const char* what, int who) {
+    activity_what = what;
+    activity_who = who;
+    activity_form = held_as::panel;
+}
+
+void set_place(const char* text) {
+    place_is_line = false;
+    keep(place, text);
+}
+
+void set_place_line(const char* file, int line) {
+    place_file = file;
+    place_line = line;
+    place_is_line = true;
+}
 
 void set_line_lead(const char* text) { keep(line_lead, text); }
 
@@ -339,7 +400,7 @@ void set_calling_module(bool calling) {
     // the process number is a system call, too dear for every call.
     static unsigned calls_returned = 0;
     if (!calling && guard_process != 0 && ++calls_returned % 64 == 0 && this_process() != guard_process) end_now();
-    if (call_timeout_ms != 0) call_started.store(calling ? now_ms() + 1 : 0);
+    if (call_timeout_ms != 0) call_running.store(calling ? ++calls_made : 0, std::memory_order_relaxed);
 }
 
 #if defined(_WIN32)

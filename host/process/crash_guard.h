@@ -34,6 +34,12 @@ void set_line_lead(const char* text);
 void write_plainly(const char* text, unsigned length);
 // What the host is doing now ("code 2 (button event) into panel #1"); copied.
 void set_activity(const char* text);
+// The same without formatting anything (it runs for every call): a call of
+// `code` into panel object `who`, "code 2 (button event) into panel #1", or
+// `what` done to it, "the export for panel #1". The texts are not copied:
+// they live as long as the program (literals).
+void set_call_activity(int code, const char* code_name, int who);
+void set_panel_activity(const char* what, int who);
 // The activity last set (for a watchdog that names what a hung host was doing).
 const char* current_activity();
 // Whether the module's code is running now (a call into a panel object).
@@ -42,6 +48,9 @@ bool in_module();
 
 // Where in its input the host is ("demo.scenario:12"), or empty; copied.
 void set_place(const char* text);
+// The same as a file and a line, shown "file:line"; `file` is not copied and
+// stays valid until the place is set again.
+void set_place_line(const char* file, int line);
 // Writes the front end's summary so far into `buffer` (at most `size`
 // bytes, NUL-terminated); called after the crash or hang line. Null: none.
 using epilogue_writer = void (*)(char* buffer, unsigned size, const void* context);

@@ -3,7 +3,16 @@
 
 namespace mivo_host_emu {
 
+const std::string& contract_log::where() {
+    if (where_file_ != nullptr) {
+        where_ = *where_file_ + ":" + std::to_string(where_line_);
+        where_file_ = nullptr;
+    }
+    return where_;
+}
+
 void contract_log::breach(int who, const std::string& message) {
+    where();
     breaches_.push_back(breach_record{who, where_, message});
     const std::string panel = who > 0 ? "panel #" + std::to_string(who) + ": " : "";
     trace_.emit(who, breach_event{where_, message});

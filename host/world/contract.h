@@ -27,7 +27,16 @@ public:
     // Breaches go to the trace and, when `errors` is not null, to it as one line each.
     contract_log(trace& out, std::FILE* errors) : trace_(out), errors_(errors) {}
 
-    void set_where(const std::string& where) { where_ = where; }
+    void set_where(const std::string& where) {
+        where_ = where;
+        where_file_ = nullptr;
+    }
+    // The same as a file and a line, "file:line", made only when a breach
+    // needs it; `file` must stay valid until the next set_where.
+    void set_where_line(const std::string& file, int line) {
+        where_file_ = &file;
+        where_line_ = line;
+    }
     // Called with every breach as it is found, in place of its line on
     // `errors` (the battery's child tells its parent).
     void on_breach(std::function<void(const breach_record&)> listener) { listener_ = std::move(listener); }
@@ -51,7 +60,11 @@ public:
 private:
     trace& trace_;
     std::FILE* errors_;  // not owned
+    // The place breaches are found at: where_, or "where_file_:where_line_" when where_file_ is set.
+    const std::string& where();
     std::string where_;
+    const std::string* where_file_ = nullptr;
+    int where_line_ = 0;
     std::function<void(const breach_record&)> listener_;
     std::vector<breach_record> breaches_;
     reply_ledger ledger_;

@@ -51,6 +51,7 @@ public:
         if (rule != mivo_reply_handed_back) return kept_reply(word, rule, text);
         reply* made = make(who, word, rule, text);
         out_[who].push_back(made->bytes.get());
+        ++out_total_;
         return made->bytes.get();
     }
 
@@ -87,6 +88,7 @@ public:
 
     // How many replies given to `who` are still to be handed back.
     std::size_t outstanding(int who) const {
+        if (out_total_ == 0) return 0;  // the common case, without a look-up
         const auto at = out_.find(who);
         return at == out_.end() ? 0 : at->second.size();
     }
@@ -122,6 +124,7 @@ private:
         entry.returned = true;
         std::vector<const void*>& mine = out_[entry.who];
         mine.erase(std::find(mine.begin(), mine.end(), static_cast<const void*>(entry.bytes.get())));
+        --out_total_;
         if (mine.empty()) out_.erase(entry.who);
         std::memset(entry.bytes.get(), '#', entry.text.size());
         recent_.push_back(entry.bytes.get());
@@ -133,6 +136,7 @@ private:
 
     std::unordered_map<const void*, std::unique_ptr<reply>> blocks_;   // every block held, by its pointer
     std::unordered_map<int, std::vector<const void*>> out_;            // per panel object: replies still out
+    std::size_t out_total_ = 0;                                        // replies still out, of every panel object
     std::deque<const void*> recent_;                                   // the last ones handed back, oldest first
     std::map<std::pair<std::string, std::string>, const char*> kept_;  // kept replies by word and text
 };

@@ -16,6 +16,18 @@ namespace {
 // Reports in a row after which the loop stops as a runaway (a panel that asks again for every report).
 constexpr int most_reports_in_a_row = 100000;
 
+// The activities of the calls that are not an exchange, as the crash line names them.
+const char* const export_activity = "the export for";
+const char* const destructor_activity = "the destructor of";
+
+// What an exception left, as the breach names it: the call of `code`, or the
+// export or the destructor (`activity`).
+std::string callee_of(int code, const char* activity) {
+    if (activity == export_activity) return "the export";
+    if (activity == destructor_activity) return "the panel's destructor";
+    return "the panel's exchange (code " + std::to_string(code) + ")";
+}
+
 // A message of the panel as a breach shows it: its command text when it has
 // one, else its code.
 std::string shown_message(const std::string* text, int code) {
@@ -38,26 +50,44 @@ private:
 };
 
 // A text the module handed the host (a command text, an answer), copied to
-// its NUL: the reads count as the module's, so that a pointer that cannot be
-// read is the module's fault; the copy's memory is the host's. Texts have no
-// length limit.
-std::string module_text(const void* data) {
+// its NUL into `text`, whose storage is reused: the reads count as the
+// module's, so that a pointer that cannot be read is the module's fault; the
+// copy's memory is the host's. Texts have no length limit.
+void copy_module_text(const void* data, std::string& text) {
     std::size_t length = 0;
     {
         const code_scope module_side(true);
         length = std::strlen(static_cast<const char*>(data));
     }
-    std::string text;
     {
         const code_scope host_side(false);
-        text.assign(length, '\0');
+        text.resize(length);
     }
     const code_scope module_side(true);
-    std::memcpy(&text[0], data, length);
+    if (length > 0) std::memcpy(&text[0], data, length);
+}
+
+std::string module_text(const void* data) {
+    std::string text;
+    copy_module_text(data, text);
     return text;
 }
 
+// The activity of a call of `code` as the crash line names it.
+void set_call_of(int code, int who) { set_call_activity(code, code_name(code), who); }
+
 }  // namespace
+
+void text_queue::push_back(std::string_view text) {
+    if (count_ == slots_.size()) {  // full: the ring grows, its oldest first
+        std::vector<std::string> grown(slots_.empty() ? 4 : 2 * slots_.size());
+        for (std::size_t i = 0; i < count_; ++i) grown[i] = std::move(slots_[(head_ + i) % slots_.size()]);
+        slots_ = std::move(grown);
+        head_ = 0;
+    }
+    slots_[(head_ + count_) % slots_.size()].assign(text);
+    ++count_;
+}
 
 void* MIVO_THISCALL host_object::exchange(void* data, int code) { return owner_.from_panel(who_, data, code); }
 
@@ -99,9 +129,20 @@ panel_record* session::live_record(int who) {
 bool session::alive(int who) { return live_record(who) != nullptr; }
 
 bool session::take_unread(int who, std::string& text) {
+    const std::string* first = first_unread(who);
+    if (first == nullptr) return false;
+    text = *first;
+    return drop_first_unread(who);
+}
+
+const std::string* session::first_unread(int who) {
+    panel_record* rec = record(who);
+    return rec == nullptr || rec->unread.empty() ? nullptr : &rec->unread.front();
+}
+
+bool session::drop_first_unread(int who) {
     panel_record* rec = record(who);
     if (rec == nullptr || rec->unread.empty()) return false;
-    text = std::move(rec->unread.front());
     rec->unread.pop_front();
     return true;
 }
@@ -140,7 +181,7 @@ int session::create(const std::string& path_text, bool with_host) {
     records_.push_back(std::move(rec));
     panel_record& made = *records_.back();
     trace_.emit(who, create_event{with_host, made.path_text});
-    made.panel = static_cast<mivo_client_callback*>(guarded_call(who, "the export for", "the export", [&]() -> void* {
+    made.panel = static_cast<mivo_client_callback*>(guarded_call(who, 0, export_activity, [&]() -> void* {
         return module_.load(made.host.get(), made.path_text.c_str());
     }));
     made.phase = made.panel != nullptr ? panel_phase::alive : panel_phase::absent;
@@ -160,7 +201,7 @@ void session::destroy(int who) {
     sync_time();
     rec->phase = panel_phase::destroying;
     trace_.emit(who, destroy_event{});
-    guarded_call(who, "the destructor of", "the panel's destructor", [&]() -> void* {
+    guarded_call(who, 0, destructor_activity, [&]() -> void* {
         mivo_destroy(rec->panel);
         return nullptr;
     });
@@ -181,11 +222,7 @@ void* session::call_panel(panel_record& rec, void* data, int code) {
 
 template <typename Read>
 void* session::call_panel(panel_record& rec, void* data, int code, Read read) {
-    char what[64];
-    std::snprintf(what, sizeof what, "code %d (%s) into", code, code_name(code));
-    char thrown[48];
-    std::snprintf(thrown, sizeof thrown, "the panel's exchange (code %d)", code);
-    return guarded_call(rec.who, what, thrown, [&] {
+    return guarded_call(rec.who, code, nullptr, [&] {
         void* result = rec.panel->exchange(data, code);
         read(result);
         return result;
@@ -193,16 +230,18 @@ void* session::call_panel(panel_record& rec, void* data, int code, Read read) {
 }
 
 template <typename Call>
-void* session::guarded_call(int who, const char* activity, const char* callee, Call call) {
+void* session::guarded_call(int who, int code, const char* activity, Call call) {
     if (calling_ != 0) {
         contract_.breach(0, "host fault: a call into panel #" + std::to_string(who) + " while a call of panel #" +
                                 std::to_string(calling_) + " was running (not made)");
         return nullptr;
     }
     settle_foreign_calls();
-    char doing[160];
-    std::snprintf(doing, sizeof doing, "%s panel #%d", activity, who);
-    set_activity(doing);
+    if (activity == nullptr) {
+        set_call_of(code, who);
+    } else {
+        set_panel_activity(activity, who);
+    }
     set_in_module(true);
     set_calling_module(true);
     calling_ = who;
@@ -210,7 +249,7 @@ void* session::guarded_call(int who, const char* activity, const char* callee, C
     try {
         result = call();
     } catch (...) {
-        contract_.breach(who, std::string("an exception left ") + callee);
+        contract_.breach(who, "an exception left " + callee_of(code, activity));
     }
     calling_ = 0;
     set_calling_module(false);
@@ -244,42 +283,44 @@ void session::deliver(int who, const Traced& traced, int code, void* data, After
     run_loop();
 }
 
-void session::deliver_report(const status_report& report) {
-    panel_record* rec = live_record(report.who);
+void session::deliver_report(int who, std::int32_t device, std::int32_t index, std::string_view text) {
+    panel_record* rec = live_record(who);
     if (rec == nullptr) return;
-    host_router_status status(report.device, report.index, report.text);
-    const host_router_status::copy before(status);
-    deliver_to(*rec, status_call{report.device, report.index, report.text}, MIVO_ROUTER_STATUS, status.record(), [&] {
-        if (!status.same_as(before))
-            contract_.breach(report.who, "the panel wrote into the host's router status record");
+    host_router_status& status = status_record_;
+    status.set(device, index, text);
+    status_before_.take(status);
+    deliver_to(*rec, status_call{device, index, text}, MIVO_ROUTER_STATUS, status.record(), [&] {
+        if (!status.same_as(status_before_))
+            contract_.breach(who, "the panel wrote into the host's router status record");
     });
 }
 
-void session::router_status(int who, std::int32_t device, std::int32_t index, const std::string& text) {
+void session::router_status(int who, std::int32_t device, std::int32_t index, std::string_view text) {
     sync_time();
-    deliver_report(status_report{who, device, index, text});
+    deliver_report(who, device, index, text);
     run_loop();
 }
 
-void session::button(int who, const std::string& panel, const std::string& control, const std::string& command) {
+void session::button(int who, std::string_view panel, std::string_view control, std::string_view command) {
     if (!alive(who)) return;
-    host_button event(panel, control, command.c_str());
-    const host_button::copy before(event);
+    button_text_.assign(command);  // NUL-terminated
+    host_button& event = button_record_;
+    event.set(panel, control, button_text_.c_str());
+    button_before_.take(event);
     deliver(who, button_call{panel, control, command}, MIVO_BUTTON_EVENT, event.record(), [&] {
-        if (!event.same_as(before)) contract_.breach(who, "the panel wrote into the host's button event record");
+        if (!event.same_as(button_before_))
+            contract_.breach(who, "the panel wrote into the host's button event record");
     });
 }
 
-bool session::pick(int who, const std::string& panel, const std::string& control, std::int32_t item,
-                   std::string& error) {
+bool session::pick(int who, std::string_view panel, std::string_view control, std::int32_t item, std::string& error) {
     if (!alive(who)) {
         error = "no panel is alive";
         return false;
     }
     sync_time();
-    std::string command;
-    if (!world_.pick(who, panel, control, item, command, error)) return false;
-    button(who, panel, control, command);
+    if (!world_.pick(who, panel, control, item, pick_command_, error)) return false;
+    button(who, panel, control, pick_command_);
     return true;
 }
 
@@ -319,12 +360,12 @@ void session::value_notice(int who, std::int32_t value) {
     deliver(who, value_call{value}, MIVO_VALUE_NOTICE, host_integer(value), [] {});
 }
 
-void session::record_notice(int who, const std::string& text) {
+void session::record_notice(int who, std::string_view text) {
     if (!alive(who)) return;
     // The host's record of code 6: a length word and the text; panels do not read it.
     std::vector<std::int32_t> storage(2 + (text.size() + 4) / 4, 0);
     storage[0] = static_cast<std::int32_t>(text.size());
-    std::memcpy(&storage[1], text.c_str(), text.size() + 1);
+    if (!text.empty()) std::memcpy(&storage[1], text.data(), text.size());
     const std::vector<std::int32_t> before = storage;
     deliver(who, record_call{text}, MIVO_RECORD_NOTICE, storage.data(), [&] {
         if (storage != before) contract_.breach(who, "the panel wrote into the host's record of code 6");
@@ -346,7 +387,7 @@ bool session::route(std::int32_t device, std::int32_t source, std::int32_t desti
 
 void session::run_loop() {
     int delivered = 0;
-    std::deque<status_report>& pending = world_.pending();
+    report_queue& pending = world_.pending();
     while (!pending.empty()) {
         if (++delivered > most_reports_in_a_row) {
             contract_.breach(0, "more than " + std::to_string(most_reports_in_a_row) +
@@ -354,9 +395,14 @@ void session::run_loop() {
             pending.clear();
             return;
         }
-        const status_report report = pending.front();
+        // Taken out first: delivering it may queue more.
+        const status_report& first = pending.front();
+        delivering_.who = first.who;
+        delivering_.device = first.device;
+        delivering_.index = first.index;
+        delivering_.text.assign(first.text);
         pending.pop_front();
-        deliver_report(report);
+        deliver_report(delivering_.who, delivering_.device, delivering_.index, delivering_.text);
     }
 }
 
@@ -385,11 +431,10 @@ void* session::from_panel(int who, void* data, int code) {
     panel_record* rec = record(who);
     if (rec == nullptr) return nullptr;
     sync_time();
-    std::string copied;
     const std::string* text = nullptr;
     if (code == MIVO_COMMAND && data != nullptr) {
-        copied = module_text(data);
-        text = &copied;
+        copy_module_text(data, command_text_);
+        text = &command_text_;
     }
     if (rec->phase == panel_phase::destroyed) {
         trace_.emit(who, late_send_event{code, text != nullptr ? text->c_str() : nullptr});
@@ -427,7 +472,7 @@ void* session::on_command(panel_record& rec, const std::string* sent) {
         ++rec.unread_not_kept;
     }
     trace_.emit(who, send_event{MIVO_COMMAND, text.c_str()});
-    read_command command;
+    read_command& command = command_;
     std::string problem;
     if (!split_command_text(text, command, problem)) {
         contract_.breach(who, "malformed command text " + echoed_quoted(text) + ": " + problem);

@@ -17,9 +17,11 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "host_records.h"
 #include "world/contract.h"
 #include "process/debug_output.h"
 #include "process/loader.h"
@@ -49,6 +51,28 @@ private:
 
 enum class panel_phase { creating, alive, destroying, destroyed, absent };
 
+// Texts in the order they came, oldest first. Its slots are reused: a text
+// kept costs no allocation once the queue has held as many, as long.
+class text_queue {
+public:
+    bool empty() const { return count_ == 0; }
+    std::size_t size() const { return count_; }
+    const std::string& front() const { return slots_[head_]; }
+    // The text `index` places after the oldest.
+    const std::string& at(std::size_t index) const { return slots_[(head_ + index) % slots_.size()]; }
+    void pop_front() {
+        head_ = (head_ + 1) % slots_.size();
+        if (--count_ == 0) head_ = 0;
+    }
+    void push_back(std::string_view text);
+    void clear() { head_ = count_ = 0; }
+
+private:
+    std::vector<std::string> slots_;  // a ring: count_ texts from head_ on
+    std::size_t head_ = 0;
+    std::size_t count_ = 0;
+};
+
 // What the host knows of one panel object.
 struct panel_record {
     int who = 0;
@@ -57,7 +81,7 @@ struct panel_record {
     mivo_client_callback* panel = nullptr;
     panel_phase phase = panel_phase::creating;
     bool closed = false;              // "AS" has come
-    std::deque<std::string> unread;   // command texts not yet taken by an expectation
+    text_queue unread;                // command texts not yet taken by an expectation
     std::size_t unread_not_kept = 0;  // texts sent past the bound (see limit_unread), counted only
 };
 
@@ -84,13 +108,13 @@ public:
     void destroy_all();
 
     // Events into the panel; each is followed by the host's loop.
-    void router_status(int who, std::int32_t device, std::int32_t index, const std::string& text);
-    void button(int who, const std::string& panel, const std::string& control, const std::string& command);
-    bool pick(int who, const std::string& panel, const std::string& control, std::int32_t item, std::string& error);
+    void router_status(int who, std::int32_t device, std::int32_t index, std::string_view text);
+    void button(int who, std::string_view panel, std::string_view control, std::string_view command);
+    bool pick(int who, std::string_view panel, std::string_view control, std::int32_t item, std::string& error);
     request_answer request(int who, const char* text);
     void timer_tick(int who, std::int32_t id);
     void value_notice(int who, std::int32_t value);
-    void record_notice(int who, const std::string& text);
+    void record_notice(int who, std::string_view text);
     // Any code with a pointer-sized value as data (codes the contract gives no record).
     void raw_code(int who, int code, std::intptr_t data);
     bool route(std::int32_t device, std::int32_t source, std::int32_t destination, std::string& error);
@@ -120,6 +144,10 @@ public:
     // Takes the oldest command text of panel object `who` that no expectation
     // took; false when there is none.
     bool take_unread(int who, std::string& text);
+    // The oldest of them, left in place (valid until the session changes), or null.
+    const std::string* first_unread(int who);
+    // Takes the oldest one without a copy; false when there is none.
+    bool drop_first_unread(int who);
     // Forgets every text of panel object `who` not taken yet.
     void drop_unread(int who);
     // How many texts of panel object `who` were sent past the bound and not kept.
@@ -151,9 +179,10 @@ private:
     // The one guard of every call into a panel object (the export, exchange,
     // the destructor): no call while another runs, the activity a crash
     // names, exceptions caught as breaches, replies still out checked after.
-    // `activity` and `callee` are for the crash line and the breach.
+    // The crash line and the breach name the exchange of `code`, or with
+    // `activity` the export or the destructor.
     template <typename Call>
-    void* guarded_call(int who, const char* activity, const char* callee, Call call);
+    void* guarded_call(int who, int code, const char* activity, Call call);
     // A call of a code that gives no result (all but 3) returned `result`; non-null is a breach.
     void check_no_result(int who, int code, const void* result);
     // `text` is the copy of the command text, null when the pointer was null.
@@ -172,7 +201,7 @@ private:
     // object at the world's time, then the host's loop runs.
     template <typename Traced, typename After>
     void deliver(int who, const Traced& traced, int code, void* data, After after);
-    void deliver_report(const status_report& report);
+    void deliver_report(int who, std::int32_t device, std::int32_t index, std::string_view text);
     void sync_time();
     // A text of the module's debug output on the session's thread: a trace
     // record of the panel object being called (0 outside a call); false,
@@ -192,6 +221,19 @@ private:
     // panel object (high 32 bits) and code (low 32 bits); 0 when none.
     std::atomic<unsigned> foreign_calls_{0};
     std::atomic<std::uint64_t> foreign_first_{0};
+    // Reused from call to call, so that the common path allocates nothing:
+    // the copy of a command text and its split, a button's command text, the
+    // event records and what the panel must leave of them, the text of a
+    // pick and the report being delivered.
+    std::string command_text_;
+    read_command command_;
+    std::string button_text_;
+    host_button button_record_;
+    host_button::copy button_before_;
+    host_router_status status_record_;
+    host_router_status::copy status_before_;
+    std::string pick_command_;
+    status_report delivering_;
     debug_output_receiver debug_output_;  // this thread's debug texts, for as long as the session lives
 };
 

@@ -29,7 +29,7 @@ bool session_view::made(int who) const {
 
 const std::vector<panel_layout>& session_view::panels(int who) const { return space(who).panels; }
 
-const panel_layout* session_view::find_panel(int who, const std::string& id) const { return space(who).find_panel(id); }
+const panel_layout* session_view::find_panel(int who, std::string_view id) const { return space(who).find_panel(id); }
 
 const std::vector<watch_range>& session_view::watches(int who) const { return space(who).watches; }
 
@@ -54,7 +54,10 @@ std::vector<crosspoint> session_view::watched_crosspoints(int who) const {
 std::vector<std::string> session_view::unread(int who) const {
     const panel_record* rec = record(who);
     if (rec == nullptr) return {};
-    return std::vector<std::string>(rec->unread.begin(), rec->unread.end());
+    std::vector<std::string> texts;
+    texts.reserve(rec->unread.size());
+    for (std::size_t i = 0; i < rec->unread.size(); ++i) texts.push_back(rec->unread.at(i));
+    return texts;
 }
 
 const router_setup* session_view::find_router(std::int32_t device) const { return host_.world_.find_router(device); }

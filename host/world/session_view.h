@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "world/contract.h"
@@ -39,7 +40,7 @@ public:
     // Whether the export gave panel object `who` a panel.
     bool made(int who) const;
     const std::vector<panel_layout>& panels(int who) const;
-    const panel_layout* find_panel(int who, const std::string& id) const;
+    const panel_layout* find_panel(int who, std::string_view id) const;
     const std::vector<watch_range>& watches(int who) const;
     const std::vector<timer_entry>& timers(int who) const;
     bool timer_running(int who, std::int32_t id) const;

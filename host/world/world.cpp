@@ -2,19 +2,20 @@
 #include "world/world.h"
 
 #include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <utility>
 
 namespace mivo_host_emu {
 
-panel_layout* panel_space::find_panel(const std::string& id) {
+panel_layout* panel_space::find_panel(std::string_view id) {
     for (panel_layout& panel : panels) {
         if (panel.id == id) return &panel;
     }
     return nullptr;
 }
 
-const panel_layout* panel_space::find_panel(const std::string& id) const {
+const panel_layout* panel_space::find_panel(std::string_view id) const {
     for (const panel_layout& panel : panels) {
         if (panel.id == id) return &panel;
     }
@@ -28,7 +29,7 @@ const timer_entry* panel_space::find_timer(std::int32_t id) const {
     return nullptr;
 }
 
-std::string status_text(const router_setup& router, std::int32_t index) {
+const std::string& status_text(const router_setup& router, std::int32_t index) {
     const std::int32_t source = router.routed[static_cast<std::size_t>(index - 1)];
     return router.labels[static_cast<std::size_t>(source - 1)];
 }
@@ -90,7 +91,7 @@ host_reply world::perform(int who, const read_command& c) {
 
 host_reply world::close_notice(int, const read_command&) { return host_reply{}; }
 
-void world::state_changed(int who, const std::string& panel, const control& changed, const std::string& command) {
+void world::state_changed(int who, std::string_view panel, const control& changed, std::string_view command) {
     if (!trace_.listening()) return;
     const std::string* value = changed.value(command);
     trace_.emit(who, state_event{panel, changed.id, command, value ? std::string_view(*value) : std::string_view()});
@@ -99,8 +100,8 @@ void world::state_changed(int who, const std::string& panel, const control& chan
 // ---- panels and controls
 
 host_reply world::panel_load(int who, const read_command& c) {
-    const std::string& id = c.fields[0].text;
-    const std::string& given = c.fields[1].text;
+    const std::string id(c.fields[0].text);
+    const std::string given(c.fields[1].text);
     const bool absolute =
         !given.empty() && (given[0] == '/' || given[0] == '\\' || (given.size() > 1 && given[1] == ':'));
     const std::string path = absolute || layout_dir_.empty() ? given : layout_dir_ + "/" + given;
@@ -134,25 +135,27 @@ host_reply world::panel_load(int who, const read_command& c) {
 }
 
 host_reply world::text_set(int who, const read_command& c) {
-    const std::string& text = c.fields[0].text;
-    const std::string& panel_id = c.fields[1].text;
-    const std::string& control_id = c.fields[2].text;
+    const std::string_view text = c.fields[0].text;
+    const std::string_view panel_id = c.fields[1].text;
+    const std::string_view control_id = c.fields[2].text;
     panel_layout* panel = space(who).find_panel(panel_id);
     control* target = panel ? panel->find(control_id) : nullptr;
     if (target == nullptr) {
         note(who, [&] {
-            return "TP: no control '" + control_id + "' on " + (panel ? "panel '" : "a loaded panel '") + panel_id +
-                   "'";
+            return "TP: no control '" + std::string(control_id) + "' on " + (panel ? "panel '" : "a loaded panel '") +
+                   std::string(panel_id) + "'";
         });
         return {};
     }
     const std::size_t equals = text.find('=');
-    const std::string command = text.substr(0, equals);
-    const std::string value = equals == std::string::npos ? std::string() : text.substr(equals + 1);
+    const std::string_view command = text.substr(0, equals);
+    const std::string_view value = equals == std::string_view::npos ? std::string_view() : text.substr(equals + 1);
     if (target->kind == control_kind::selector && command == "select") {
         std::int32_t item = 0;
         if (!parse_int(value, item) || (item != -1 && (item < 1 || item > target->items))) {
-            note(who, [&] { return "TP: " + control_id + " has no item " + quoted(value) + "; the selection stays"; });
+            note(who, [&] {
+                return "TP: " + std::string(control_id) + " has no item " + quoted(value) + "; the selection stays";
+            });
             return {};
         }
     }
@@ -161,29 +164,34 @@ host_reply world::text_set(int who, const read_command& c) {
     return {};
 }
 
-bool world::pick(int who, const std::string& panel_id, const std::string& control_id, std::int32_t item,
+bool world::pick(int who, std::string_view panel_id, std::string_view control_id, std::int32_t item,
                  std::string& command, std::string& error) {
     panel_layout* panel = space(who).find_panel(panel_id);
     control* target = panel ? panel->find(control_id) : nullptr;
     if (target == nullptr || target->kind != control_kind::selector) {
-        error = "no selector '" + control_id + "' on a loaded panel '" + panel_id + "'";
+        error = "no selector '" + std::string(control_id) + "' on a loaded panel '" + std::string(panel_id) + "'";
         return false;
     }
     if (item < 1 || item > target->items) {
-        error = "selector '" + control_id + "' has items 1 to " + std::to_string(target->items);
+        error = "selector '" + std::string(control_id) + "' has items 1 to " + std::to_string(target->items);
         return false;
     }
-    target->set("select", std::to_string(item));
+    char digits[16];
+    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, item);
+    const std::string_view number(digits, static_cast<std::size_t>(written.ptr - digits));
+    target->set("select", number);
     state_changed(who, panel_id, *target, "select");
-    command = target->command + "=" + std::to_string(item);
+    command.assign(target->command);
+    command += '=';
+    command.append(number);
     return true;
 }
 
 host_reply world::control_ids(int who, const read_command& c) {
-    const std::string& prefix = c.fields[1].text;
+    const std::string_view prefix = c.fields[1].text;
     panel_layout* panel = space(who).find_panel(c.fields[0].text);
     if (panel == nullptr) {
-        note(who, [&] { return "XI: no loaded panel '" + c.fields[0].text + "'"; });
+        note(who, [&] { return "XI: no loaded panel '" + std::string(c.fields[0].text) + "'"; });
         return host_reply{};
     }
     std::string ids;
@@ -196,13 +204,15 @@ host_reply world::control_ids(int who, const read_command& c) {
 }
 
 host_reply world::text_get(int who, const read_command& c) {
-    const std::string& panel_id = c.fields[0].text;
-    const std::string& control_id = c.fields[1].text;
-    const std::string& command = c.fields[2].text;
+    const std::string_view panel_id = c.fields[0].text;
+    const std::string_view control_id = c.fields[1].text;
+    const std::string command(c.fields[2].text);
     panel_layout* panel = space(who).find_panel(panel_id);
     const control* target = panel ? panel->find(control_id) : nullptr;
     if (target == nullptr) {
-        note(who, [&] { return "TG: no control '" + control_id + "' on a loaded panel '" + panel_id + "'"; });
+        note(who, [&] {
+            return "TG: no control '" + std::string(control_id) + "' on a loaded panel '" + std::string(panel_id) + "'";
+        });
         return host_reply{};
     }
     if (command == "all") {
@@ -241,7 +251,7 @@ host_reply world::device_lookup(int who, const read_command& c) {
 }
 
 void world::queue_report(int who, const router_setup& router, std::int32_t index) {
-    pending_.push_back(status_report{who, router.device, index, status_text(router, index)});
+    pending_.push_back(who, router.device, index, status_text(router, index));
 }
 
 void world::report_to_watchers(std::int32_t device, std::int32_t index) {

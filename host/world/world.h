@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/command_reader.h"
@@ -38,8 +39,8 @@ struct panel_space {
     std::vector<watch_range> watches;
     std::vector<timer_entry> timers;
 
-    panel_layout* find_panel(const std::string& id);
-    const panel_layout* find_panel(const std::string& id) const;
+    panel_layout* find_panel(std::string_view id);
+    const panel_layout* find_panel(std::string_view id) const;
     const timer_entry* find_timer(std::int32_t id) const;
 };
 
@@ -49,6 +50,36 @@ struct status_report {
     std::int32_t device = 0;
     std::int32_t index = 0;
     std::string text;
+};
+
+// The router reports waiting, oldest first. Its slots are reused: a report
+// queued costs no allocation once the queue has held as many (with texts as
+// long) before.
+class report_queue {
+public:
+    using iterator = std::vector<status_report>::const_iterator;
+    bool empty() const { return head_ == tail_; }
+    std::size_t size() const { return tail_ - head_; }
+    const status_report& front() const { return slots_[head_]; }
+    void pop_front() {
+        if (++head_ == tail_) head_ = tail_ = 0;
+    }
+    void push_back(int who, std::int32_t device, std::int32_t index, std::string_view text) {
+        if (tail_ == slots_.size()) slots_.emplace_back();
+        status_report& slot = slots_[tail_++];
+        slot.who = who;
+        slot.device = device;
+        slot.index = index;
+        slot.text.assign(text);
+    }
+    void clear() { head_ = tail_ = 0; }
+    iterator begin() const { return slots_.begin() + static_cast<std::ptrdiff_t>(head_); }
+    iterator end() const { return slots_.begin() + static_cast<std::ptrdiff_t>(tail_); }
+
+private:
+    std::vector<status_report> slots_;  // [head_, tail_) wait; the rest are kept for reuse
+    std::size_t head_ = 0;
+    std::size_t tail_ = 0;
 };
 
 struct host_reply {
@@ -77,14 +108,14 @@ public:
     bool route(std::int32_t device, std::int32_t source, std::int32_t destination, std::string& error);
     // The operator picks item `item` of a selector: sets its selection.
     // Fills `command` with the text the pick sends.
-    bool pick(int who, const std::string& panel, const std::string& control_id, std::int32_t item, std::string& command,
+    bool pick(int who, std::string_view panel, std::string_view control_id, std::int32_t item, std::string& command,
               std::string& error);
 
     const router_setup* find_router(std::int32_t device) const { return mivo_host_emu::find_router(routers_, device); }
     const std::vector<router_setup>& routers() const { return routers_; }
 
     // Router reports, in order; the session takes them.
-    std::deque<status_report>& pending() { return pending_; }
+    report_queue& pending() { return pending_; }
 
     // Timers. The earliest tick due at or before `until`: true with the panel
     // object and timer id, and the timer moved to its next tick.
@@ -122,20 +153,20 @@ private:
     void note(int who, Text text) {
         if (trace_.listening()) trace_.emit(who, note_event{text()});
     }
-    void state_changed(int who, const std::string& panel, const control& changed, const std::string& command);
+    void state_changed(int who, std::string_view panel, const control& changed, std::string_view command);
 
     std::vector<instance_entry> instances_;
     std::vector<router_setup> routers_;
     std::string layout_dir_;
     trace& trace_;
     std::deque<panel_space> spaces_;  // [who - 1]; a deque keeps references stable
-    std::deque<status_report> pending_;
+    report_queue pending_;
     std::int64_t now_ = 0;
     std::uint64_t timer_order_ = 0;
 };
 
 // The label of the source routed to `index`, as a router report shows it.
-std::string status_text(const router_setup& router, std::int32_t index);
+const std::string& status_text(const router_setup& router, std::int32_t index);
 
 // The number field `index` of a checked command.
 std::int32_t number_at(const read_command& c, std::size_t index);
