@@ -43,7 +43,7 @@ void host_button::set(std::string_view panel, std::string_view control, const ch
             if (at <= length) field = moved + at;
         };
         follow(parts_.name);
-        for (char*& sub : parts_.subs) follow(sub);
+        for (std::int32_t i = 0; i < parts_.count; ++i) follow(parts_.subs[i]);  // the others are unset
         follow(parts_.value);
         mivo_release(from);
         parts_.buffer = moved;

@@ -22,27 +22,26 @@ bool read_field(std::string_view text, std::size_t& at, text_field& field, std::
         error = "two spaces before " + field_name(index);
         return false;
     }
+    const std::size_t size = text.size();
     if (text[at] == '\'') {
+        // The closing quote is the first one followed by a space or the end.
         std::size_t close = at + 1;
-        while (true) {
-            close = text.find('\'', close);
-            if (close == std::string_view::npos) {
-                error = "unclosed quote in " + field_name(index);
-                return false;
-            }
-            if (close + 1 == text.size() || text[close + 1] == ' ') break;
-            ++close;
+        while (close < size && (text[close] != '\'' || (close + 1 < size && text[close + 1] != ' '))) ++close;
+        if (close == size) {
+            error = "unclosed quote in " + field_name(index);
+            return false;
         }
         field.quoted = true;
         field.text = text.substr(at + 1, close - at - 1);
         at = close + 1;
         return true;
     }
-    std::size_t end = text.find(' ', at);
-    if (end == std::string_view::npos) end = text.size();
+    std::size_t end = at;
+    bool quote = false;
+    for (; end < size && text[end] != ' '; ++end) quote = quote || text[end] == '\'';
     field.quoted = false;
     field.text = text.substr(at, end - at);
-    if (field.text.find('\'') != std::string_view::npos) {
+    if (quote) {
         error = "stray quote in " + field_name(index);
         return false;
     }
@@ -50,9 +49,8 @@ bool read_field(std::string_view text, std::size_t& at, text_field& field, std::
     return true;
 }
 
-bool check_field(const text_field& field, char kind, const mivo_host_command& form, std::size_t index,
-                 std::string& error) {
-    std::int32_t number = 0;
+bool check_field(text_field& field, char kind, const mivo_host_command& form, std::size_t index, std::string& error) {
+    std::int32_t& number = field.number;
     switch (kind) {
     case 't':
         if (field.quoted) return true;

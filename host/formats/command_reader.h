@@ -14,7 +14,8 @@ namespace mivo_host_emu {
 
 struct text_field {
     bool quoted = false;
-    std::string_view text;  // without its quotes, in the text that was split
+    std::string_view text;    // without its quotes, in the text that was split
+    std::int32_t number = 0;  // a number field's value, set by check_command_form
 };
 
 // A command text as read: its word, its fields, and the form it was checked

@@ -2,6 +2,7 @@
 #include "formats/scenario_file.h"
 
 #include <climits>
+#include <vector>
 
 #include <initializer_list>
 
@@ -40,9 +41,20 @@ const step_form step_forms[] = {
 };
 static_assert(sizeof step_forms / sizeof *step_forms == step_word_count, "one form per step word");
 
+// The forms by the first letter of their word, so that finding one compares
+// a word or two, not all of them.
+struct forms_by_letter {
+    std::vector<const step_form*> letters[26];
+    forms_by_letter() {
+        for (const step_form& form : step_forms) letters[form.name[0] - 'a'].push_back(&form);
+    }
+};
+
 const step_form* find_form(std::string_view word) {
-    for (const step_form& form : step_forms) {
-        if (word == form.name) return &form;
+    static const forms_by_letter table;
+    if (word.empty() || word[0] < 'a' || word[0] > 'z') return nullptr;
+    for (const step_form* form : table.letters[word[0] - 'a']) {
+        if (same_text(word, form->name)) return form;
     }
     return nullptr;
 }

@@ -10,12 +10,24 @@
 
 namespace mivo_host_emu {
 
-bool split_token_views(std::string_view line, std::vector<std::string_view>& tokens, std::string& error) {
-    tokens.clear();
-    std::size_t at = 0;
+bool same_text(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// Cuts `line` from `at` on into tokens, added to `tokens`: the one rule of
+// tokens (text_file.h).
+bool cut_tokens(std::string_view line, std::size_t at, std::vector<std::string_view>& tokens, std::string& error) {
     while (at < line.size()) {
         const char c = line[at];
-        if (c == ' ' || c == '\t' || c == '\r') {
+        if (is_blank(c)) {
             ++at;
             continue;
         }
@@ -31,11 +43,18 @@ bool split_token_views(std::string_view line, std::vector<std::string_view>& tok
             continue;
         }
         std::size_t end = at;
-        while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '\r') ++end;
+        while (end < line.size() && !is_blank(line[end])) ++end;
         tokens.push_back(line.substr(at, end - at));
         at = end;
     }
     return true;
+}
+
+}  // namespace
+
+bool split_token_views(std::string_view line, std::vector<std::string_view>& tokens, std::string& error) {
+    tokens.clear();
+    return cut_tokens(line, 0, tokens, error);
 }
 
 bool split_tokens(const std::string& line, std::vector<std::string>& tokens, std::string& error) {
@@ -48,19 +67,9 @@ bool split_tokens(const std::string& line, std::vector<std::string>& tokens, std
 
 namespace {
 
-// The first word of a line and where the text after it (and one space) begins.
-std::string_view first_word(std::string_view text, std::size_t& rest_at) {
-    std::size_t start = 0;
-    while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) ++start;
-    std::size_t end = start;
-    while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
-    rest_at = end < text.size() ? end + 1 : end;
-    return text.substr(start, end - start);
-}
-
 bool is_raw(std::string_view word, const std::vector<std::string>& raw_words) {
     for (const std::string& raw : raw_words) {
-        if (word == raw) return true;
+        if (same_text(word, raw)) return true;
     }
     return false;
 }
@@ -132,15 +141,23 @@ bool text_reader::next(line_view& line, input_error& error) {
         line.number = number_;
         line.tokens.clear();
         line.rest = std::string_view();
-        std::size_t rest_at = 0;
-        const std::string_view word = first_word(text_, rest_at);
-        if (!word.empty() && is_raw(word, raw_words_)) {
+        // A line that begins with a bare word: that word is its first token,
+        // and when it is a raw word the rest after one blank is kept verbatim.
+        std::size_t at = 0;
+        while (at < text_.size() && (text_[at] == ' ' || text_[at] == '\t')) ++at;
+        if (at < text_.size() && text_[at] != '#' && text_[at] != '\'' && text_[at] != '"' && text_[at] != '\r') {
+            std::size_t end = at;
+            while (end < text_.size() && !is_blank(text_[end])) ++end;
+            const std::string_view word = text_.substr(at, end - at);
             line.tokens.push_back(word);
-            line.rest = text_.substr(rest_at);
-            return true;
+            if ((end == text_.size() || text_[end] != '\r') && is_raw(word, raw_words_)) {
+                line.rest = text_.substr(end < text_.size() ? end + 1 : end);
+                return true;
+            }
+            at = end;
         }
         std::string problem;
-        if (!split_token_views(text_, line.tokens, problem)) {
+        if (!cut_tokens(text_, at, line.tokens, problem)) {
             error.message = located(path_, number_, problem);
             return false;
         }

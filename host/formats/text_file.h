@@ -41,6 +41,10 @@ bool split_tokens(const std::string& line, std::vector<std::string>& tokens, std
 // The same rule, the tokens as views into `line`.
 bool split_token_views(std::string_view line, std::vector<std::string_view>& tokens, std::string& error);
 
+// Whether two short texts (words, ids) are the same; compared in place,
+// cheaper than a library compare for a few bytes.
+bool same_text(std::string_view a, std::string_view b);
+
 // Checks that `path` names a file that can be read: false with `error`
 // ("path: is a directory, not a file", or "path: cannot open the file").
 bool check_input_file(const std::string& path, input_error& error);

@@ -54,16 +54,13 @@ private:
 // module's, so that a pointer that cannot be read is the module's fault; the
 // copy's memory is the host's. Texts have no length limit.
 void copy_module_text(const void* data, std::string& text) {
-    std::size_t length = 0;
-    {
-        const code_scope module_side(true);
-        length = std::strlen(static_cast<const char*>(data));
-    }
-    {
-        const code_scope host_side(false);
-        text.resize(length);
-    }
     const code_scope module_side(true);
+    const std::size_t length = std::strlen(static_cast<const char*>(data));
+    if (length > text.capacity()) {  // only then can the copy allocate
+        const code_scope host_side(false);
+        text.reserve(length);
+    }
+    text.resize(length);
     if (length > 0) std::memcpy(&text[0], data, length);
 }
 

@@ -35,9 +35,7 @@ const std::string& status_text(const router_setup& router, std::int32_t index) {
 }
 
 std::int32_t number_at(const read_command& c, std::size_t index) {
-    std::int32_t value = 0;
-    if (index < c.fields.size()) parse_number_field(c.fields[index].text, value);
-    return value;
+    return index < c.fields.size() ? c.fields[index].number : 0;
 }
 
 world::world(world_setup setup, std::string layout_dir, trace& out)
