@@ -62,9 +62,11 @@ void become_case_child() {
 }
 
 case_outcome run_case_in_child(const case_request& request, const battery_options& options) {
+    told_log told;  // a forked child tells into it: no write per step, and nothing lost however it ends
     child_job job;
     job.body = [&] {
         become_case_child();
+        told.tell_here();
         return run_case(request, options);
     };
     job.arguments = case_arguments(request, options);
@@ -75,7 +77,8 @@ case_outcome run_case_in_child(const case_request& request, const battery_option
     limits.stop_text = stop_marker();
     limits.kept_mark = case_marker();  // what the child tells is kept whole, apart from the bound
     const child_ending ended = run_child(job, limits);
-    return case_outcome{case_ending(ended.ending), ended.code, ending_words(ended), ended.kept + shown_output(ended)};
+    return case_outcome{case_ending(ended.ending), ended.code, ending_words(ended),
+                        told.lines() + ended.kept + shown_output(ended)};
 }
 
 }  // namespace mivo_host_emu

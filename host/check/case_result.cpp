@@ -1,8 +1,15 @@
 // The marker lines between a case's child and the battery, and their reading.
 #include "check/case_result.h"
 
+#include <algorithm>
+#include <atomic>
+#include <new>
 #include <cstdio>
 #include <cstring>
+
+#if !defined(_WIN32)
+#include <sys/mman.h>
+#endif
 
 #include "check/case_child.h"
 #include "process/crash_guard.h"
@@ -99,9 +106,82 @@ const char* status_name(case_status status) {
     }
 }
 
+namespace {
+
+// The told log this child writes into (see told_log), or null: its bytes
+// begin with the count of bytes told, then the lines.
+struct told_header {
+    std::atomic<std::size_t> used;
+};
+told_header* told_here = nullptr;
+std::size_t told_room = 0;  // the bytes after the header
+
+// The most a told log holds; the memory is taken only as it is written.
+constexpr std::size_t told_log_size = 64u << 20;
+
+// Writes `piece` into the told log at `at` with line ends made spaces.
+char* put_line_part(char* at, const char* piece, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) at[i] = piece[i] == '\n' || piece[i] == '\r' ? ' ' : piece[i];
+    return at + length;
+}
+
+// Tells the line into the told log; false when there is none or no room left.
+bool tell_into_log(const char* kind, const std::string& text) {
+    if (told_here == nullptr) return false;
+    const std::size_t kind_length = std::strlen(kind);
+    const std::size_t length = marker.size() + kind_length + 1 + text.size() + 1;
+    const std::size_t used = told_here->used.load(std::memory_order_relaxed);
+    if (length > told_room - used) {
+        told_here = nullptr;  // full: the rest goes to standard output, after what is here
+        return false;
+    }
+    char* at = reinterpret_cast<char*>(told_here + 1) + used;
+    at = put_line_part(at, marker.data(), marker.size());
+    at = put_line_part(at, kind, kind_length);
+    *at++ = ' ';
+    at = put_line_part(at, text.data(), text.size());
+    *at = '\n';
+    told_here->used.store(used + length, std::memory_order_release);
+    return true;
+}
+
+}  // namespace
+
 void tell_parent(const char* kind, const std::string& text) {
+    if (tell_into_log(kind, text)) return;
     std::fprintf(stdout, "%s%s %s\n", marker.c_str(), kind, one_line(text).c_str());
     std::fflush(stdout);
+}
+
+told_log::told_log() {
+#if !defined(_WIN32)
+    void* memory =
+        mmap(nullptr, told_log_size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (memory == MAP_FAILED) return;
+    memory_ = memory;
+    size_ = told_log_size;
+    new (memory_) told_header{};
+#endif
+}
+
+told_log::~told_log() {
+#if !defined(_WIN32)
+    if (memory_ != nullptr) munmap(memory_, size_);
+#endif
+}
+
+void told_log::tell_here() {
+    if (memory_ == nullptr) return;
+    std::fflush(stdout);  // what was told before comes first
+    told_here = static_cast<told_header*>(memory_);
+    told_room = size_ - sizeof(told_header);
+}
+
+std::string told_log::lines() const {
+    if (memory_ == nullptr) return std::string();
+    const auto* header = static_cast<const told_header*>(memory_);
+    const std::size_t used = header->used.load(std::memory_order_acquire);
+    return std::string(reinterpret_cast<const char*>(header + 1), std::min(used, size_ - sizeof(told_header)));
 }
 
 int tell_end(case_end end) {

@@ -37,8 +37,30 @@ struct case_result {
 
 // What the child tells its parent: `kind` is "breach", "step" (a scenario
 // line, told before the step is performed) or "problem" (a failure that is
-// no breach). One line on standard output, flushed.
+// no breach). One line on standard output, flushed; or, in a child made by
+// a fork that was given a told log, one line into that log, which lives in
+// memory shared with the parent and so outlasts any end of the child.
 void tell_parent(const char* kind, const std::string& text);
+
+// The lines a forked child tells, in memory shared with its parent: made by
+// the parent before the fork, written by the child (tell_parent), read by
+// the parent once the child has ended. When it is full, or cannot be made,
+// the child tells on standard output as without it. It owns the mapping.
+class told_log {
+public:
+    told_log();  // empty where memory cannot be shared (Windows) or mapped
+    ~told_log();
+    told_log(const told_log&) = delete;
+    told_log& operator=(const told_log&) = delete;
+    // In the child: its tells go here from now on.
+    void tell_here();
+    // In the parent, after the child ended: the lines told, in order.
+    std::string lines() const;
+
+private:
+    void* memory_ = nullptr;
+    std::size_t size_ = 0;
+};
 
 // How the child's case ended, told as its last marker line; a child that
 // ends without one was ended by something else (an exit of the module's).
