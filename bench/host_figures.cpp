@@ -7,7 +7,13 @@
 // Figures: a pick-and-wait scenario of 10k, 100k and 1M steps (time per step
 // and peak memory of each), and 1,000 against 8,000 `start` lines. A step is
 // one pick with the five texts it causes checked, and the wait that clears it.
+// Then the emulator's instructions per step, counted by callgrind (valgrind)
+// as the difference of two runs of the scenario, so that loading and the
+// start-up drop out; and `check`'s random driver, events per second with the
+// check and its case's child bound to one core, at two lengths (the figure
+// stays when the driver's cost is linear in the events).
 // --quick leaves out the 1M-step run. Exits 1 when a run fails.
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,16 +34,32 @@ struct run_figures {
     long peak_kb = 0;
 };
 
-// Runs `mivo_host play --trace=none MODULE SCENARIO` and measures it.
-run_figures play(const std::string& host, const std::string& module, const std::string& scenario) {
+// Runs the program `args[0]` with `args` (null-terminated), its output
+// dropped, optionally bound to the first core it may use, and measures it.
+run_figures measure(const std::vector<const char*>& args, bool one_core = false) {
     run_figures figures;
+    std::fflush(nullptr);  // nothing printed so far is printed again by the child
     const auto started = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child < 0) return figures;
     if (child == 0) {
-        const char* args[] = {host.c_str(), "play", "--trace=none", module.c_str(), scenario.c_str(), nullptr};
+        if (one_core) {
+            cpu_set_t allowed;
+            CPU_ZERO(&allowed);
+            if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+                for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+                    if (!CPU_ISSET(cpu, &allowed)) continue;
+                    cpu_set_t one;
+                    CPU_ZERO(&one);
+                    CPU_SET(cpu, &one);
+                    sched_setaffinity(0, sizeof one, &one);  // its children inherit it
+                    break;
+                }
+            }
+        }
+        std::freopen("/dev/null", "w", stdout);
         std::freopen("/dev/null", "w", stderr);
-        execv(host.c_str(), const_cast<char* const*>(args));
+        execvp(args[0], const_cast<char* const*>(args.data()));
         _exit(127);
     }
     int status = 0;
@@ -47,6 +69,29 @@ run_figures play(const std::string& host, const std::string& module, const std::
     figures.peak_kb = usage.ru_maxrss;
     figures.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return figures;
+}
+
+// Runs `mivo_host play --trace=none MODULE SCENARIO` and measures it.
+run_figures play(const std::string& host, const std::string& module, const std::string& scenario) {
+    return measure({host.c_str(), "play", "--trace=none", module.c_str(), scenario.c_str(), nullptr});
+}
+
+// The instructions callgrind counts for `mivo_host play --trace=none MODULE
+// SCENARIO`; -1 when valgrind is missing or the run fails.
+double counted_instructions(const std::string& host, const std::string& module, const std::string& scenario,
+                            const std::string& out) {
+    const std::string out_option = "--callgrind-out-file=" + out;
+    const run_figures f = measure({"valgrind", "--tool=callgrind", "--quiet", out_option.c_str(), host.c_str(), "play",
+                                   "--trace=none", module.c_str(), scenario.c_str(), nullptr});
+    std::ifstream in(out);
+    std::string line;
+    double total = -1;
+    while (f.ok && std::getline(in, line)) {
+        if (line.compare(0, 9, "summary: ") == 0) total = std::atof(line.c_str() + 9);
+        if (line.compare(0, 8, "totals: ") == 0) total = std::atof(line.c_str() + 8);
+    }
+    std::remove(out.c_str());
+    return total;
 }
 
 // A pick-and-wait scenario of `steps` steps for Tavrin.
@@ -107,6 +152,37 @@ int main(int argc, char** argv) {
         failed = failed || !f.ok;
         std::printf("  %-28s %10.2f %12s %12.1f%s\n", (std::to_string(panels) + " start lines").c_str(), f.seconds, "",
                     static_cast<double>(f.peak_kb) / 1024.0, f.ok ? "" : "  FAILED");
+    }
+
+    // Instructions per step: the difference of a short and a longer run.
+    const long few = 1000, more = 3000;
+    const std::string few_path = folder + "/few.scenario", more_path = folder + "/more.scenario";
+    write_pick_and_wait(few_path, few);
+    write_pick_and_wait(more_path, more);
+    const double few_counted = counted_instructions(host, module, few_path, folder + "/few.callgrind");
+    const double more_counted = counted_instructions(host, module, more_path, folder + "/more.callgrind");
+    std::remove(few_path.c_str());
+    std::remove(more_path.c_str());
+    std::printf("\nhost emulator: instructions per pick-and-wait step (callgrind, %ld against %ld steps)\n", few, more);
+    if (few_counted < 0 || more_counted < 0) {
+        std::printf("  %-28s %12s\n", "instructions per step", "n/a (valgrind missing or the run failed)");
+    } else {
+        std::printf("  %-28s %12.0f\n", "instructions per step",
+                    (more_counted - few_counted) / static_cast<double>(more - few));
+    }
+
+    // Check's random driver on one core.
+    std::printf("\ncheck: random events per second, one core (mivo_host check --case=random-1 --events=N)\n");
+    std::printf("  %-28s %10s %14s\n", "events", "seconds", "events per s");
+    for (const long events : {100000L, 1000000L}) {
+        const std::string events_option = "--events=" + std::to_string(events);
+        const std::string failures_option = "--reproducers=" + folder + "/failures";
+        const run_figures f = measure({host.c_str(), "check", "--case=random-1", events_option.c_str(),
+                                       failures_option.c_str(), module.c_str(), nullptr},
+                                      true);
+        failed = failed || !f.ok;
+        std::printf("  %-28ld %10.2f %14.0f%s\n", events, f.seconds, static_cast<double>(events) / f.seconds,
+                    f.ok ? "" : "  FAILED");
     }
     rmdir(folder.c_str());
     return failed ? 1 : 0;

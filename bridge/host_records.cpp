@@ -30,7 +30,7 @@ void host_button::set(std::string_view panel, std::string_view control, const ch
     parts_.parse(command);
     if (parts_.buffer != nullptr) {
         // The parser's copy moves into the host's block; its fields follow it.
-        const std::size_t length = std::strlen(command);
+        const std::size_t length = command != nullptr ? std::strlen(command) : 0;
         if (block_size_ < block_head + length + 1) {
             block_size_ = block_head + length + 1;
             block_.reset(new char[block_size_]());

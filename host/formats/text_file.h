@@ -43,7 +43,13 @@ bool split_token_views(std::string_view line, std::vector<std::string_view>& tok
 
 // Whether two short texts (words, ids) are the same; compared in place,
 // cheaper than a library compare for a few bytes.
-bool same_text(std::string_view a, std::string_view b);
+inline bool same_text(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
 
 // Checks that `path` names a file that can be read: false with `error`
 // ("path: is a directory, not a file", or "path: cannot open the file").

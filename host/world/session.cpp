@@ -75,15 +75,19 @@ void set_call_of(int code, int who) { set_call_activity(code, code_name(code), w
 
 }  // namespace
 
-void text_queue::push_back(std::string_view text) {
+std::string& text_queue::next_slot() {
     if (count_ == slots_.size()) {  // full: the ring grows, its oldest first
         std::vector<std::string> grown(slots_.empty() ? 4 : 2 * slots_.size());
         for (std::size_t i = 0; i < count_; ++i) grown[i] = std::move(slots_[(head_ + i) % slots_.size()]);
         slots_ = std::move(grown);
         head_ = 0;
     }
-    slots_[(head_ + count_) % slots_.size()].assign(text);
-    ++count_;
+    return slots_[(head_ + count_) % slots_.size()];
+}
+
+void text_queue::push_back(std::string_view text) {
+    next_slot().assign(text);
+    push_next_slot();
 }
 
 void* MIVO_THISCALL host_object::exchange(void* data, int code) { return owner_.from_panel(who_, data, code); }
@@ -124,6 +128,10 @@ panel_record* session::live_record(int who) {
 }
 
 bool session::alive(int who) { return live_record(who) != nullptr; }
+
+bool session::keeps_next_text(const panel_record& rec) const {
+    return rec.unread_not_kept == 0 && rec.unread.size() < unread_limit_;
+}
 
 bool session::take_unread(int who, std::string& text) {
     const std::string* first = first_unread(who);
@@ -301,8 +309,12 @@ void session::router_status(int who, std::int32_t device, std::int32_t index, st
 void session::button(int who, std::string_view panel, std::string_view control, std::string_view command) {
     if (!alive(who)) return;
     button_text_.assign(command);  // NUL-terminated
+    press(who, panel, control, button_text_);
+}
+
+void session::press(int who, std::string_view panel, std::string_view control, const std::string& command) {
     host_button& event = button_record_;
-    event.set(panel, control, button_text_.c_str());
+    event.set(panel, control, command.c_str());
     button_before_.take(event);
     deliver(who, button_call{panel, control, command}, MIVO_BUTTON_EVENT, event.record(), [&] {
         if (!event.same_as(button_before_))
@@ -317,7 +329,7 @@ bool session::pick(int who, std::string_view panel, std::string_view control, st
     }
     sync_time();
     if (!world_.pick(who, panel, control, item, pick_command_, error)) return false;
-    button(who, panel, control, pick_command_);
+    if (alive(who)) press(who, panel, control, pick_command_);
     return true;
 }
 
@@ -393,12 +405,7 @@ void session::run_loop() {
             return;
         }
         // Taken out first: delivering it may queue more.
-        const status_report& first = pending.front();
-        delivering_.who = first.who;
-        delivering_.device = first.device;
-        delivering_.index = first.index;
-        delivering_.text.assign(first.text);
-        pending.pop_front();
+        pending.take_front(delivering_);
         deliver_report(delivering_.who, delivering_.device, delivering_.index, delivering_.text);
     }
 }
@@ -430,8 +437,10 @@ void* session::from_panel(int who, void* data, int code) {
     sync_time();
     const std::string* text = nullptr;
     if (code == MIVO_COMMAND && data != nullptr) {
-        copy_module_text(data, command_text_);
-        text = &command_text_;
+        // A text to be kept is copied into its place among the unread at once.
+        std::string& copy = keeps_next_text(*rec) ? rec->unread.next_slot() : command_text_;
+        copy_module_text(data, copy);
+        text = &copy;
     }
     if (rec->phase == panel_phase::destroyed) {
         trace_.emit(who, late_send_event{code, text != nullptr ? text->c_str() : nullptr});
@@ -463,8 +472,8 @@ void* session::on_command(panel_record& rec, const std::string* sent) {
         return nullptr;
     }
     const std::string& text = *sent;
-    if (rec.unread_not_kept == 0 && rec.unread.size() < unread_limit_) {
-        rec.unread.push_back(text);
+    if (keeps_next_text(rec)) {
+        rec.unread.push_next_slot();  // copied there by from_panel
     } else {
         ++rec.unread_not_kept;
     }

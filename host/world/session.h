@@ -65,6 +65,10 @@ public:
         if (--count_ == 0) head_ = 0;
     }
     void push_back(std::string_view text);
+    // The storage the next text goes into, to be filled in place and then
+    // counted with push_next_slot (or left, to be filled again).
+    std::string& next_slot();
+    void push_next_slot() { ++count_; }
     void clear() { head_ = count_ = 0; }
 
 private:
@@ -202,6 +206,10 @@ private:
     template <typename Traced, typename After>
     void deliver(int who, const Traced& traced, int code, void* data, After after);
     void deliver_report(int who, std::int32_t device, std::int32_t index, std::string_view text);
+    // Whether the next text panel object `rec` sends is kept among its unread (see limit_unread).
+    bool keeps_next_text(const panel_record& rec) const;
+    // A button event of live panel object `who` with its NUL-terminated command text.
+    void press(int who, std::string_view panel, std::string_view control, const std::string& command);
     void sync_time();
     // A text of the module's debug output on the session's thread: a trace
     // record of the panel object being called (0 outside a call); false,

@@ -72,6 +72,16 @@ public:
         slot.index = index;
         slot.text.assign(text);
     }
+    // Moves the oldest report into `into` and drops it; their texts trade
+    // storage, so that neither is copied.
+    void take_front(status_report& into) {
+        status_report& first = slots_[head_];
+        into.who = first.who;
+        into.device = first.device;
+        into.index = first.index;
+        into.text.swap(first.text);
+        pop_front();
+    }
     void clear() { head_ = tail_ = 0; }
     iterator begin() const { return slots_.begin() + static_cast<std::ptrdiff_t>(head_); }
     iterator end() const { return slots_.begin() + static_cast<std::ptrdiff_t>(tail_); }
