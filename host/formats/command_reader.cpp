@@ -26,10 +26,15 @@ bool read_field(std::string_view text, std::size_t& at, text_field& field, std::
     if (text[at] == '\'') {
         // The closing quote is the first one followed by a space or the end.
         std::size_t close = at + 1;
-        while (close < size && (text[close] != '\'' || (close + 1 < size && text[close + 1] != ' '))) ++close;
-        if (close == size) {
-            error = "unclosed quote in " + field_name(index);
-            return false;
+        while (true) {
+            const void* quote = close < size ? std::memchr(text.data() + close, '\'', size - close) : nullptr;
+            if (quote == nullptr) {
+                error = "unclosed quote in " + field_name(index);
+                return false;
+            }
+            close = static_cast<std::size_t>(static_cast<const char*>(quote) - text.data());
+            if (close + 1 == size || text[close + 1] == ' ') break;
+            ++close;
         }
         field.quoted = true;
         field.text = text.substr(at + 1, close - at - 1);

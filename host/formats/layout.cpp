@@ -5,14 +5,14 @@ namespace mivo_host_emu {
 
 const std::string* control::value(std::string_view command_name) const {
     for (const auto& entry : values) {
-        if (entry.first == command_name) return &entry.second;
+        if (same_text(entry.first, command_name)) return &entry.second;
     }
     return nullptr;
 }
 
 void control::set(std::string_view command_name, std::string_view text) {
     for (auto& entry : values) {
-        if (entry.first == command_name) {
+        if (same_text(entry.first, command_name)) {
             entry.second.assign(text);
             return;
         }
@@ -22,14 +22,14 @@ void control::set(std::string_view command_name, std::string_view text) {
 
 control* panel_layout::find(std::string_view control_id) {
     for (control& each : controls) {
-        if (each.id == control_id) return &each;
+        if (same_text(each.id, control_id)) return &each;
     }
     return nullptr;
 }
 
 const control* panel_layout::find(std::string_view control_id) const {
     for (const control& each : controls) {
-        if (each.id == control_id) return &each;
+        if (same_text(each.id, control_id)) return &each;
     }
     return nullptr;
 }

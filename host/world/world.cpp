@@ -10,14 +10,14 @@ namespace mivo_host_emu {
 
 panel_layout* panel_space::find_panel(std::string_view id) {
     for (panel_layout& panel : panels) {
-        if (panel.id == id) return &panel;
+        if (same_text(panel.id, id)) return &panel;
     }
     return nullptr;
 }
 
 const panel_layout* panel_space::find_panel(std::string_view id) const {
     for (const panel_layout& panel : panels) {
-        if (panel.id == id) return &panel;
+        if (same_text(panel.id, id)) return &panel;
     }
     return nullptr;
 }
