@@ -124,7 +124,9 @@ bool scenario_reader::next(step_view& step, input_error& error) {
     step.line = line_.number;
     step.args = step_words(line_.tokens.data() + 1, line_.tokens.size() - 1);
     step.rest = line_.rest;
-    const step_form* form = find_form(line_.tokens[0]);
+    // "sent", the one raw word, needs no look-up.
+    const step_form* form =
+        line_.raw == 0 ? &step_forms[static_cast<int>(step_word::sent)] : find_form(line_.tokens[0]);
     std::string problem;
     if (form == nullptr) {
         problem = "unknown word '" + echoed(line_.tokens[0]) + "'";

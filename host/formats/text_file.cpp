@@ -59,11 +59,12 @@ bool split_tokens(const std::string& line, std::vector<std::string>& tokens, std
 
 namespace {
 
-bool is_raw(std::string_view word, const std::vector<std::string>& raw_words) {
-    for (const std::string& raw : raw_words) {
-        if (same_text(word, raw)) return true;
+// Which of `raw_words` `word` is, or -1.
+int raw_index(std::string_view word, const std::vector<std::string>& raw_words) {
+    for (std::size_t i = 0; i < raw_words.size(); ++i) {
+        if (raw_words[i][0] == word[0] && same_text(word, raw_words[i])) return static_cast<int>(i);
     }
-    return false;
+    return -1;
 }
 
 // The size of a block the reader fills at once; a longer line grows it.
@@ -100,7 +101,7 @@ bool text_reader::open(const std::string& path, input_error& error, std::vector<
 bool text_reader::next_text() {
     while (true) {
         const char* const from = block_.data() + begin_;
-        const void* const line_end = std::memchr(from, '\n', end_ - begin_);
+        const void* const line_end = begin_ < end_ ? std::memchr(from, '\n', end_ - begin_) : nullptr;
         if (line_end != nullptr) {
             const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(line_end) - from);
             text_ = std::string_view(from, length);
@@ -127,12 +128,22 @@ bool text_reader::next_text() {
 }
 
 bool text_reader::next(line_view& line, input_error& error) {
-    while (next_text()) {
+    while (true) {
+        // A whole line in the block is cut here; next_text refills the block.
+        const char* const from = block_.data() + begin_;
+        const void* const line_end = begin_ < end_ ? std::memchr(from, '\n', end_ - begin_) : nullptr;
+        if (line_end != nullptr) {
+            text_ = std::string_view(from, static_cast<std::size_t>(static_cast<const char*>(line_end) - from));
+            begin_ += text_.size() + 1;
+        } else if (!next_text()) {
+            break;
+        }
         ++number_;
         if (!text_.empty() && text_.back() == '\r') text_.remove_suffix(1);
         line.number = number_;
         line.tokens.clear();
         line.rest = std::string_view();
+        line.raw = -1;
         // A line that begins with a bare word: that word is its first token,
         // and when it is a raw word the rest after one blank is kept verbatim.
         std::size_t at = 0;
@@ -142,7 +153,8 @@ bool text_reader::next(line_view& line, input_error& error) {
             while (end < text_.size() && !is_blank(text_[end])) ++end;
             const std::string_view word = text_.substr(at, end - at);
             line.tokens.push_back(word);
-            if ((end == text_.size() || text_[end] != '\r') && is_raw(word, raw_words_)) {
+            if (end == text_.size() || text_[end] != '\r') line.raw = raw_index(word, raw_words_);
+            if (line.raw >= 0) {
                 line.rest = text_.substr(end < text_.size() ? end + 1 : end);
                 return true;
             }

@@ -26,6 +26,7 @@ struct line_view {
     int number = 0;
     std::vector<std::string_view> tokens;  // its storage is kept from line to line
     std::string_view rest;
+    int raw = -1;  // a raw line: which of the reader's raw words is its first (else -1)
 };
 
 // An error in an input file, already formatted as "file:line: message".
