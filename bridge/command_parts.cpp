@@ -57,6 +57,12 @@ command_parts::command_parts(const char* text, bool& copied) : buffer(nullptr) {
 
 command_parts::~command_parts() { mivo_release(buffer); }
 
+void command_parts::cut(char* copy, std::size_t length) noexcept {
+    buffer = length == 0 ? nullptr : copy;  // as for a parsed text: an empty one has no copy
+    clearFields(*this);
+    if (buffer != nullptr) scan(*this, length);
+}
+
 bool command_parts::parse(const char* text) {
     std::size_t length = 0;
     const bool copied = mivo_replace_copy(buffer, text, length);

@@ -4,8 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "mivo_allocator.h"
-
 static_assert(alignof(router_status_event) <= alignof(std::int32_t), "int32 words keep the status record aligned");
 
 namespace {
@@ -27,27 +25,15 @@ void host_button::set(std::string_view panel, std::string_view control, const ch
     panel_.assign(panel);
     control_.assign(control);
     parts_.buffer = nullptr;  // the copy is block_'s, never the parser's to release
-    parts_.parse(command);
-    if (parts_.buffer != nullptr) {
-        // The parser's copy moves into the host's block; its fields follow it.
-        const std::size_t length = command != nullptr ? std::strlen(command) : 0;
-        if (block_size_ < block_head + length + 1) {
-            block_size_ = block_head + length + 1;
-            block_.reset(new char[block_size_]());
-        }
-        char* const moved = block_.get() + block_head;
-        std::memcpy(moved, parts_.buffer, length + 1);
-        char* const from = parts_.buffer;
-        const auto follow = [&](char*& field) {
-            const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(field) - reinterpret_cast<std::uintptr_t>(from);
-            if (at <= length) field = moved + at;
-        };
-        follow(parts_.name);
-        for (std::int32_t i = 0; i < parts_.count; ++i) follow(parts_.subs[i]);  // the others are unset
-        follow(parts_.value);
-        mivo_release(from);
-        parts_.buffer = moved;
+    // The command's copy lies in the host's block, past its head, and is cut there.
+    const std::size_t length = command != nullptr ? std::strlen(command) : 0;
+    if (length > 0 && block_size_ < block_head + length + 1) {
+        block_size_ = block_head + length + 1;
+        block_.reset(new char[block_size_]());
     }
+    char* const copy = length > 0 ? block_.get() + block_head : nullptr;
+    if (copy != nullptr) std::memcpy(copy, command, length + 1);
+    parts_.cut(copy, length);
     event_.hostWord0 = 2;
     event_.hostWord1 = 0;
     event_.panel = panel_.c_str();

@@ -3,7 +3,8 @@
 // child's exit code is 0 when its case passed, else 2, as every exit code of
 // mivo_host; what happened (a breach, a bad input file, a case that could not
 // start, a crash) the child tells through its marker lines
-// (check/case_result.h), and what it cannot tell (a hang, a kill, an exit of
+// (check/case_result.h; a forked child writes them into a told log shared
+// with the parent), and what it cannot tell (a hang, a kill, an exit of
 // the module's) the parent knows from how the process ended. The process
 // itself is process/child_process; where the platform cannot fork, the child
 // is this program again with the hidden sub-command "__case" (check_command).

@@ -7,6 +7,7 @@
 #ifndef MIVO_COMMAND_PARTS_H
 #define MIVO_COMMAND_PARTS_H
 
+#include <cstddef>
 #include <cstdint>
 
 // The module's one static, read-only, empty text. Every text field of a
@@ -32,6 +33,11 @@ struct command_parts {
     // once the new one is made, so `text` may point into it. False when the
     // copy cannot be allocated: the record is then that of a null text.
     bool parse(const char* text);
+    // Fills every field from the `length` characters at `copy` (NUL-terminated),
+    // cut in place: `copy` becomes `buffer` but stays the caller's, never
+    // released here (the caller sets `buffer` to null before this record
+    // ends). For a host that keeps the copy in a block of its own.
+    void cut(char* copy, std::size_t length) noexcept;
 
     char* name;           // offset 0: before the first '.' or '='; never null
     char* subs[maxSubs];  // offset 4: the sub-parts; subs[count..31] are mivo_empty_text
