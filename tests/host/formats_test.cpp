@@ -195,6 +195,32 @@ TEST(ScenarioFile, KeepsTheExpectedTextOfSentVerbatim) {
     EXPECT_EQ(script.steps[2].numbers[0], 5);
 }
 
+// The reader takes a file a block at a time: lines that cross a block's end,
+// a line longer than a block, CRLF line ends and a last line without a line
+// end all come out whole, each with its number.
+TEST(ScenarioFile, ReadsLinesWholeAcrossTheReadersBlocks) {
+    std::string content;
+    std::vector<std::string> expected;  // the text of each `sent` line, in order
+    for (int i = 0; content.size() < (200u << 10); ++i) {
+        expected.push_back(
+            "TP 'text=" + std::string(static_cast<std::size_t>(i % 97), static_cast<char>('a' + i % 26)) + "' '1' 'x'");
+        content += "sent " + expected.back() + (i % 3 == 0 ? "\r\n" : "\n");
+        if (i == 500) {
+            expected.push_back(std::string(150000, 'L'));  // longer than a block
+            content += "sent " + expected.back() + "\n\n  # a comment\n";
+        }
+    }
+    expected.push_back("AS");
+    content += "sent AS";  // no line end
+    scenario script;
+    input_error error;
+    ASSERT_TRUE(read_scenario(fixture("blocks.scenario", content), script, error)) << error.message;
+    ASSERT_EQ(script.steps.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(script.steps[i].rest, expected[i]) << "step " << i;
+    EXPECT_EQ(script.steps[502].line, 505);  // after the long line, the blank line and the comment
+    EXPECT_EQ(script.steps.back().line, static_cast<int>(expected.size()) + 2);
+}
+
 TEST(ScenarioFile, ReportsTheLineOfEachMistake) {
     const auto read = [](const std::string& path, input_error& error) {
         scenario script;

@@ -439,6 +439,40 @@ TEST_F(SessionTest, APlayKeepsOnlyTheTextsLaterStepsCanRead) {
     EXPECT_EQ(host().unread_not_kept(1), 0u);
 }
 
+// The unread texts are a ring of reused slots: taking and adding around its
+// end, and growing it while it wraps, keeps the oldest first.
+TEST(TextQueue, KeepsTheOrderAcrossWrapAndGrowth) {
+    text_queue queue;
+    std::deque<std::string> model;
+    int next = 0;
+    const auto add = [&](int count) {
+        for (int i = 0; i < count; ++i, ++next) {
+            const std::string text =
+                "text " + std::to_string(next) + std::string(static_cast<std::size_t>(next % 40), '.');
+            queue.push_back(text);
+            model.push_back(text);
+        }
+    };
+    const auto take = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            ASSERT_FALSE(queue.empty());
+            EXPECT_EQ(queue.front(), model.front());
+            queue.pop_front();
+            model.pop_front();
+        }
+    };
+    for (const int round : {3, 5, 1, 9, 17, 2}) {  // each round wraps, some grow the ring
+        add(round + 2);
+        ASSERT_EQ(queue.size(), model.size());
+        for (std::size_t i = 0; i < model.size(); ++i) EXPECT_EQ(queue.at(i), model[i]) << "round " << round;
+        take(round);
+    }
+    queue.clear();
+    EXPECT_TRUE(queue.empty());
+    add(1);
+    EXPECT_EQ(queue.front(), model.back());
+}
+
 // ---- the world, driven with commands directly
 
 class WorldTest : public ::testing::Test {
