@@ -98,16 +98,26 @@ bool text_reader::open(const std::string& path, input_error& error, std::vector<
     return false;
 }
 
+namespace {
+
+// Cuts the next whole line of [begin, end) of `block` into `text`; false
+// when the block holds no line end.
+inline bool cut_line(const std::vector<char>& block, std::size_t& begin, std::size_t end, std::string_view& text) {
+    if (begin >= end) return false;
+    const char* const from = block.data() + begin;
+    const void* const line_end = std::memchr(from, '\n', end - begin);
+    if (line_end == nullptr) return false;
+    text = std::string_view(from, static_cast<std::size_t>(static_cast<const char*>(line_end) - from));
+    begin += text.size() + 1;
+    return true;
+}
+
+}  // namespace
+
 bool text_reader::next_text() {
     while (true) {
+        if (cut_line(block_, begin_, end_, text_)) return true;
         const char* const from = block_.data() + begin_;
-        const void* const line_end = begin_ < end_ ? std::memchr(from, '\n', end_ - begin_) : nullptr;
-        if (line_end != nullptr) {
-            const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(line_end) - from);
-            text_ = std::string_view(from, length);
-            begin_ += length + 1;
-            return true;
-        }
         if (at_end_ || !file_) {
             if (begin_ == end_) return false;
             text_ = std::string_view(from, end_ - begin_);  // the last line, without a line end
@@ -128,16 +138,8 @@ bool text_reader::next_text() {
 }
 
 bool text_reader::next(line_view& line, input_error& error) {
-    while (true) {
-        // A whole line in the block is cut here; next_text refills the block.
-        const char* const from = block_.data() + begin_;
-        const void* const line_end = begin_ < end_ ? std::memchr(from, '\n', end_ - begin_) : nullptr;
-        if (line_end != nullptr) {
-            text_ = std::string_view(from, static_cast<std::size_t>(static_cast<const char*>(line_end) - from));
-            begin_ += text_.size() + 1;
-        } else if (!next_text()) {
-            break;
-        }
+    // A whole line in the block is cut at once; next_text refills the block.
+    while (cut_line(block_, begin_, end_, text_) || next_text()) {
         ++number_;
         if (!text_.empty() && text_.back() == '\r') text_.remove_suffix(1);
         line.number = number_;
