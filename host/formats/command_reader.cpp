@@ -155,4 +155,22 @@ bool parse_number_field(std::string_view text, std::int32_t& value) {
     return true;
 }
 
+command_reading command_memo::read(std::string_view text, const read_command*& out, std::string& error) {
+    // The slot of a text: a hash of all its bytes (FNV-1a), a few
+    // instructions a byte, far less than reading it again.
+    const std::size_t size = text.size();
+    std::uint32_t hash = 2166136261u;
+    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    entry& found = entries_[(hash ^ (hash >> 16)) % slots];
+    out = &found.command;
+    if (found.kept && found.text.size() == size && std::memcmp(found.text.data(), text.data(), size) == 0)
+        return command_reading::ok;
+    found.kept = false;
+    found.text.assign(text);
+    if (!split_command_text(found.text, found.command, error)) return command_reading::malformed;
+    if (!check_command_form(found.command, error)) return command_reading::bad_form;
+    found.kept = true;
+    return command_reading::ok;
+}
+
 }  // namespace mivo_host_emu

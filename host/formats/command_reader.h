@@ -42,6 +42,31 @@ bool check_command_form(read_command& out, std::string& error);
 // A number field's value; false when `text` is not a plain signed 32-bit decimal.
 bool parse_number_field(std::string_view text, std::int32_t& value);
 
+// How reading a command text went.
+enum class command_reading { ok, malformed, bad_form };
+
+// The command texts read lately, split and checked: a panel sends the same
+// few texts again and again, so a text read before is found instead of read
+// again. What it gives is exactly what split_command_text and
+// check_command_form give for the text; only texts that passed are kept. It
+// owns a copy of each text it keeps, and a fixed number of them.
+class command_memo {
+public:
+    // Reads `text`: `ok` with `out` pointing at its split (valid until the
+    // next call), or the step that refused it with `error` set as those two
+    // functions set it.
+    command_reading read(std::string_view text, const read_command*& out, std::string& error);
+
+private:
+    struct entry {
+        std::string text;  // the text the command's views point into
+        read_command command;
+        bool kept = false;
+    };
+    static constexpr std::size_t slots = 256;
+    entry entries_[slots];
+};
+
 }  // namespace mivo_host_emu
 
 #endif

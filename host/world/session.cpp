@@ -478,16 +478,16 @@ void* session::on_command(panel_record& rec, const std::string* sent) {
         ++rec.unread_not_kept;
     }
     trace_.emit(who, send_event{MIVO_COMMAND, text.c_str()});
-    read_command& command = command_;
+    const read_command* read = nullptr;
     std::string problem;
-    if (!split_command_text(text, command, problem)) {
+    switch (commands_.read(text, read, problem)) {
+    case command_reading::ok: break;
+    case command_reading::malformed:
         contract_.breach(who, "malformed command text " + echoed_quoted(text) + ": " + problem);
         return nullptr;
+    case command_reading::bad_form: contract_.breach(who, problem + " in " + echoed_quoted(text)); return nullptr;
     }
-    if (!check_command_form(command, problem)) {
-        contract_.breach(who, problem + " in " + echoed_quoted(text));
-        return nullptr;
-    }
+    const read_command& command = *read;
     if (rec.closed) return nullptr;  // after "AS" nothing is carried out
     if (command.word == "AS") {
         rec.closed = true;

@@ -230,11 +230,11 @@ private:
     std::atomic<unsigned> foreign_calls_{0};
     std::atomic<std::uint64_t> foreign_first_{0};
     // Reused from call to call, so that the common path allocates nothing:
-    // the copy of a command text and its split, a button's command text, the
+    // the copy of a command text and the texts read lately, a button's command text, the
     // event records and what the panel must leave of them, the text of a
     // pick and the report being delivered.
     std::string command_text_;
-    read_command command_;
+    command_memo commands_;
     std::string button_text_;
     host_button button_record_;
     host_button::copy button_before_;

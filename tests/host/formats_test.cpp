@@ -48,6 +48,48 @@ TEST(CommandText, KeepsAQuoteThatIsNotFollowedByASpaceInsideItsField) {
     EXPECT_EQ(command.fields[2].text, "Mon_TALLY");
 }
 
+// The memo of read texts gives what reading the text gives, the first time
+// and every time after, also when texts that are refused take its slots.
+TEST(CommandText, TheMemoOfReadTextsGivesWhatReadingGives) {
+    std::vector<std::string> texts = {"RC 12 3 64 ',' 0",
+                                      "ET 1 200",
+                                      "ET 1",
+                                      "TP 'text=SRC 3' '1' 'Mon_TALLY'",
+                                      "AS",
+                                      "ET 1 200 ",
+                                      "RC 12 x 64 ',' 0",
+                                      "XX 1",
+                                      "",
+                                      "TP 'a' 'b'"};
+    for (int i = 0; i < 600; ++i)
+        texts.push_back("TP 'text=" + std::to_string(i) + "' '1' 'x'");  // more than its slots
+    command_memo memo;
+    for (int round = 0; round < 3; ++round) {
+        for (const std::string& text : texts) {
+            read_command direct;
+            std::string direct_error;
+            command_reading expected = command_reading::ok;
+            if (!split_command_text(text, direct, direct_error)) expected = command_reading::malformed;
+            else if (!check_command_form(direct, direct_error)) expected = command_reading::bad_form;
+            const read_command* read = nullptr;
+            std::string error;
+            ASSERT_EQ(memo.read(text, read, error), expected) << text;
+            if (expected != command_reading::ok) {
+                EXPECT_EQ(error, direct_error) << text;
+                continue;
+            }
+            EXPECT_EQ(read->word, direct.word);
+            EXPECT_EQ(read->form, direct.form);
+            ASSERT_EQ(read->fields.size(), direct.fields.size()) << text;
+            for (std::size_t f = 0; f < direct.fields.size(); ++f) {
+                EXPECT_EQ(read->fields[f].text, direct.fields[f].text) << text;
+                EXPECT_EQ(read->fields[f].quoted, direct.fields[f].quoted) << text;
+                EXPECT_EQ(read->fields[f].number, direct.fields[f].number) << text;
+            }
+        }
+    }
+}
+
 TEST(CommandText, ReportsWhatIsWrongWithABadText) {
     const struct {
         const char* text;
