@@ -203,11 +203,9 @@ int run_console(const host_setup& setup, const console_options& options, std::is
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
     };
     const std::string path_text = export_path_text(setup);
+    if (record) record->start(path_text);
     const int who = host.create(path_text);
-    if (record) {
-        record->step().start(path_text);
-        record->flush();
-    }
+    if (record) record->flush();
     if (!host.alive(who)) {
         std::fprintf(out, "the export returned no panel\n");
         return exit_breach;

@@ -51,8 +51,9 @@ using action = std::variant<pick_action, press_action, status_action, route_acti
 
 struct action_result {
     bool ok = true;
-    std::string error;  // one line, when not ok; the panel was not called
-    std::string body;   // JSON (state, answer) or the recording's text
+    std::string error;                // one line, when not ok; the panel was not called
+    std::string body;                 // JSON (state, answer), or the recording's closing lines
+    std::uint64_t recorded_size = 0;  // a recording: how much of its file comes before `body`
 };
 
 inline action_result refused(const std::string& reason) {

@@ -35,6 +35,12 @@ void event_hub::add_trace(const std::string& json) {
     changed_.notify_all();
 }
 
+void event_hub::set_ending(const std::string& json) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ending_ = json;
+    changed_.notify_all();
+}
+
 void event_hub::close() {
     std::lock_guard<std::mutex> lock(mutex_);
     closed_ = true;
@@ -51,7 +57,8 @@ bool event_hub::next(cursor& at, std::string& chunk, std::chrono::milliseconds w
     } else {
         chunk.clear();
         changed_.wait_for(lock, wait, [&] {
-            return closed_ || at.next_trace < end_of_traces() || at.state_seen != state_version_;
+            return closed_ || at.next_trace < end_of_traces() || at.state_seen != state_version_ ||
+                   (!at.ending_seen && !ending_.empty());
         });
     }
     if (closed_) return false;
@@ -61,6 +68,10 @@ bool event_hub::next(cursor& at, std::string& chunk, std::chrono::milliseconds w
     if (at.state_seen != state_version_ && !state_.empty()) {
         add_event(chunk, "state", state_);
         at.state_seen = state_version_;
+    }
+    if (!at.ending_seen && !ending_.empty()) {
+        add_event(chunk, "ended", ending_);
+        at.ending_seen = true;
     }
     if (chunk.empty()) chunk = ": still here\n\n";
     return true;

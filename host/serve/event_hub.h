@@ -22,6 +22,9 @@ public:
     void set_state(const std::string& json);
     // One trace record (one line of JSON).
     void add_trace(const std::string& json);
+    // How the session ended by the module's failure (one line of JSON): each
+    // page gets it once, as an "ended" event, and so does one that joins later.
+    void set_ending(const std::string& json);
     // Ends every feed: `next` returns false from now on.
     void close();
 
@@ -30,6 +33,7 @@ public:
         bool joined = false;
         std::uint64_t next_trace = 0;
         std::uint64_t state_seen = 0;
+        bool ending_seen = false;
     };
     // Waits up to `wait` for what `at` has not had and fills `chunk` with it
     // as event-stream text (a keep-alive comment when nothing came). False
@@ -44,6 +48,7 @@ private:
     std::uint64_t first_trace_ = 0;
     std::string state_;
     std::uint64_t state_version_ = 0;
+    std::string ending_;  // empty: none
     bool closed_ = false;
 };
 

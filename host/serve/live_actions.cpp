@@ -25,8 +25,10 @@ bool needs_live_panel(const action& what) {
 
 }  // namespace
 
-live_actions::live_actions(session& host, const std::string& path_text, const std::string& recorded_with)
-    : host_(host), path_text_(path_text), recording_(host, session_recorder::stamp::when_flushed) {
+live_actions::live_actions(session& host, const std::string& path_text, const std::string& recorded_with,
+                           recording_file& file)
+    : host_(host), path_text_(path_text), file_(file), recording_(host, session_recorder::stamp::when_flushed) {
+    recording_.stream([this](const std::string& line) { file_.line(line); });
     recording_.comment(recorded_with);
 }
 
@@ -38,7 +40,8 @@ action_result live_actions::perform(const action& what) {
 std::string live_actions::state() const { return state_json(host_.view(), who_); }
 
 void live_actions::start_panel() {
-    recording_.step().start(path_text_);
+    recording_.start(path_text_);
+    file_.mark_step();
     who_ = host_.create(path_text_);
     recording_.flush();
     if (!alive()) recording_.comment("the export returned no panel");
@@ -46,14 +49,18 @@ void live_actions::start_panel() {
 
 void live_actions::end_panel() {
     recording_.step().unload();
+    file_.mark_step();
     host_.destroy(who_);
     recording_.flush();
 }
 
 action_result live_actions::operator()(const pick_action& a) {
     std::string error;
-    if (!host_.pick(who_, a.panel, a.control, a.item, error)) return refused(error);
-    recording_.step().pick(a.panel, a.control, a.item);
+    const auto record = [&] {
+        recording_.step().pick(a.panel, a.control, a.item);
+        file_.mark_step();
+    };
+    if (!host_.pick(who_, a.panel, a.control, a.item, error, record)) return refused(error);
     return done;
 }
 
@@ -66,6 +73,7 @@ action_result live_actions::operator()(const press_action& a) {
     const std::string command = a.command ? *a.command : button->command;
     if (!scenario_writer::writable_word(command)) return unrecordable();
     recording_.step().press(a.panel, a.control, command);
+    file_.mark_step();
     host_.button(who_, a.panel, a.control, command);
     return done;
 }
@@ -73,20 +81,25 @@ action_result live_actions::operator()(const press_action& a) {
 action_result live_actions::operator()(const status_action& a) {
     if (!scenario_writer::writable_word(a.text)) return unrecordable();
     recording_.step().status(a.device, a.index, a.text);
+    file_.mark_step();
     host_.router_status(who_, a.device, a.index, a.text);
     return done;
 }
 
 action_result live_actions::operator()(const route_action& a) {
     std::string error;
-    if (!host_.route(a.device, a.source, a.destination, error)) return refused(error);
-    recording_.step().route(a.device, a.source, a.destination);
+    const auto record = [&] {
+        recording_.step().route(a.device, a.source, a.destination);
+        file_.mark_step();
+    };
+    if (!host_.route(a.device, a.source, a.destination, error, record)) return refused(error);
     return done;
 }
 
 action_result live_actions::operator()(const request_action& a) {
     if (a.text && !scenario_writer::writable_word(*a.text)) return unrecordable();
     recording_.step().request(a.text ? &*a.text : nullptr);
+    file_.mark_step();
     const request_answer answer = host_.request(who_, a.text ? a.text->c_str() : nullptr);
     recording_.flush();
     recording_.step().answer(answer.present ? &answer.text : nullptr);
@@ -107,6 +120,10 @@ action_result live_actions::operator()(const start_action&) {
 
 action_result live_actions::operator()(const state_query&) { return answered(state()); }
 
-action_result live_actions::operator()(const recording_query&) { return answered(recording()); }
+action_result live_actions::operator()(const recording_query&) {
+    action_result result = answered(closing());
+    result.recorded_size = file_.size();
+    return result;
+}
 
 }  // namespace mivo_host_emu

@@ -3,31 +3,51 @@
 #include "serve/live_session.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "process/exit_codes.h"
 #include "serve/feed_sink.h"
 #include "serve/job_queue.h"
 #include "serve/live_actions.h"
+#include "serve/session_ending.h"
 #include "world/session.h"
 
 namespace mivo_host_emu {
+namespace {
+
+// How often a request waiting for its result looks whether the panel was abandoned.
+constexpr auto abandon_look = std::chrono::milliseconds(50);
+
+action_result abandoned_refusal() { return refused("the panel hung and was abandoned; end serve and start it again"); }
+
+}  // namespace
 
 struct live_session::impl {
     impl(const host_setup& s, live_setup o, event_hub& f)
-        : setup(s), options(std::move(o)), feed(f), path_text(export_path_text(s)) {}
+        : setup(s), options(std::move(o)), feed(f), path_text(export_path_text(s)), ending(f, *options.file) {}
 
     const host_setup& setup;
     live_setup options;
     event_hub& feed;
     const std::string path_text;  // what the export is given
     job_queue jobs;
+    session_ending ending;
     const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    std::thread runner;
+
+    // The end, told by the session's thread.
+    std::mutex end_mutex;
+    std::condition_variable end_changed;
+    bool finished = false;
+    bool stop_asked = false;
+    int code = exit_ok;
 
     // The session's thread only.
     live_actions* actions = nullptr;  // while the session runs
-    std::string final_recording;
 
     std::int64_t clock() const {
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
@@ -43,11 +63,13 @@ struct live_session::impl {
         const bool ticking = host.view().earliest_tick(due);
         job_queue::job job;
         const bool going = jobs.wait(ticking, started + std::chrono::milliseconds(due), job);
-        host.advance_to(clock());
+        const std::int64_t now = clock();
+        if (ticking && due <= now) options.file->mark_next_line();
+        host.advance_to(now);
         actions->take_sent();
         if (job) job();
         publish();
-        return going;
+        return going && !ending.abandoned();
     }
 
     // The whole session, from the first panel object to the last end.
@@ -57,35 +79,55 @@ struct live_session::impl {
         out.add_sink(to_feed);
         session live(setup.module, setup.world, setup.layout_dir, out, stderr);
         live.keep_sent_texts(false);  // the recording takes them from the trace; nothing else reads them
-        live_actions performed(live, path_text, options.recorded_with);
+        live_actions performed(live, path_text, options.recorded_with, *options.file);
         actions = &performed;
+        ending.watch(&live, &performed.recorder());
         performed.start_panel();
         publish();
         while (turn(live)) {
         }
+        if (ending.abandoned()) return exit_breach;  // nothing calls into the module again
         if (performed.alive()) performed.end_panel();
-        final_recording = performed.recording();
+        performed.close_recording();
         publish();
+        ending.watch(nullptr, nullptr);
         actions = nullptr;
         return live.view().breaches().empty() && live.view().input_errors() == 0 ? exit_ok : exit_breach;
     }
 
-    int run() {
-        const int code = run_session();
+    void run() {
+        const int result = run_session();
         jobs.end();  // each job left finds no session and is refused
-        return code;
+        std::lock_guard<std::mutex> lock(end_mutex);
+        code = result;
+        finished = true;
+        end_changed.notify_all();
+    }
+
+    int wait_end(int grace_ms) {
+        std::unique_lock<std::mutex> lock(end_mutex);
+        end_changed.wait(lock, [this] { return finished || stop_asked; });
+        const auto ended = [this] { return finished || ending.abandoned(); };
+        if (!end_changed.wait_for(lock, std::chrono::milliseconds(grace_ms), ended) && !ending.abandoned())
+            ending.hung_at_end(grace_ms);
+        return finished ? code : exit_breach;
     }
 
     action_result post(const action& a) {
+        if (ending.abandoned()) return abandoned_refusal();
         auto promise = std::make_shared<std::promise<action_result>>();
         std::future<action_result> result = promise->get_future();
         const bool queued = jobs.post([this, a, promise] {
-            if (actions == nullptr) return promise->set_value(refused("the server is shutting down"));
+            if (actions == nullptr || ending.abandoned())
+                return promise->set_value(refused("the server is shutting down"));
             action_result done = actions->perform(a);
             actions->take_sent();
             promise->set_value(std::move(done));
         });
         if (!queued) return refused("the server is shutting down");
+        while (result.wait_for(abandon_look) != std::future_status::ready) {
+            if (ending.abandoned()) return abandoned_refusal();
+        }
         return result.get();
     }
 };
@@ -93,14 +135,34 @@ struct live_session::impl {
 live_session::live_session(const host_setup& setup, live_setup options, event_hub& feed)
     : impl_(std::make_unique<impl>(setup, std::move(options), feed)) {}
 
-live_session::~live_session() = default;
+live_session::~live_session() {
+    if (impl_->runner.joinable()) {
+        if (abandoned()) {
+            impl_->runner.detach();
+        } else {
+            impl_->runner.join();
+        }
+    }
+}
 
-int live_session::run() { return impl_->run(); }
+void live_session::start() {
+    impl_->ending.install();
+    impl_->runner = std::thread([this] { impl_->run(); });
+}
+
+int live_session::wait_end(int grace_ms) { return impl_->wait_end(grace_ms); }
+
+bool live_session::abandoned() const { return impl_->ending.abandoned(); }
 
 action_result live_session::perform(const action& what) { return impl_->post(what); }
 
-void live_session::stop() { impl_->jobs.stop(); }
-
-std::string live_session::final_recording() const { return impl_->final_recording; }
+void live_session::stop() {
+    {
+        std::lock_guard<std::mutex> lock(impl_->end_mutex);
+        impl_->stop_asked = true;
+        impl_->end_changed.notify_all();
+    }
+    impl_->jobs.stop();
+}
 
 }  // namespace mivo_host_emu

@@ -1,10 +1,14 @@
 // The session of `mivo_host serve`: one panel object of a module on the real
-// clock, run by the thread that calls `run`, which is the only thread that
-// ever calls into the panel. Requests from the HTTP server's threads are
-// actions (serve/actions.h) handed to that thread through the job queue;
-// each waits for its result. After every action and every timer tick the new
-// state goes to the live feed; the trace goes there as it happens
-// (serve/feed_sink.h) and the recording takes what happened.
+// clock, run by a thread of its own, the only thread that ever calls into
+// the panel (never one of the HTTP side). Requests are actions
+// (serve/actions.h) handed to that thread through the job queue; each waits
+// for its result. After every action and every timer tick the new state goes
+// to the live feed; the trace goes there as it happens (serve/feed_sink.h)
+// and the recording file takes each line as it is written.
+//
+// A call into the module that hangs leaves the session's thread behind:
+// the panel object is abandoned (serve/session_ending), every action is
+// refused from then on, and the end does not wait for that thread.
 //
 // The HTTP side sees only actions, results and the feed.
 #ifndef MIVO_HOST_LIVE_SESSION_H
@@ -16,6 +20,7 @@
 
 #include "serve/actions.h"
 #include "serve/event_hub.h"
+#include "serve/recording_file.h"
 #include "setup/setup.h"
 #include "world/trace.h"
 
@@ -25,6 +30,7 @@ struct live_setup {
     std::FILE* trace_copy = nullptr;                 // where the trace is copied too; not owned, may be null
     trace_format copy_format = trace_format::jsonl;  // the copy's format: readable or jsonl
     std::string recorded_with;                       // the recording's first comment
+    recording_file* file = nullptr;                  // where the recording goes; not owned, never null
 };
 
 class live_session {
@@ -34,16 +40,20 @@ public:
     live_session(const live_session&) = delete;
     live_session& operator=(const live_session&) = delete;
 
-    // Makes the panel object and runs the session on the calling thread until
-    // `stop`; then ends the panel through its destructor. Returns the exit
-    // code: 0, or 2 when the module breached the contract or a layout was bad.
-    int run();
+    // Starts the session's thread, which makes the panel object and runs
+    // until `stop`, then ends the panel through its destructor.
+    void start();
+    // Waits for the session's end and returns the exit code: 0, or 2 when
+    // the module breached the contract, a layout was bad, or the module hung
+    // (now, or in the end: a call that has not returned `grace_ms` after
+    // `stop` is a hang). After a hang the session's thread is left running.
+    int wait_end(int grace_ms);
+    // Whether the session's thread was left in a hung call.
+    bool abandoned() const;
     // From any thread: performs `what` on the session's thread and returns its result.
     action_result perform(const action& what);
-    // From any thread: `run` ends after the action it is performing.
+    // From any thread: the session ends after the action it is performing.
     void stop();
-    // After `run` returned: the whole session as a scenario.
-    std::string final_recording() const;
 
 private:
     struct impl;

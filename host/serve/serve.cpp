@@ -4,6 +4,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 #include <thread>
@@ -12,11 +13,13 @@
 #include <nlohmann/json.hpp>
 
 #include "formats/text_file.h"
+#include "process/crash_guard.h"
 #include "process/end_signals.h"
 #include "process/exit_codes.h"
 #include "serve/event_hub.h"
 #include "serve/live_session.h"
 #include "serve/page.h"
+#include "serve/recording_file.h"
 
 namespace mivo_host_emu {
 namespace {
@@ -27,6 +30,10 @@ using json = nlohmann::json;
 constexpr std::size_t largest_body = 256 * 1024;
 // Trace records kept for a page that opens later.
 constexpr std::size_t feed_backlog = 2000;
+// The most of the recording's file read for one write of its download.
+constexpr std::size_t recording_chunk = 64 * 1024;
+// How long the end waits for a call into the module before it is a hang.
+constexpr int end_grace_ms = 1500;
 // Threads of the HTTP server: each live feed holds one, and a browser keeps several connections.
 constexpr std::size_t server_threads = 24;
 
@@ -207,7 +214,29 @@ bool read_session(live_session& live, const action& query, httplib::Response& re
     return true;
 }
 
-void add_routes(httplib::Server& server, live_session& live, event_hub& feed) {
+// The recording so far: its file up to what the session had written, then its closing lines, in chunks.
+void send_recording(live_session& live, const recording_file& file, httplib::Response& res) {
+    const action_result done = live.perform(recording_query{});
+    if (!done.ok) return reply_line(res, 503, done.error);
+    res.set_header("Cache-Control", "no-store");
+    res.set_header("Content-Disposition", "attachment; filename=\"session.scenario\"");
+    const std::uint64_t size = done.recorded_size;
+    auto closing = std::make_shared<std::string>(done.body);
+    res.set_content_provider(size + closing->size(), "text/plain; charset=utf-8",
+                             [&file, size, closing](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 std::string chunk;
+                                 if (offset < size) {
+                                     const auto most = static_cast<std::size_t>(
+                                         std::min<std::uint64_t>(size - offset, recording_chunk));
+                                     if (!file.read(offset, most, chunk) || chunk.empty()) return false;
+                                 } else {
+                                     chunk = closing->substr(static_cast<std::size_t>(offset - size));
+                                 }
+                                 return sink.write(chunk.data(), chunk.size());
+                             });
+}
+
+void add_routes(httplib::Server& server, live_session& live, event_hub& feed, const recording_file& file) {
     server.Get("/", [](const httplib::Request&, httplib::Response& res) {
         res.set_header("Content-Security-Policy", page_policy);
         res.set_header("X-Content-Type-Options", "nosniff");
@@ -217,10 +246,8 @@ void add_routes(httplib::Server& server, live_session& live, event_hub& feed) {
     server.Get("/api/state", [&live](const httplib::Request&, httplib::Response& res) {
         read_session(live, state_query{}, res, "application/json");
     });
-    server.Get("/api/recording", [&live](const httplib::Request&, httplib::Response& res) {
-        if (read_session(live, recording_query{}, res, "text/plain; charset=utf-8"))
-            res.set_header("Content-Disposition", "attachment; filename=\"session.scenario\"");
-    });
+    server.Get("/api/recording",
+               [&live, &file](const httplib::Request&, httplib::Response& res) { send_recording(live, file, res); });
     server.Get("/api/events", [&feed](const httplib::Request&, httplib::Response& res) {
         res.set_header("Cache-Control", "no-store");
         auto place = std::make_shared<event_hub::cursor>();
@@ -261,12 +288,6 @@ int bind_server(httplib::Server& server, const serve_options& options) {
     return server.bind_to_port(options.bind, options.port) ? options.port : -1;
 }
 
-bool write_recording(const std::string& path, const std::string& text) {
-    if (write_whole_file(path, text)) return true;
-    std::fprintf(stderr, "%s: cannot write the recording\n", path.c_str());
-    return false;
-}
-
 }  // namespace
 
 int run_serve(const host_setup& setup, const serve_options& options) {
@@ -279,28 +300,38 @@ int run_serve(const host_setup& setup, const serve_options& options) {
         std::fprintf(stderr, "mivo_host: cannot listen on %s\n", with_port(options.bind, options.port).c_str());
         return exit_breach;
     }
+    recording_file file(options.record_path);
+    if (!file.open()) return exit_breach;
     event_hub feed(feed_backlog);
     live_setup live_options;
+    live_options.file = &file;
     live_options.trace_copy = options.trace_copy;
     live_options.copy_format = options.copy_format;
     live_options.recorded_with = "recorded by mivo_host serve " + options.module_path;
     live_session live(setup, live_options, feed);
     server.set_pre_routing_handler(
         [port](const httplib::Request& req, httplib::Response& res) { return guard(req, res, port); });
-    add_routes(server, live, feed);
+    add_routes(server, live, feed, file);
 
+    start_call_watchdog(options.timeout_ms);
     ending.wait([&live] { live.stop(); });
+    live.start();
     std::thread listener([&server] { server.listen_after_bind(); });
     std::printf("serving http://%s/\n", with_port(options.bind, port).c_str());
     std::fflush(stdout);
 
-    int code = live.run();
-    if (!options.record_path.empty() && !write_recording(options.record_path, live.final_recording()))
-        code = exit_breach;
+    const int code = live.wait_end(end_grace_ms);
     feed.close();
     server.stop();
     listener.join();
     ending.stop();
+    if (live.abandoned()) {
+        // The hung call still runs on the session's thread: nothing of the module may be ended under it.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        end_at_once(code);
+    }
+    file.finish();
     return code;
 }
 

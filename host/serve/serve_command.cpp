@@ -32,6 +32,8 @@ CLI::App* add_serve_command(CLI::App& app, serve_command_options& options) {
         ->type_name("ADDR")
         ->check(not_empty_value());
     add_record_option(*command, options.record);
+    add_count_option(*command, "--timeout", options.timeout_ms, 1,
+                     "milliseconds each call into the panel may take; a longer one is a hang");
     return command;
 }
 
@@ -50,6 +52,7 @@ int run_serve_command(const serve_command_options& options) {
     serve.bind = options.bind;
     serve.port = options.port;
     serve.record_path = options.record;
+    serve.timeout_ms = options.timeout_ms;
     serve.trace_copy = trace_out;
     serve.copy_format = format;
     const int code = run_serve(setup, serve);

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -86,14 +87,18 @@ public:
     // Events into the panel; each is followed by the host's loop.
     void router_status(int who, std::int32_t device, std::int32_t index, const std::string& text);
     void button(int who, const std::string& panel, const std::string& control, const std::string& command);
-    bool pick(int who, const std::string& panel, const std::string& control, std::int32_t item, std::string& error);
+    // `checked`, when given, runs once the pick (or route) was found good,
+    // before the panel hears of it: a recorder writes the step there.
+    bool pick(int who, const std::string& panel, const std::string& control, std::int32_t item, std::string& error,
+              const std::function<void()>& checked = nullptr);
     request_answer request(int who, const char* text);
     void timer_tick(int who, std::int32_t id);
     void value_notice(int who, std::int32_t value);
     void record_notice(int who, const std::string& text);
     // Any code with a pointer-sized value as data (codes the contract gives no record).
     void raw_code(int who, int code, std::intptr_t data);
-    bool route(std::int32_t device, std::int32_t source, std::int32_t destination, std::string& error);
+    bool route(std::int32_t device, std::int32_t source, std::int32_t destination, std::string& error,
+               const std::function<void()>& checked = nullptr);
 
     // Lets virtual time run for `milliseconds`, delivering every tick due.
     void advance(std::int64_t milliseconds);
