@@ -5,6 +5,7 @@ import json
 import re
 import signal
 import subprocess
+import threading
 
 START_LINE = re.compile(r"^serving (http://127\.0\.0\.1:(\d+)/)\n$")
 
@@ -12,9 +13,9 @@ START_LINE = re.compile(r"^serving (http://127\.0\.0\.1:(\d+)/)\n$")
 class served:
     """One `mivo_host serve` process; its start line gives the address."""
 
-    def __init__(self, host_program, module, *options):
+    def __init__(self, host_program, module, *options, cwd=None):
         self.process = subprocess.Popen([host_program, "serve", "--port=0", *options, module],
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, cwd=cwd)
         self.first_line = self.process.stdout.readline()
         found = START_LINE.match(self.first_line)
         if not found:
@@ -38,14 +39,23 @@ class served:
         return self.request("POST", "/api/" + name, json.dumps(fields),
                             {"Content-Type": "application/json", "Origin": self.url.rstrip("/")})
 
+    def act_nowait(self, name, fields):
+        """POSTs an action whose answer may never come (the module ends the process); a thread waits for it."""
+        def post():
+            try:
+                self.act(name, fields)
+            except (OSError, http.client.HTTPException):
+                pass
+        threading.Thread(target=post, daemon=True).start()
+
     def state(self):
         status, text = self.request("GET", "/api/state")
         assert status == 200, text
         return json.loads(text)
 
-    def end(self, signal_number=signal.SIGTERM):
-        """Sends the signal and waits: (exit code, the rest of stdout, stderr)."""
-        if self.process.poll() is None:
+    def end(self, signal_number=signal.SIGTERM, wait_only=False):
+        """Sends the signal (unless `wait_only`) and waits: (exit code, the rest of stdout, stderr)."""
+        if not wait_only and self.process.poll() is None:
             self.process.send_signal(signal_number)
         out, err = self.process.communicate(timeout=30)
         return self.process.returncode, out, err

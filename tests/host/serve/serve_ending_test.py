@@ -1,0 +1,149 @@
+"""`mivo_host serve` when the module fails it: a hung call and an exit of the
+module are each told on the page (the feed's "ended" event) with exit code 2
+and a recording that `play` fails the same way; a hang in the destructor
+still lets SIGTERM end serve within 2 s; a long session's memory stays flat;
+a recording plays from another folder, with the module moved too.
+
+usage: serve_ending_test.py MIVO_HOST TAVRIN WORK_DIR EXITING HUNG DESTRUCTOR_HANG"""
+import http.client
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+from serve_support import served
+
+HOST, TAVRIN, WORK, EXITING, HUNG, DESTRUCTOR_HANG = sys.argv[1:7]
+
+
+class feed_reader(threading.Thread):
+    """Reads /api/events in the background until the "ended" event or the end of the connection."""
+
+    def __init__(self, port):
+        super().__init__(daemon=True)
+        self.connection = http.client.HTTPConnection("127.0.0.1", port, timeout=20)
+        self.connection.request("GET", "/api/events")
+        self.answer = self.connection.getresponse()
+        self.ended = None
+        self.start()
+
+    def run(self):
+        event = None
+        try:
+            for raw in self.answer:
+                line = raw.decode("utf-8", "replace").rstrip("\n")
+                if line.startswith("event: "):
+                    event = line[7:]
+                elif line.startswith("data: ") and event == "ended":
+                    self.ended = json.loads(line[6:])
+                    return
+        except (OSError, http.client.HTTPException):
+            pass
+
+
+def rss_kib(pid):
+    with open("/proc/%d/status" % pid) as f:
+        return int(re.search(r"VmRSS:\s+(\d+)", f.read()).group(1))
+
+
+def play(module, scenario, *options, cwd=None):
+    return subprocess.run([HOST, "play", "--trace=none", *options, module, scenario], capture_output=True,
+                          text=True, timeout=60, cwd=cwd)
+
+
+class failing_module(unittest.TestCase):
+    def test_an_exit_of_the_module_is_told_on_the_page_and_leaves_a_reproducer(self):
+        folder = tempfile.mkdtemp(dir=WORK)
+        server = served(HOST, EXITING, cwd=folder)
+        feed = feed_reader(server.port)
+        server.act_nowait("press", {"panel": "1", "control": "Sources", "command": "index=1"})
+        code, _, err = server.end(wait_only=True)
+        feed.join(5)
+        self.assertEqual(code, 2, err)
+        self.assertEqual(err.count("\n"), 1, err)
+        self.assertRegex(err, r"^mivo_host: the module ended the process with exit code 0 during code 2 "
+                              r"\(button event\) into panel #1 at mivo_host-failures/serve-\d{8}-\d{6}\.scenario:\d+\n$")
+        self.assertIsNotNone(feed.ended, "no ended event on the page's feed")
+        self.assertIn("the module ended the process with exit code 0", feed.ended["what"])
+        self.assertEqual(feed.ended["step"], "press 1 Sources index=1")
+        reproducer = os.path.join(folder, feed.ended["recording"])
+        played = play(EXITING, reproducer, cwd=folder)
+        self.assertEqual(played.returncode, 2, played.stderr)
+        self.assertIn("the module ended the process with exit code 0 during code 2 (button event)", played.stderr)
+
+    def test_a_hung_call_abandons_the_panel_the_page_stays_and_sigterm_ends_with_2(self):
+        recording = os.path.join(WORK, "hung.scenario")
+        server = served(HOST, HUNG, "--timeout=300", "--record=" + recording)
+        feed = feed_reader(server.port)
+        status, text = server.act("press", {"panel": "1", "control": "Sources", "command": "index=1"})
+        self.assertEqual((status, text), (400, "the panel hung and was abandoned; end serve and start it again\n"))
+        feed.join(5)
+        self.assertIsNotNone(feed.ended)
+        self.assertRegex(feed.ended["what"], r"^the module hung \(no return within 300 ms\) during code 2 "
+                                             r"\(button event\) into panel #1 at .*hung\.scenario:\d+$")
+        self.assertEqual(server.request("GET", "/")[0], 200)
+        self.assertEqual(server.act("route", {"device": 12, "source": 2, "destination": 64})[0], 400)
+        started = time.monotonic()
+        code, _, err = server.end()
+        self.assertLess(time.monotonic() - started, 2.0)
+        self.assertEqual(code, 2, err)
+        self.assertIn("the module hung (no return within 300 ms)", err)
+        played = play(HUNG, recording, "--timeout=300")
+        self.assertEqual(played.returncode, 2, played.stderr)
+        self.assertIn("the module hung (no return within 300 ms) during code 2 (button event)", played.stderr)
+
+    def test_sigterm_ends_serve_within_2_s_when_the_destructor_hangs(self):
+        server = served(HOST, DESTRUCTOR_HANG)
+        started = time.monotonic()
+        code, _, err = server.end()
+        self.assertLess(time.monotonic() - started, 2.0)
+        self.assertEqual(code, 2, err)
+        self.assertIn("the module hung (no return within 1500 ms of the end being asked) during the destructor", err)
+
+
+class long_session(unittest.TestCase):
+    def test_memory_stays_flat_and_the_recording_plays_from_another_folder(self):
+        folder = tempfile.mkdtemp(dir=WORK)
+        recording = os.path.join(folder, "long.scenario")
+        server = served(HOST, TAVRIN, "--record=" + recording)
+        text = "x" * 2000  # each status is recorded with the text the panel sends back
+
+        def statuses(count):
+            for _ in range(count):
+                status, _ = server.act("status", {"device": 12, "index": 64, "text": text})
+                self.assertEqual(status, 200)
+
+        statuses(2000)
+        before = rss_kib(server.process.pid)
+        statuses(6000)  # held in memory, these would take some 24 MB
+        grown = rss_kib(server.process.pid) - before
+        self.assertLess(grown, 6000, "RSS grew by %d KiB over 6000 actions" % grown)
+        status, downloaded = server.request("GET", "/api/recording")
+        self.assertEqual(status, 200)
+        self.assertEqual(downloaded.count("status 12 64 "), 8000)
+        code, _, err = server.end()
+        self.assertEqual(code, 0, err)
+        # The module, its layout and the recording in a folder of their own, played from another.
+        moved = os.path.join(folder, "moved")
+        os.mkdir(moved)
+        for name in (TAVRIN, os.path.join(os.path.dirname(TAVRIN), "Tavrin.mivo_ui")):
+            shutil.copy(name, moved)
+        shutil.move(recording, os.path.join(moved, "long.scenario"))
+        with open(os.path.join(moved, "long.scenario")) as f:
+            head = f.read(4000)
+        self.assertIn("\nstart\n", head)
+        self.assertIn("sent PS '1' 'Tavrin.mivo_ui'", head)
+        played = play("moved/Tavrin.so", "moved/long.scenario", cwd=folder)
+        self.assertEqual(played.returncode, 0, played.stderr)
+        self.assertRegex(played.stderr, r"(\d+) of \1 expectations met, 0 contract breaches")
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0]], verbosity=2)
