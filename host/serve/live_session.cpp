@@ -3,7 +3,6 @@
 #include "serve/live_session.h"
 
 #include <chrono>
-#include <future>
 #include <memory>
 
 #include "process/exit_codes.h"
@@ -76,17 +75,14 @@ struct live_session::impl {
         return code;
     }
 
-    action_result post(const action& a) {
-        auto promise = std::make_shared<std::promise<action_result>>();
-        std::future<action_result> result = promise->get_future();
-        const bool queued = jobs.post([this, a, promise] {
-            if (actions == nullptr) return promise->set_value(refused("the server is shutting down"));
-            action_result done = actions->perform(a);
+    void post(const action& a, std::function<void(action_result)> done) {
+        const bool queued = jobs.post([this, a, done] {
+            if (actions == nullptr) return done(refused("the server is shutting down"));
+            action_result result = actions->perform(a);
             actions->take_sent();
-            promise->set_value(std::move(done));
+            done(std::move(result));
         });
-        if (!queued) return refused("the server is shutting down");
-        return result.get();
+        if (!queued) done(refused("the server is shutting down"));
     }
 };
 
@@ -97,7 +93,9 @@ live_session::~live_session() = default;
 
 int live_session::run() { return impl_->run(); }
 
-action_result live_session::perform(const action& what) { return impl_->post(what); }
+void live_session::perform(const action& what, std::function<void(action_result)> done) {
+    impl_->post(what, std::move(done));
+}
 
 void live_session::stop() { impl_->jobs.stop(); }
 

@@ -1,8 +1,8 @@
 // The session of `mivo_host serve`: one panel object of a module on the real
 // clock, run by the thread that calls `run`, which is the only thread that
-// ever calls into the panel. Requests from the HTTP server's threads are
-// actions (serve/actions.h) handed to that thread through the job queue;
-// each waits for its result. After every action and every timer tick the new
+// ever calls into the panel. Requests from the HTTP side are actions
+// (serve/actions.h) handed to that thread through the job queue; each
+// result goes back through a callback, so the HTTP side never waits. After every action and every timer tick the new
 // state goes to the live feed; the trace goes there as it happens
 // (serve/feed_sink.h) and the recording takes what happened.
 //
@@ -11,6 +11,7 @@
 #define MIVO_HOST_LIVE_SESSION_H
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -38,8 +39,10 @@ public:
     // `stop`; then ends the panel through its destructor. Returns the exit
     // code: 0, or 2 when the module breached the contract or a layout was bad.
     int run();
-    // From any thread: performs `what` on the session's thread and returns its result.
-    action_result perform(const action& what);
+    // From any thread: performs `what` on the session's thread and hands its
+    // result to `done` there (or at once on the calling thread, refused, when
+    // the session has ended).
+    void perform(const action& what, std::function<void(action_result)> done);
     // From any thread: `run` ends after the action it is performing.
     void stop();
     // After `run` returned: the whole session as a scenario.

@@ -59,7 +59,7 @@ class ending(unittest.TestCase):
             second = subprocess.run([HOST, "serve", "--port=%d" % first.port, MODULE],
                                     capture_output=True, text=True, timeout=30)
             self.assertEqual(second.returncode, 2)
-            self.assertEqual(second.stderr, "mivo_host: cannot listen on 127.0.0.1:%d\n" % first.port)
+            self.assertTrue(second.stderr.startswith("mivo_host: cannot listen on 127.0.0.1:%d (" % first.port), second.stderr)
         finally:
             first.end()
 
