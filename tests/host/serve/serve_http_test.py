@@ -107,8 +107,14 @@ class refusing(unittest.TestCase):
              400, "no control 'Nope' on a loaded panel '1'"),
             ("a text a recording cannot hold", "POST", "/api/status", json_type,
              '{"device":12,"index":64,"text":"a\\nb"}', 400, "line break"),
+            ("a number past 64 bits' signed range", "POST", "/api/status", json_type,
+             '{"device":18446744073709551615,"index":64,"text":"x"}', 400, "device is out of range"),
+            ("a number past 32 bits", "POST", "/api/route", json_type,
+             '{"device":12,"source":-2147483649,"destination":64}', 400, "source is out of range"),
             ("a NUL", "POST", "/api/request", json_type, '{"text":"a\\u0000b"}', 400, "text holds a NUL"),
             ("no such page", "GET", "/nowhere", {}, None, 404, "no such page: GET /nowhere"),
+            ("a method the page does not take", "DELETE", "/api/state", {}, None, 405,
+             "DELETE is not taken by /api/state (GET)"),
         ]
         for what, method, path, headers, body, status, reason in cases:
             with self.subTest(what):
