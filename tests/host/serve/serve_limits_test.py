@@ -1,10 +1,12 @@
 """`mivo_host serve` against clients that do not play fair: bodies past the
 limit in either transfer encoding, heads without end, slow clients and many
 open feeds, none of which may take the page and the API from the others;
-and a kept-alive connection answered without delay. Every client here is
-local and every loop has a bound.
+a module that hangs, which may stop its session but not the page; and a
+kept-alive connection answered without delay. Every client here is local and
+every loop has a bound.
 
-usage: serve_limits_test.py MIVO_HOST MODULE WORK_DIR"""
+usage: serve_limits_test.py MIVO_HOST MODULE WORK_DIR DEBUG_MODULE HANGING_MODULE
+(HANGING_MODULE never returns from its panel's destructor)"""
 import http.client
 import json
 import os
@@ -17,7 +19,7 @@ import unittest
 
 from serve_support import served
 
-HOST, MODULE, WORK = sys.argv[1:4]
+HOST, MODULE, WORK, _, HANGING_MODULE = sys.argv[1:6]
 MB = 1024 * 1024
 PICK = json.dumps({"panel": "1", "control": "Sources", "item": 3}).encode()
 
@@ -179,6 +181,26 @@ def trickle_lines(socks, closed_at, started, most_seconds):
                 ended = True
             if ended:
                 closed_at[socks.index(sock)] = time.monotonic() - started
+
+
+class hung_session(unittest.TestCase):
+    def test_a_hung_call_into_the_module_leaves_the_page_and_the_feed_answered(self):
+        server = served(HOST, HANGING_MODULE)
+        try:
+            ending = connect(server)
+            ending.sendall(head(server, "POST", "/api/end", "Content-Type: application/json", "Content-Length: 2") +
+                           b"{}")
+            time.sleep(0.5)  # the session's thread is in the destructor by now, for good
+            asked = time.monotonic()
+            self.assertEqual(server.request("GET", "/")[0], 200)
+            with connect(server) as feed:
+                feed.sendall(head(server, "GET", "/api/events"))
+                self.assertTrue(feed.recv(64).startswith(b"HTTP/1.1 200 "))
+            self.assertLess(time.monotonic() - asked, 1.0)
+            ending.close()
+        finally:
+            server.process.kill()
+            server.process.communicate(timeout=30)
 
 
 class kept_alive(unittest.TestCase):
