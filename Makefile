@@ -12,7 +12,7 @@ demo:
 check:
 	cmake/check.sh
 
-# Builds only. The native tests also drive headless Chromium, which
+# Builds only. The tests of both also drive headless Chromium, which
 # `cmake/deps.sh browser` installs (`make check` does); `make windows`
 # installs wine too, which the Windows tests run under.
 native windows:

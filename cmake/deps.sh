@@ -13,13 +13,13 @@ compilers="gcc g++ binutils"
 # A native build with its tests' programs (the memcheck tests are set up
 # when the build is configured).
 native="$build $compilers libgtest-dev libgmock-dev googletest libcli11-dev nlohmann-json3-dev \
-libcpp-httplib-dev valgrind"
+libboost-dev valgrind"
 # What the native tests run beyond the build: `mivo_host serve` is tested
 # over HTTP by Debian's python3 and in headless Chromium through Selenium.
 browser="python3 chromium chromium-driver python3-selenium"
 # The 32-bit Windows build (GoogleTest from its sources) and its tests under wine.
 windows="$build g++-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest libcli11-dev nlohmann-json3-dev \
-wine wine32:i386"
+libboost-dev wine wine32:i386"
 tools="clang-format clang-tidy"
 
 packages() {

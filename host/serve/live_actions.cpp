@@ -121,9 +121,9 @@ action_result live_actions::operator()(const start_action&) {
 action_result live_actions::operator()(const state_query&) { return answered(state()); }
 
 action_result live_actions::operator()(const recording_query&) {
-    action_result result = answered(closing());
-    result.recorded_size = file_.size();
-    return result;
+    std::string text;
+    if (!file_.read(0, static_cast<std::size_t>(file_.size()), text)) return refused("the recording cannot be read");
+    return answered(text + closing());
 }
 
 }  // namespace mivo_host_emu

@@ -4,7 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -18,9 +18,6 @@
 
 namespace mivo_host_emu {
 namespace {
-
-// How often a request waiting for its result looks whether the panel was abandoned.
-constexpr auto abandon_look = std::chrono::milliseconds(50);
 
 action_result abandoned_refusal() { return refused("the panel hung and was abandoned; end serve and start it again"); }
 
@@ -45,6 +42,11 @@ struct live_session::impl {
     bool finished = false;
     bool stop_asked = false;
     int code = exit_ok;
+
+    // The results not handed back yet, by number: refused all at once when the panel is abandoned.
+    std::mutex waiting_mutex;
+    std::map<std::uint64_t, std::function<void(action_result)>> waiting;
+    std::uint64_t last_number = 0;
 
     // The session's thread only.
     live_actions* actions = nullptr;  // while the session runs
@@ -113,22 +115,45 @@ struct live_session::impl {
         return finished ? code : exit_breach;
     }
 
-    action_result post(const action& a) {
-        if (ending.abandoned()) return abandoned_refusal();
-        auto promise = std::make_shared<std::promise<action_result>>();
-        std::future<action_result> result = promise->get_future();
-        const bool queued = jobs.post([this, a, promise] {
-            if (actions == nullptr || ending.abandoned())
-                return promise->set_value(refused("the server is shutting down"));
-            action_result done = actions->perform(a);
-            actions->take_sent();
-            promise->set_value(std::move(done));
-        });
-        if (!queued) return refused("the server is shutting down");
-        while (result.wait_for(abandon_look) != std::future_status::ready) {
-            if (ending.abandoned()) return abandoned_refusal();
+    // Hands `result` to the waiter `number`, unless it had its answer already.
+    void hand_back(std::uint64_t number, action_result result) {
+        std::function<void(action_result)> done;
+        {
+            std::lock_guard<std::mutex> lock(waiting_mutex);
+            const auto found = waiting.find(number);
+            if (found == waiting.end()) return;
+            done = std::move(found->second);
+            waiting.erase(found);
         }
-        return result.get();
+        done(std::move(result));
+    }
+
+    // The panel was abandoned: every waiter is refused now.
+    void refuse_waiting() {
+        std::map<std::uint64_t, std::function<void(action_result)>> left;
+        {
+            std::lock_guard<std::mutex> lock(waiting_mutex);
+            left.swap(waiting);
+        }
+        for (auto& each : left) each.second(abandoned_refusal());
+    }
+
+    void post(const action& a, std::function<void(action_result)> done) {
+        if (ending.abandoned()) return done(abandoned_refusal());
+        std::uint64_t number = 0;
+        {
+            std::lock_guard<std::mutex> lock(waiting_mutex);
+            number = ++last_number;
+            waiting.emplace(number, std::move(done));
+        }
+        const bool queued = jobs.post([this, a, number] {
+            if (actions == nullptr || ending.abandoned())
+                return hand_back(number, refused("the server is shutting down"));
+            action_result result = actions->perform(a);
+            actions->take_sent();
+            hand_back(number, std::move(result));
+        });
+        if (!queued) hand_back(number, refused("the server is shutting down"));
     }
 };
 
@@ -146,7 +171,7 @@ live_session::~live_session() {
 }
 
 void live_session::start() {
-    impl_->ending.install();
+    impl_->ending.install([this] { impl_->refuse_waiting(); });
     impl_->runner = std::thread([this] { impl_->run(); });
 }
 
@@ -154,7 +179,9 @@ int live_session::wait_end(int grace_ms) { return impl_->wait_end(grace_ms); }
 
 bool live_session::abandoned() const { return impl_->ending.abandoned(); }
 
-action_result live_session::perform(const action& what) { return impl_->post(what); }
+void live_session::perform(const action& what, std::function<void(action_result)> done) {
+    impl_->post(what, std::move(done));
+}
 
 void live_session::stop() {
     {

@@ -1,20 +1,21 @@
 // The session of `mivo_host serve`: one panel object of a module on the real
 // clock, run by a thread of its own, the only thread that ever calls into
 // the panel (never one of the HTTP side). Requests are actions
-// (serve/actions.h) handed to that thread through the job queue; each waits
-// for its result. After every action and every timer tick the new state goes
-// to the live feed; the trace goes there as it happens (serve/feed_sink.h)
-// and the recording file takes each line as it is written.
+// (serve/actions.h) handed to that thread through the job queue; each result
+// goes back through a callback, so the HTTP side never waits. After every action and every timer tick the new state
+// goes to the live feed; the trace goes there as it happens (serve/feed_sink.h) and the recording file takes each line
+// as it is written.
 //
 // A call into the module that hangs leaves the session's thread behind:
 // the panel object is abandoned (serve/session_ending), every action is
-// refused from then on, and the end does not wait for that thread.
+// refused from then on (those waiting too), and the end does not wait for that thread.
 //
 // The HTTP side sees only actions, results and the feed.
 #ifndef MIVO_HOST_LIVE_SESSION_H
 #define MIVO_HOST_LIVE_SESSION_H
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -50,8 +51,10 @@ public:
     int wait_end(int grace_ms);
     // Whether the session's thread was left in a hung call.
     bool abandoned() const;
-    // From any thread: performs `what` on the session's thread and returns its result.
-    action_result perform(const action& what);
+    // From any thread: performs `what` on the session's thread and hands its
+    // result to `done` there (or, refused, at once on the calling thread when
+    // the session has ended, or on the watchdog's when the panel is abandoned).
+    void perform(const action& what, std::function<void(action_result)> done);
     // From any thread: the session ends after the action it is performing.
     void stop();
 

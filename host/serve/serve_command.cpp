@@ -1,5 +1,4 @@
-// The serve sub-command: its options, then the server (natively) or the
-// one-line word that this mivo_host has none.
+// The serve sub-command: its options, then the server.
 #include "serve/serve_command.h"
 
 #include <CLI/CLI.hpp>
@@ -7,9 +6,7 @@
 
 #include "process/exit_codes.h"
 #include "formats/text_file.h"
-#if defined(MIVO_HOST_SERVE)
 #include "serve/serve.h"
-#endif
 
 namespace mivo_host_emu {
 
@@ -38,7 +35,6 @@ CLI::App* add_serve_command(CLI::App& app, serve_command_options& options) {
 }
 
 int run_serve_command(const serve_command_options& options) {
-#if defined(MIVO_HOST_SERVE)
     host_setup setup;
     if (!prepare_or_report(options.paths, setup)) return exit_breach;
     const trace_format format = format_of(options.trace, trace_format::none);
@@ -59,11 +55,6 @@ int run_serve_command(const serve_command_options& options) {
     if (trace_out != nullptr && trace_out != stdout) std::fclose(trace_out);
     std::fflush(stdout);
     return code;
-#else
-    (void)options;
-    std::fprintf(stderr, "mivo_host: serve is not built into this mivo_host (it is built natively only)\n");
-    return exit_breach;
-#endif
 }
 
 }  // namespace mivo_host_emu

@@ -37,7 +37,8 @@ session_ending::~session_ending() {
     feeder_.join();
 }
 
-void session_ending::install() {
+void session_ending::install(std::function<void()> on_abandon) {
+    on_abandon_ = std::move(on_abandon);
     set_end_hook(&session_ending::on_end, this);
     set_hang_handler(&session_ending::on_hang, this);
 }
@@ -75,7 +76,9 @@ void session_ending::on_hang(const run_ending& ending, const void* context) {
     self->failed(ending.cause, ending.during);
     char line[1500];
     const int length = std::snprintf(line, sizeof line, "mivo_host: %s\n", self->text_);
-    write_plainly(line, static_cast<unsigned>(length > 0 ? length : 0));
+    const int written = length < 0 ? 0 : (length >= static_cast<int>(sizeof line) ? sizeof line - 1 : length);
+    write_plainly(line, static_cast<unsigned>(written));
+    if (self->on_abandon_) self->on_abandon_();
 }
 
 void session_ending::hung_at_end(int milliseconds) {

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <thread>
 
 #include "process/crash_guard.h"
@@ -31,8 +32,9 @@ public:
     session_ending(const session_ending&) = delete;
     session_ending& operator=(const session_ending&) = delete;
 
-    // Sets the crash guard's end hook and hang handler to this one's.
-    void install();
+    // Sets the crash guard's end hook and hang handler to this one's;
+    // `on_abandon` runs on the watchdog's thread once the panel is abandoned.
+    void install(std::function<void()> on_abandon);
     // The session and its recorder the hooks read the time of; null: none
     // (the session's thread, before its first call into the module and after its last).
     void watch(const session* host, const session_recorder* recorder);
@@ -57,6 +59,7 @@ private:
     std::atomic<int> stage_{0};  // 0: none; 1: failed, for the feed; 2: on the feed
     std::atomic<bool> abandoned_{false};
     std::atomic<bool> stopping_{false};
+    std::function<void()> on_abandon_;
     std::thread feeder_;
 };
 

@@ -20,7 +20,7 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
-from serve_support import served
+from serve_support import END_SIGNALS, host_command, served
 
 HOST, MODULE, WORK, DEBUG_MODULE = sys.argv[1:5]
 LIMIT = 10  # seconds any awaited change may take on a slow machine
@@ -150,7 +150,7 @@ class in_a_browser(unittest.TestCase):
             text = f.read()
         self.assertIn("pick 1 Sources 3", text)
         self.assertIn("status 12 64 \"Cam's 3\"", text)
-        played = subprocess.run([HOST, "play", "--trace=none", MODULE, kept], capture_output=True, text=True)
+        played = subprocess.run(host_command(HOST, "play", "--trace=none", MODULE, kept), capture_output=True, text=True)
         self.assertEqual(played.returncode, 0, played.stderr + text)
         self.assertRegex(played.stderr, r"(\d+) of \1 expectations met, 0 contract breaches")
 
