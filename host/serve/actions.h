@@ -42,12 +42,15 @@ struct request_action {
 // The panel ended through its destructor; a new panel object made.
 struct end_action {};
 struct start_action {};
+// The panel ended through its destructor, the module file loaded again (as
+// it is now) and a new panel object made; the world and the trace are kept.
+struct reload_action {};
 // Reading the state (JSON) and the recording so far (a scenario).
 struct state_query {};
 struct recording_query {};
 
 using action = std::variant<pick_action, press_action, status_action, route_action, request_action, end_action,
-                            start_action, state_query, recording_query>;
+                            start_action, reload_action, state_query, recording_query>;
 
 struct action_result {
     bool ok = true;

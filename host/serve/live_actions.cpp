@@ -20,14 +20,19 @@ action_result unrecordable() {
 // Whether an action needs a live panel before it is performed.
 bool needs_live_panel(const action& what) {
     return !std::holds_alternative<state_query>(what) && !std::holds_alternative<recording_query>(what) &&
-           !std::holds_alternative<route_action>(what) && !std::holds_alternative<start_action>(what);
+           !std::holds_alternative<route_action>(what) && !std::holds_alternative<start_action>(what) &&
+           !std::holds_alternative<reload_action>(what);
 }
 
 }  // namespace
 
 live_actions::live_actions(session& host, const std::string& path_text, const std::string& recorded_with,
-                           recording_file& file)
-    : host_(host), path_text_(path_text), file_(file), recording_(host, session_recorder::stamp::when_flushed) {
+                           recording_file& file, module_build& build)
+    : host_(host),
+      path_text_(path_text),
+      file_(file),
+      build_(build),
+      recording_(host, session_recorder::stamp::when_flushed) {
     recording_.stream([this](const std::string& line) { file_.line(line); });
     recording_.comment(recorded_with);
 }
@@ -37,7 +42,9 @@ action_result live_actions::perform(const action& what) {
     return std::visit(*this, what);
 }
 
-std::string live_actions::state() const { return state_json(host_.view(), who_); }
+std::string live_actions::state() const {
+    return state_json(host_.view(), who_, build_.description(), build_.reloads());
+}
 
 void live_actions::start_panel() {
     recording_.start(path_text_);
@@ -116,6 +123,16 @@ action_result live_actions::operator()(const start_action&) {
     if (alive()) return refused("a panel is alive; end it first");
     start_panel();
     return done;
+}
+
+action_result live_actions::operator()(const reload_action&) {
+    if (alive()) end_panel();
+    std::string error;
+    const bool loaded = build_.reload(error);
+    recording_.comment(loaded ? "the module was loaded again: " + build_.description()
+                              : "the module could not be loaded again; the last build goes on");
+    start_panel();
+    return loaded ? done : refused(error);
 }
 
 action_result live_actions::operator()(const state_query&) { return answered(state()); }

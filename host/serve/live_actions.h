@@ -9,6 +9,7 @@
 #include <string>
 
 #include "serve/actions.h"
+#include "serve/module_build.h"
 #include "serve/recording_file.h"
 #include "world/session.h"
 #include "world/session_recorder.h"
@@ -19,7 +20,8 @@ class live_actions {
 public:
     // Listens on `host`'s trace for the recording, whose first line is the
     // comment `recorded_with`; each line of it goes to `file` as it is written.
-    live_actions(session& host, const std::string& path_text, const std::string& recorded_with, recording_file& file);
+    live_actions(session& host, const std::string& path_text, const std::string& recorded_with, recording_file& file,
+                 module_build& build);
 
     action_result perform(const action& what);
     // Makes a panel object (the first, or after an end), recorded as "start".
@@ -46,6 +48,7 @@ public:
     action_result operator()(const request_action& a);
     action_result operator()(const end_action&);
     action_result operator()(const start_action&);
+    action_result operator()(const reload_action&);
     action_result operator()(const state_query&);
     action_result operator()(const recording_query&);
 
@@ -53,6 +56,7 @@ private:
     session& host_;
     const std::string path_text_;  // what the export is given
     recording_file& file_;
+    module_build& build_;
     session_recorder recording_;
     int who_ = 0;  // the panel object of the last start
 };

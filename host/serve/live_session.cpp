@@ -13,6 +13,7 @@
 #include "serve/feed_sink.h"
 #include "serve/job_queue.h"
 #include "serve/live_actions.h"
+#include "serve/module_build.h"
 #include "serve/session_ending.h"
 #include "world/session.h"
 
@@ -25,7 +26,12 @@ action_result abandoned_refusal() { return refused("the panel hung and was aband
 
 struct live_session::impl {
     impl(const host_setup& s, live_setup o, event_hub& f)
-        : setup(s), options(std::move(o)), feed(f), path_text(export_path_text(s)), ending(f, *options.file) {}
+        : setup(s),
+          options(std::move(o)),
+          feed(f),
+          path_text(export_path_text(s)),
+          ending(f, *options.file),
+          build(*options.build) {}
 
     const host_setup& setup;
     live_setup options;
@@ -33,6 +39,7 @@ struct live_session::impl {
     const std::string path_text;  // what the export is given
     job_queue jobs;
     session_ending ending;
+    module_build& build;  // the module the session calls through, loaded again on a reload
     const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     std::thread runner;
 
@@ -79,9 +86,9 @@ struct live_session::impl {
         trace out;
         feed_sink to_feed(feed, options.trace_copy, options.copy_format);
         out.add_sink(to_feed);
-        session live(setup.module, setup.world, setup.layout_dir, out, stderr);
+        session live(build.module(), setup.world, setup.layout_dir, out, stderr);
         live.keep_sent_texts(false);  // the recording takes them from the trace; nothing else reads them
-        live_actions performed(live, path_text, options.recorded_with, *options.file);
+        live_actions performed(live, path_text, options.recorded_with, *options.file, build);
         actions = &performed;
         ending.watch(&live, &performed.recorder());
         performed.start_panel();

@@ -21,6 +21,7 @@
 
 #include "serve/actions.h"
 #include "serve/event_hub.h"
+#include "serve/module_build.h"
 #include "serve/recording_file.h"
 #include "setup/setup.h"
 #include "world/trace.h"
@@ -32,6 +33,7 @@ struct live_setup {
     trace_format copy_format = trace_format::jsonl;  // the copy's format: readable or jsonl
     std::string recorded_with;                       // the recording's first comment
     recording_file* file = nullptr;                  // where the recording goes; not owned, never null
+    module_build* build = nullptr;                   // the module, loaded; not owned, never null
 };
 
 class live_session {

@@ -16,6 +16,7 @@
 #include "serve/event_hub.h"
 #include "serve/http_server.h"
 #include "serve/live_session.h"
+#include "serve/module_watch.h"
 #include "serve/page.h"
 #include "serve/recording_file.h"
 
@@ -164,6 +165,8 @@ bool read_action(const std::string& name, const json& body, action& what, std::s
         what = a;
     } else if (name == "end") {
         what = end_action{};
+    } else if (name == "reload") {
+        what = reload_action{};
     } else {
         what = start_action{};
     }
@@ -233,7 +236,7 @@ void add_routes(http_server& server, live_session& live, event_hub& hub) {
     });
     server.feed("/api/events", "text/event-stream",
                 [&hub](const http_request&) { return std::make_unique<page_feed>(hub); });
-    for (const char* name : {"pick", "press", "status", "route", "request", "end", "start"}) {
+    for (const char* name : {"pick", "press", "status", "route", "request", "end", "start", "reload"}) {
         const std::string action_name = name;
         server.route("POST", "/api/" + action_name, [&live, action_name](const http_request& req, http_reply reply) {
             post_action(live, action_name, req, std::move(reply));
@@ -247,6 +250,12 @@ int run_serve(const host_setup& setup, const serve_options& options) {
     // An end asked from outside is taken by one thread of ours, made before any other.
     end_signals ending;
 
+    module_build build(options.module_path);
+    std::string load_error;
+    if (!build.load(load_error)) {
+        std::fprintf(stderr, "%s\n", load_error.c_str());
+        return exit_breach;
+    }
     http_server server;
     std::string why;
     const int port = server.listen(options.bind, options.port, why);
@@ -261,6 +270,7 @@ int run_serve(const host_setup& setup, const serve_options& options) {
     hub.on_change([&server] { server.wake_feeds(); });
     live_setup live_options;
     live_options.file = &file;
+    live_options.build = &build;
     live_options.trace_copy = options.trace_copy;
     live_options.copy_format = options.copy_format;
     live_options.recorded_with = "recorded by mivo_host serve " + options.module_path;
@@ -271,11 +281,15 @@ int run_serve(const host_setup& setup, const serve_options& options) {
     start_call_watchdog(options.timeout_ms);
     ending.wait([&live] { live.stop(); });
     live.start();
+    module_watch watch;
+    if (options.watch)
+        watch.start(options.module_path, [&live] { live.perform(reload_action{}, [](action_result) {}); });
     server.start();
     std::printf("serving http://%s/\n", with_port(options.bind, port).c_str());
     std::fflush(stdout);
 
     const int code = live.wait_end(end_grace_ms);
+    watch.stop();
     hub.close();
     server.stop();
     ending.stop();

@@ -19,6 +19,7 @@ struct serve_options {
     int port = 8080;                  // 0: any free port
     std::string record_path;          // where the session is written as a scenario as it goes; empty: a temporary file
     int timeout_ms = 10000;           // the time each call into the panel may take; a longer one is a hang
+    bool watch = false;               // a rebuilt module file is loaded again by itself
     std::FILE* trace_copy = nullptr;  // where a copy of the trace goes; not owned, may be null
     trace_format copy_format = trace_format::jsonl;  // the copy's format: readable or jsonl
 };

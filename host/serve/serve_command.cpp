@@ -31,12 +31,18 @@ CLI::App* add_serve_command(CLI::App& app, serve_command_options& options) {
     add_record_option(*command, options.record);
     add_count_option(*command, "--timeout", options.timeout_ms, 1,
                      "milliseconds each call into the panel may take; a longer one is a hang");
+    command->add_flag("--watch", options.watch,
+                      "when the module file changes, end the panel and load the rebuilt module (world and trace kept)");
     return command;
 }
 
 int run_serve_command(const serve_command_options& options) {
-    host_setup setup;
-    if (!prepare_or_report(options.paths, setup)) return exit_breach;
+    host_setup setup;  // its module is not loaded: serve loads a copy of the file (serve/module_build)
+    std::string error;
+    if (!prepare_world(options.paths, setup, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return exit_breach;
+    }
     const trace_format format = format_of(options.trace, trace_format::none);
     std::FILE* trace_out = nullptr;
     if (format != trace_format::none) {
@@ -49,6 +55,7 @@ int run_serve_command(const serve_command_options& options) {
     serve.port = options.port;
     serve.record_path = options.record;
     serve.timeout_ms = options.timeout_ms;
+    serve.watch = options.watch;
     serve.trace_copy = trace_out;
     serve.copy_format = format;
     const int code = run_serve(setup, serve);

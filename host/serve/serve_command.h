@@ -21,6 +21,7 @@ struct serve_command_options {
     int port = 8080;                 // 0: any free port
     std::string record;              // a scenario file the session is written to as it goes; empty: none
     int timeout_ms = 10000;          // the time each call into the panel may take
+    bool watch = false;              // load the module again when its file changes
 };
 
 // Declares the sub-command "serve" and its options into `app`, filling `options`.

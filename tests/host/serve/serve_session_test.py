@@ -1,10 +1,11 @@
-"""`mivo_host serve` when the module fails it: a hung call and an exit of the
-module are each told on the page (the feed's "ended" event) with exit code 2
-and a recording that `play` fails the same way; a hang in the destructor
-still lets SIGTERM end serve within 2 s; a long session's memory stays flat;
-a recording plays from another folder, with the module moved too.
+"""`mivo_host serve`'s session: when the module fails it, a hung call and an
+exit of the module are each told on the page (the feed's "ended" event) with
+exit code 2 and a recording that `play` fails the same way, and a hang in the
+destructor still lets SIGTERM end serve within 2 s; a long session's memory
+stays flat and its recording plays from another folder, with the module moved
+too; `--watch` and `POST /api/reload` load a rebuilt module, keeping the world.
 
-usage: serve_ending_test.py MIVO_HOST TAVRIN WORK_DIR EXITING HUNG DESTRUCTOR_HANG"""
+usage: serve_session_test.py MIVO_HOST TAVRIN WORK_DIR EXITING HUNG DESTRUCTOR_HANG OTHER_MODULE"""
 import http.client
 import json
 import os
@@ -20,7 +21,7 @@ import unittest
 
 from serve_support import served
 
-HOST, TAVRIN, WORK, EXITING, HUNG, DESTRUCTOR_HANG = sys.argv[1:7]
+HOST, TAVRIN, WORK, EXITING, HUNG, DESTRUCTOR_HANG, OTHER = sys.argv[1:8]
 
 
 class feed_reader(threading.Thread):
@@ -143,6 +144,71 @@ class long_session(unittest.TestCase):
         played = play("moved/Tavrin.so", "moved/long.scenario", cwd=folder)
         self.assertEqual(played.returncode, 0, played.stderr)
         self.assertRegex(played.stderr, r"(\d+) of \1 expectations met, 0 contract breaches")
+
+
+def wait_for(condition, seconds=10):
+    """Waits until `condition()` is true; False when it never was."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(0.05)
+    return False
+
+
+class reloading(unittest.TestCase):
+    """The module is a copy of Tavrin in a folder of its own; OTHER is another
+    module on the same layout, which sends no "SD" as it starts."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(dir=WORK)
+        self.module = os.path.join(self.folder, "panel" + os.path.splitext(TAVRIN)[1])
+        shutil.copy(TAVRIN, self.module)
+        shutil.copy(os.path.join(os.path.dirname(TAVRIN), "Tavrin.mivo_ui"), self.folder)
+
+    def after_last_load(self, server):
+        """The recording after its last reload comment."""
+        status, text = server.request("GET", "/api/recording")
+        self.assertEqual(status, 200, text)
+        return text.rsplit("# the module was loaded again: ", 1)[-1]
+
+    def test_watch_loads_a_new_file_and_a_file_rewritten_in_place_keeping_the_world(self):
+        server = served(HOST, self.module, "--watch")
+        self.assertEqual(server.act("route", {"device": 12, "source": 5, "destination": 64})[0], 200)
+        first_build = server.state()["build"]
+        replacement = self.module + ".new"
+        shutil.copy(OTHER, replacement)
+        os.replace(replacement, self.module)  # a new file (a new inode)
+        self.assertTrue(wait_for(lambda: server.state()["reloads"] == 1), "the new file was not loaded")
+        self.assertNotEqual(server.state()["build"], first_build)
+        self.assertNotIn("sent SD ", self.after_last_load(server))
+        with open(TAVRIN, "rb") as source, open(self.module, "r+b") as target:  # the same file written over
+            target.truncate(0)
+            shutil.copyfileobj(source, target)
+        self.assertTrue(wait_for(lambda: server.state()["reloads"] == 2), "the rewritten file was not loaded")
+        state = server.state()
+        self.assertEqual(state["panel_object"], 3)
+        self.assertIn("sent SD ", self.after_last_load(server))
+        # The world was kept: the crosspoint switched before the reloads, told to the new panel.
+        self.assertEqual(state["crosspoints"], [{"device": 12, "destination": 64, "source": 5, "label": "SRC 5"}])
+        code, _, err = server.end()
+        self.assertEqual(code, 0, err)
+
+    def test_reload_on_demand_and_a_module_that_cannot_load(self):
+        server = served(HOST, self.module)
+        shutil.copy(OTHER, self.module)
+        self.assertEqual(server.act("reload", {}), (200, "{}"))
+        self.assertEqual(server.state()["reloads"], 1)
+        self.assertNotIn("sent SD ", self.after_last_load(server))
+        with open(self.module, "w") as broken:
+            broken.write("not a module")
+        status, text = server.act("reload", {})
+        self.assertEqual(status, 400)
+        self.assertIn("cannot reload the module", text)
+        state = server.state()  # the last build goes on, with a new panel object
+        self.assertEqual((state["reloads"], state["alive"]), (1, True))
+        code, _, err = server.end()
+        self.assertEqual(code, 0, err)
 
 
 if __name__ == "__main__":
