@@ -336,9 +336,11 @@ private:
         head->set(http::field::cache_control, "no-store");
         head->chunked(true);
         auto serializer = std::make_shared<http::response_serializer<http::empty_body>>(*head);
+        writing_ = true;  // no chunk goes out before the head is written
         stream_.expires_after(limits_.write_time);
         http::async_write_header(stream_, *serializer,
                                  [self = shared_from_this(), head, serializer](error_code ec, std::size_t) {
+                                     self->writing_ = false;
                                      if (ec) return self->close();
                                      self->stream_.expires_never();
                                      self->watch_for_close();
