@@ -158,11 +158,13 @@ private:
     void wait_for_request() {
         if (buffer_.size() > 0) return read_head();
         stream_.expires_never();
+        idle_ = true;
         timer_.expires_after(limits_.idle_time);
         timer_.async_wait([self = shared_from_this()](error_code ec) {
-            if (!ec) self->close();
+            if (!ec && self->idle_) self->close();  // a tick that raced the first byte is not an idle end
         });
         stream_.socket().async_wait(tcp::socket::wait_read, [self = shared_from_this()](error_code ec) {
+            self->idle_ = false;
             self->timer_.cancel();
             if (ec || self->closed_) return self->close();
             self->read_head();
@@ -336,9 +338,11 @@ private:
         head->set(http::field::cache_control, "no-store");
         head->chunked(true);
         auto serializer = std::make_shared<http::response_serializer<http::empty_body>>(*head);
+        writing_ = true;  // no chunk goes out before the head is written
         stream_.expires_after(limits_.write_time);
         http::async_write_header(stream_, *serializer,
                                  [self = shared_from_this(), head, serializer](error_code ec, std::size_t) {
+                                     self->writing_ = false;
                                      if (ec) return self->close();
                                      self->stream_.expires_never();
                                      self->watch_for_close();
@@ -399,6 +403,7 @@ private:
     bool keep_alive_ = true;
     std::uint64_t turn_ = 0;  // the request being answered, counted from 0
     bool awaiting_ = false;   // its route has not answered yet
+    bool idle_ = false;       // waiting for the first byte of a request
     bool closed_ = false;
     std::array<char, 16 * 1024> scratch_{};  // what is read only to be dropped
 

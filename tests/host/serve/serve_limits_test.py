@@ -131,10 +131,15 @@ class capacity(unittest.TestCase):
                 feeds.append(sock)
             self.assertEqual(statuses.count(200), 32, statuses)
             self.assertEqual(statuses.count(503), 8, statuses)
-            # 30 clients that trickle a header line every 2 s.
+            # 30 clients that trickle their request, a piece every 2 s: half
+            # of them header lines, half a body after a whole head.
             for i in range(30):
                 sock = connect(server)
-                sock.sendall(b"POST /api/pick HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n" % server.port)
+                if i % 2:
+                    sock.sendall(head(server, "POST", "/api/pick", "Content-Type: application/json",
+                                      "Content-Length: 1000"))
+                else:
+                    sock.sendall(b"POST /api/pick HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n" % server.port)
                 slow.append(sock)
             closed_at = {}
             started = time.monotonic()
@@ -148,8 +153,8 @@ class capacity(unittest.TestCase):
                     self.assertEqual(status, 200)
                     self.assertLess(time.monotonic() - asked, 1.0)
             trickle.join()
-            # A head that comes too slowly is cut off: none of them is still open.
-            self.assertEqual(len(closed_at), len(slow), "slow heads left open: %d" % (len(slow) - len(closed_at)))
+            # A head or a body that comes too slowly is cut off: none of them is still open.
+            self.assertEqual(len(closed_at), len(slow), "slow requests left open: %d" % (len(slow) - len(closed_at)))
             self.assertLess(max(closed_at.values()), 14.0)
         finally:
             for sock in feeds + slow:
@@ -159,8 +164,9 @@ class capacity(unittest.TestCase):
 
 
 def trickle_lines(socks, closed_at, started, most_seconds):
-    """Sends each open socket one header line every 2 s for at most
-    `most_seconds`; notes in `closed_at` when the server closed each."""
+    """Sends each open socket a piece of its request every 2 s (a header line,
+    which is also a body's 14 bytes) for at most `most_seconds`; notes in
+    `closed_at` when the server closed each."""
     next_line = started
     while len(closed_at) < len(socks) and time.monotonic() - started < most_seconds:
         now = time.monotonic()
