@@ -90,7 +90,9 @@ bool module_build::load(std::string& error) {
         return false;
     }
     std::string why;
-    if (!load_module(copy.string(), fresh, why)) {
+    std::error_code no_folder;
+    const std::string beside = std::filesystem::absolute(original, no_folder).parent_path().string();
+    if (!load_module_copy(copy.string(), beside, fresh, why)) {
         error = replaced(why, copy.string(), path_);
         return false;
     }
