@@ -75,9 +75,8 @@ void session_ending::on_hang(const run_ending& ending, const void* context) {
     self->abandoned_ = true;
     self->failed(ending.cause, ending.during);
     char line[1500];
-    const int length = std::snprintf(line, sizeof line, "mivo_host: %s\n", self->text_);
-    const int written = length < 0 ? 0 : (length >= static_cast<int>(sizeof line) ? sizeof line - 1 : length);
-    write_plainly(line, static_cast<unsigned>(written));
+    std::snprintf(line, sizeof line, "mivo_host: %s\n", self->text_);
+    write_plainly(line, static_cast<unsigned>(std::strlen(line)));
     if (self->on_abandon_) self->on_abandon_();
 }
 
