@@ -26,7 +26,8 @@ sdk:
 
 # Benchmarks (native, optimised): instruction counts under callgrind, then the
 # timed runs, printed as one table; then the host emulator's own figures and
-# serve's answer time on a kept-alive connection (bench/serve_latency.py). Only
+# serve's answer time on a kept-alive connection (bench/serve_latency.py) and
+# its memory after 100,000 actions (bench/serve_memory.py). Only
 # the bench programs, the emulator and the modules they load are built.
 bench:
 	cmake/deps.sh bench
@@ -36,6 +37,7 @@ bench:
 	build/bench/bin/mivo_bench --instructions build/bench/instructions.txt
 	build/bench/bin/mivo_host_figures build/bench/bin/mivo_host build/bench/bin/Tavrin.so
 	/usr/bin/python3 bench/serve_latency.py build/bench/bin/mivo_host build/bench/bin/Tavrin.so
+	/usr/bin/python3 bench/serve_memory.py build/bench/bin/mivo_host build/bench/bin/Tavrin.so
 
 # Hardening: every native test under AddressSanitizer and
 # UndefinedBehaviorSanitizer; the coverage report (gcovr, lines and branches
