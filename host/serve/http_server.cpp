@@ -245,10 +245,16 @@ private:
                              !keep_alive_);
             return write(not_taken("GET"), !keep_alive_);
         }
-        const auto handler = by_path->second.find(request_.method);
+        // HEAD is a GET whose answer goes without its body.
+        head_only_ = request_.method == "HEAD";
+        const auto handler = by_path->second.find(head_only_ ? std::string("GET") : request_.method);
         if (handler == by_path->second.end()) {
+            head_only_ = false;
             std::string allowed;
-            for (const auto& each : by_path->second) allowed += (allowed.empty() ? "" : ", ") + each.first;
+            for (const auto& each : by_path->second) {
+                allowed += (allowed.empty() ? "" : ", ") + each.first;
+                if (each.first == "GET") allowed += ", HEAD";
+            }
             return write(not_taken(allowed), !keep_alive_);
         }
         awaiting_ = true;
@@ -282,14 +288,31 @@ private:
     }
 
     void write(http_response answer, bool close_after) {
+        if (head_only_) {  // the answer to a HEAD: its head alone, with the length its body has
+            head_only_ = false;
+            auto out = std::make_shared<http::response<http::empty_body>>();
+            head_of(*out, answer, close_after);
+            out->content_length(answer.body.size());
+            return send(out, close_after);
+        }
         auto out = std::make_shared<http::response<http::string_body>>();
-        out->version(11);
-        out->result(static_cast<unsigned>(answer.status));
-        out->set(http::field::content_type, answer.content_type);
-        for (const auto& field : answer.headers) out->set(field.first, field.second);
+        head_of(*out, answer, close_after);
         out->body() = std::move(answer.body);
-        out->keep_alive(!close_after);
         out->prepare_payload();
+        send(out, close_after);
+    }
+
+    template <class Message>
+    static void head_of(Message& out, const http_response& answer, bool close_after) {
+        out.version(11);
+        out.result(static_cast<unsigned>(answer.status));
+        out.set(http::field::content_type, answer.content_type);
+        for (const auto& field : answer.headers) out.set(field.first, field.second);
+        out.keep_alive(!close_after);
+    }
+
+    template <class Message>
+    void send(std::shared_ptr<Message> out, bool close_after) {
         stream_.expires_after(limits_.write_time);
         http::async_write(stream_, *out, [self = shared_from_this(), out, close_after](error_code ec, std::size_t) {
             if (ec) return self->close();
@@ -404,6 +427,7 @@ private:
     std::uint64_t turn_ = 0;  // the request being answered, counted from 0
     bool awaiting_ = false;   // its route has not answered yet
     bool idle_ = false;       // waiting for the first byte of a request
+    bool head_only_ = false;  // the request is a HEAD: its answer goes without a body
     bool closed_ = false;
     std::array<char, 16 * 1024> scratch_{};  // what is read only to be dropped
 

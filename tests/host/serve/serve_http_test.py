@@ -3,6 +3,7 @@ with the panel's destructor run, the recording written at the end, and the
 rules that keep other web pages and bad requests away from the panel.
 
 usage: serve_http_test.py MIVO_HOST MODULE WORK_DIR"""
+import http.client
 import json
 import os
 import signal
@@ -114,7 +115,7 @@ class refusing(unittest.TestCase):
             ("a NUL", "POST", "/api/request", json_type, '{"text":"a\\u0000b"}', 400, "text holds a NUL"),
             ("no such page", "GET", "/nowhere", {}, None, 404, "no such page: GET /nowhere"),
             ("a method the page does not take", "DELETE", "/api/state", {}, None, 405,
-             "DELETE is not taken by /api/state (GET)"),
+             "DELETE is not taken by /api/state (GET, HEAD)"),
         ]
         for what, method, path, headers, body, status, reason in cases:
             with self.subTest(what):
@@ -128,8 +129,15 @@ class refusing(unittest.TestCase):
                 status, text = self.server.request("GET", "/api/state", None,
                                                    {"Host": host, "Origin": "http://" + host})
                 self.assertEqual(status, 200, text)
-        status, _ = self.server.request("GET", "/", None, {"Origin": own})
+        status, page = self.server.request("GET", "/", None, {"Origin": own})
         self.assertEqual(status, 200)
+        # HEAD is a GET without the body: the same length, nothing after the head.
+        connection = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+        connection.request("HEAD", "/")
+        answer = connection.getresponse()
+        self.assertEqual((answer.status, answer.getheader("Content-Length")), (200, str(len(page.encode()))))
+        self.assertEqual(answer.read(), b"")
+        connection.close()
         # None of the refused picks reached the panel.
         self.assertEqual(self.server.state()["crosspoints"][0]["source"], 16)
 
