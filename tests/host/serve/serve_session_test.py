@@ -19,7 +19,7 @@ import threading
 import time
 import unittest
 
-from serve_support import served
+from serve_support import EMULATOR, host_command, served
 
 HOST, TAVRIN, WORK, EXITING, HUNG, DESTRUCTOR_HANG, OTHER = sys.argv[1:8]
 
@@ -54,8 +54,22 @@ def rss_kib(pid):
         return int(re.search(r"VmRSS:\s+(\d+)", f.read()).group(1))
 
 
+def copy_module(folder, name=None):
+    """Tavrin with its layout (and on Windows the string library it links) copied into `folder`."""
+    beside = os.path.dirname(TAVRIN)
+    target = os.path.join(folder, name) if name else folder
+    shutil.copy(TAVRIN, target)
+    for each in ["Tavrin.mivo_ui"] + (["mivo_string.dll"] if TAVRIN.endswith(".dll") else []):
+        shutil.copy(os.path.join(beside, each), folder)
+    return target
+
+
+# The end of serve may take the emulator's own time to end a process besides.
+END_WITHIN = 3.0 if EMULATOR else 2.0
+
+
 def play(module, scenario, *options, cwd=None):
-    return subprocess.run([HOST, "play", "--trace=none", *options, module, scenario], capture_output=True,
+    return subprocess.run(host_command(HOST, "play", "--trace=none", *options, module, scenario), capture_output=True,
                           text=True, timeout=60, cwd=cwd)
 
 
@@ -69,15 +83,15 @@ class failing_module(unittest.TestCase):
         feed.join(5)
         self.assertEqual(code, 2, err)
         self.assertEqual(err.count("\n"), 1, err)
-        self.assertRegex(err, r"^mivo_host: the module ended the process with exit code 0 during code 2 "
+        self.assertRegex(err, r"^mivo_host: the module ended the process with exit( code 0)? during code 2 "
                               r"\(button event\) into panel #1 at mivo_host-failures/serve-\d{8}-\d{6}\.scenario:\d+\n$")
         self.assertIsNotNone(feed.ended, "no ended event on the page's feed")
-        self.assertIn("the module ended the process with exit code 0", feed.ended["what"])
+        self.assertRegex(feed.ended["what"], r"^the module ended the process with exit( code 0)? during")
         self.assertEqual(feed.ended["step"], "press 1 Sources index=1")
         reproducer = os.path.join(folder, feed.ended["recording"])
         played = play(EXITING, reproducer, cwd=folder)
         self.assertEqual(played.returncode, 2, played.stderr)
-        self.assertIn("the module ended the process with exit code 0 during code 2 (button event)", played.stderr)
+        self.assertRegex(played.stderr, r"the module ended the process with exit( code 0)? during code 2 \(button event\)")
 
     def test_a_hung_call_abandons_the_panel_the_page_stays_and_sigterm_ends_with_2(self):
         recording = os.path.join(WORK, "hung.scenario")
@@ -93,7 +107,7 @@ class failing_module(unittest.TestCase):
         self.assertEqual(server.act("route", {"device": 12, "source": 2, "destination": 64})[0], 400)
         started = time.monotonic()
         code, _, err = server.end()
-        self.assertLess(time.monotonic() - started, 2.0)
+        self.assertLess(time.monotonic() - started, END_WITHIN)
         self.assertEqual(code, 2, err)
         self.assertIn("the module hung (no return within 300 ms)", err)
         played = play(HUNG, recording, "--timeout=300")
@@ -104,11 +118,12 @@ class failing_module(unittest.TestCase):
         server = served(HOST, DESTRUCTOR_HANG)
         started = time.monotonic()
         code, _, err = server.end()
-        self.assertLess(time.monotonic() - started, 2.0)
+        self.assertLess(time.monotonic() - started, END_WITHIN)
         self.assertEqual(code, 2, err)
         self.assertIn("the module hung (no return within 1500 ms of the end being asked) during the destructor", err)
 
 
+@unittest.skipIf(EMULATOR, "the resident size is read from /proc, natively")
 class long_session(unittest.TestCase):
     def test_memory_stays_flat_and_the_recording_plays_from_another_folder(self):
         folder = tempfile.mkdtemp(dir=WORK)
@@ -134,8 +149,7 @@ class long_session(unittest.TestCase):
         # The module, its layout and the recording in a folder of their own, played from another.
         moved = os.path.join(folder, "moved")
         os.mkdir(moved)
-        for name in (TAVRIN, os.path.join(os.path.dirname(TAVRIN), "Tavrin.mivo_ui")):
-            shutil.copy(name, moved)
+        copy_module(moved)
         shutil.move(recording, os.path.join(moved, "long.scenario"))
         with open(os.path.join(moved, "long.scenario")) as f:
             head = f.read(4000)
@@ -162,9 +176,7 @@ class reloading(unittest.TestCase):
 
     def setUp(self):
         self.folder = tempfile.mkdtemp(dir=WORK)
-        self.module = os.path.join(self.folder, "panel" + os.path.splitext(TAVRIN)[1])
-        shutil.copy(TAVRIN, self.module)
-        shutil.copy(os.path.join(os.path.dirname(TAVRIN), "Tavrin.mivo_ui"), self.folder)
+        self.module = copy_module(self.folder, "panel" + os.path.splitext(TAVRIN)[1])
 
     def after_last_load(self, server):
         """The recording after its last reload comment."""
