@@ -43,7 +43,7 @@ void session_ending::install(std::function<void()> on_abandon) {
     set_hang_handler(&session_ending::on_hang, this);
 }
 
-void session_ending::watch(const session* host, const session_recorder* recorder) {
+void session_ending::watch(session* host, const session_recorder* recorder) {
     host_ = host;
     recorder_ = recorder;
 }
@@ -73,6 +73,7 @@ void session_ending::on_end(const run_ending& ending, const void* context) {
 void session_ending::on_hang(const run_ending& ending, const void* context) {
     auto* self = static_cast<session_ending*>(const_cast<void*>(context));
     self->abandoned_ = true;
+    if (self->host_ != nullptr) self->host_->stop_calls();  // should the hung call return, nothing follows it
     self->failed(ending.cause, ending.during);
     char line[1500];
     std::snprintf(line, sizeof line, "mivo_host: %s\n", self->text_);

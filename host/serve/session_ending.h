@@ -35,9 +35,10 @@ public:
     // Sets the crash guard's end hook and hang handler to this one's;
     // `on_abandon` runs on the watchdog's thread once the panel is abandoned.
     void install(std::function<void()> on_abandon);
-    // The session and its recorder the hooks read the time of; null: none
-    // (the session's thread, before its first call into the module and after its last).
-    void watch(const session* host, const session_recorder* recorder);
+    // The session and its recorder the hooks read the time of (and whose
+    // calls into the module are stopped after a hang); null: none (the
+    // session's thread, before its first call into the module and after its last).
+    void watch(session* host, const session_recorder* recorder);
     // A call into the module is not returning while serve is asked to end:
     // told as a hang of `milliseconds` from the ending thread.
     void hung_at_end(int milliseconds);
@@ -53,7 +54,7 @@ private:
 
     event_hub& feed_;
     recording_file& file_;
-    const session* host_ = nullptr;
+    session* host_ = nullptr;
     const session_recorder* recorder_ = nullptr;
     char text_[1400] = "";       // "CAUSE during ACTIVITY at PLACE"
     std::atomic<int> stage_{0};  // 0: none; 1: failed, for the feed; 2: on the feed

@@ -194,6 +194,7 @@ void* session::call_panel(panel_record& rec, void* data, int code, Read read) {
 
 template <typename Call>
 void* session::guarded_call(int who, const char* activity, const char* callee, Call call) {
+    if (calls_stopped_) return nullptr;  // a front end gave the module up (see stop_calls)
     if (calling_ != 0) {
         contract_.breach(0, "host fault: a call into panel #" + std::to_string(who) + " while a call of panel #" +
                                 std::to_string(calling_) + " was running (not made)");

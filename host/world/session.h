@@ -130,6 +130,10 @@ public:
     // How many texts of panel object `who` were sent past the bound and not kept.
     std::size_t unread_not_kept(int who);
     contract_log& contract() { return contract_; }
+    // From any thread: no call into the module is made from now on (each is
+    // skipped, as if it returned null); for a front end that gave up a panel
+    // hung in a call, should that call ever return.
+    void stop_calls() { calls_stopped_ = true; }
     // Bad input files met while running (a layout "PS" names); each was
     // reported as one line to the session's error stream.
     int input_errors() const { return input_errors_; }
@@ -197,7 +201,8 @@ private:
     // panel object (high 32 bits) and code (low 32 bits); 0 when none.
     std::atomic<unsigned> foreign_calls_{0};
     std::atomic<std::uint64_t> foreign_first_{0};
-    debug_output_receiver debug_output_;  // this thread's debug texts, for as long as the session lives
+    std::atomic<bool> calls_stopped_{false};  // see stop_calls
+    debug_output_receiver debug_output_;      // this thread's debug texts, for as long as the session lives
 };
 
 }  // namespace mivo_host_emu
