@@ -163,6 +163,32 @@ class capacity(unittest.TestCase):
         self.assertEqual(code, 0, err)
 
 
+    def test_the_bound_on_connections_holds_and_frees_what_was_closed(self):
+        server = served(HOST, MODULE)
+        try:
+            for round_number in range(2):  # a bound whose count leaked would refuse the second round
+                with self.subTest(round=round_number):
+                    held = [connect(server) for _ in range(256)]
+                    try:
+                        held[-1].sendall(head(server, "GET", "/api/state"))
+                        self.assertEqual(answer_of(held[-1], "GET")[0], 200)
+                        with connect(server) as past:
+                            past.sendall(head(server, "GET", "/api/state"))
+                            status, text = answer_of(past, "GET")
+                        self.assertEqual((status, text), (503, "the server has 256 connections open; try again later\n"))
+                    finally:
+                        for sock in held:
+                            sock.close()
+                    # The server sees them closed as their ends arrive.
+                    deadline = time.monotonic() + 10
+                    while server.request("GET", "/api/state")[0] != 200 and time.monotonic() < deadline:
+                        time.sleep(0.05)
+                    time.sleep(0.5)
+        finally:
+            code, _, err = server.end()
+        self.assertEqual(code, 0, err)
+
+
 def trickle_lines(socks, closed_at, started, most_seconds):
     """Sends each open socket a piece of its request every 2 s (a header line,
     which is also a body's 14 bytes) for at most `most_seconds`; notes in
