@@ -52,9 +52,9 @@ asan:
 	ctest --preset asan
 
 # The host and the tests that use threads (the session's, the console's,
-# serve's over HTTP and in the browser, the hostile modules calling from other
-# threads) under ThreadSanitizer: only what they need is built, and a race
-# fails the test.
+# serve's over HTTP, its session's ends and reloads, and in the browser, the
+# hostile modules calling from other threads) under ThreadSanitizer: only what
+# they need is built, and a race fails the test.
 tsan:
 	cmake/deps.sh tsan
 	cmake --preset tsan

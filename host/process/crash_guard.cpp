@@ -407,6 +407,8 @@ void start_call_watchdog(int milliseconds) {
     std::thread(watch_calls).detach();
 }
 
+bool timed_call_running() { return call_started.load() != 0; }
+
 void set_calling_module(bool calling) {
     // A copy made without fork() (no fork handler ran) ends as a call into
     // the module returns, at the latest 64 calls after it was made: asking

@@ -55,6 +55,10 @@ void set_epilogue(epilogue_writer writer, const void* context);
 void start_call_watchdog(int milliseconds);
 // A call into a panel object begins / has returned (the session's call guard).
 void set_calling_module(bool calling);
+// Whether a timed call into the module is running now. Read from another
+// thread, it also makes what the calling thread did before the call visible
+// there (the watchdog's record of the call is an atomic).
+bool timed_call_running();
 
 // How the run is ending when a crash or a hang ends it: which of the two,
 // the cause the crash line gives ("signal 11", "no return within 500 ms")

@@ -28,7 +28,7 @@ using json = nlohmann::json;
 // Trace records kept for a page that opens later.
 constexpr std::size_t feed_backlog = 2000;
 // How long the end waits for a call into the module before it is a hang.
-constexpr int end_grace_ms = 1500;
+constexpr int end_grace_ms = 1000;
 
 const char* page_policy =
     "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; connect-src 'self'; "
@@ -280,13 +280,13 @@ int run_serve(const host_setup& setup, const serve_options& options) {
 
     start_call_watchdog(options.timeout_ms);
     ending.wait([&live] { live.stop(); });
-    live.start();
-    module_watch watch;
-    if (options.watch)
-        watch.start(options.module_path, [&live] { live.perform(reload_action{}, [](action_result) {}); });
     server.start();
     std::printf("serving http://%s/\n", with_port(options.bind, port).c_str());
     std::fflush(stdout);
+    live.start();  // after the start line: the trace may go to standard output too
+    module_watch watch;
+    if (options.watch)
+        watch.start(options.module_path, [&live] { live.perform(reload_action{}, [](action_result) {}); });
 
     const int code = live.wait_end(end_grace_ms);
     watch.stop();

@@ -57,8 +57,10 @@ void session_ending::hand_to_feed() {
 void session_ending::failed(const char* cause, const char* during) {
     const char* place = current_place();
     std::snprintf(text_, sizeof text_, "%s during %s%s%s", cause, during, place[0] != '\0' ? " at " : "", place);
-    if (host_ != nullptr && recorder_ != nullptr)
-        file_.write_failure(host_->view().now(), recorder_->written_until(), text_);
+    const session* host = host_;
+    const session_recorder* recorder = recorder_;
+    if (host != nullptr && recorder != nullptr)
+        file_.write_failure(host->view().now(), recorder->written_until(), text_);
     stage_ = 1;
 }
 
@@ -73,7 +75,8 @@ void session_ending::on_end(const run_ending& ending, const void* context) {
 void session_ending::on_hang(const run_ending& ending, const void* context) {
     auto* self = static_cast<session_ending*>(const_cast<void*>(context));
     self->abandoned_ = true;
-    if (self->host_ != nullptr) self->host_->stop_calls();  // should the hung call return, nothing follows it
+    session* host = self->host_;
+    if (host != nullptr) host->stop_calls();  // should the hung call return, nothing follows it
     self->failed(ending.cause, ending.during);
     char line[1500];
     std::snprintf(line, sizeof line, "mivo_host: %s\n", self->text_);
@@ -82,6 +85,9 @@ void session_ending::on_hang(const run_ending& ending, const void* context) {
 }
 
 void session_ending::hung_at_end(int milliseconds) {
+    // The session's thread is in its call: what it wrote before it (the
+    // recording's books) is seen here through the watchdog's record of the call.
+    timed_call_running();
     char cause[128];
     std::snprintf(cause, sizeof cause, "the module hung (no return within %d ms of the end being asked)", milliseconds);
     run_ending ending;

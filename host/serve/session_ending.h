@@ -54,8 +54,8 @@ private:
 
     event_hub& feed_;
     recording_file& file_;
-    session* host_ = nullptr;
-    const session_recorder* recorder_ = nullptr;
+    std::atomic<session*> host_{nullptr};
+    std::atomic<const session_recorder*> recorder_{nullptr};
     char text_[1400] = "";       // "CAUSE during ACTIVITY at PLACE"
     std::atomic<int> stage_{0};  // 0: none; 1: failed, for the feed; 2: on the feed
     std::atomic<bool> abandoned_{false};

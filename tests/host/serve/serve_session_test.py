@@ -64,8 +64,9 @@ def copy_module(folder, name=None):
     return target
 
 
-# The end of serve may take the emulator's own time to end a process besides.
-END_WITHIN = 3.0 if EMULATOR else 2.0
+# How long serve may take to end: 2 s, and more where the build's emulator or
+# sanitizer takes its own time to end a process besides (MIVO_SERVE_END_SECONDS).
+END_WITHIN = float(os.environ.get("MIVO_SERVE_END_SECONDS", "2"))
 
 
 def play(module, scenario, *options, cwd=None):
@@ -120,7 +121,7 @@ class failing_module(unittest.TestCase):
         code, _, err = server.end()
         self.assertLess(time.monotonic() - started, END_WITHIN)
         self.assertEqual(code, 2, err)
-        self.assertIn("the module hung (no return within 1500 ms of the end being asked) during the destructor", err)
+        self.assertIn("the module hung (no return within 1000 ms of the end being asked) during the destructor", err)
 
 
 @unittest.skipIf(EMULATOR, "the resident size is read from /proc, natively")
