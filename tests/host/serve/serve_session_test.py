@@ -1,11 +1,12 @@
-"""`mivo_host serve`'s session: when the module fails it, a hung call and an
-exit of the module are each told on the page (the feed's "ended" event) with
-exit code 2 and a recording that `play` fails the same way, and a hang in the
-destructor still lets SIGTERM end serve within 2 s; a long session's memory
-stays flat and its recording plays from another folder, with the module moved
-too; `--watch` and `POST /api/reload` load a rebuilt module, keeping the world.
+"""`mivo_host serve`'s session: when the module fails it, a hung call, an
+exit and a crash of the module are each told on the page (the feed's "ended"
+event) with exit code 2 and a recording that `play` fails the same way, and a
+hang in the destructor still lets SIGTERM end serve within 2 s; a long
+session's memory stays flat and its recording plays from another folder, with
+the module moved too; `--watch` and `POST /api/reload` load a rebuilt module,
+keeping the world.
 
-usage: serve_session_test.py MIVO_HOST TAVRIN WORK_DIR EXITING HUNG DESTRUCTOR_HANG OTHER_MODULE"""
+usage: serve_session_test.py MIVO_HOST TAVRIN WORK_DIR EXITING HUNG DESTRUCTOR_HANG OTHER_MODULE ABORTING"""
 import http.client
 import json
 import os
@@ -21,7 +22,7 @@ import unittest
 
 from serve_support import EMULATOR, host_command, served
 
-HOST, TAVRIN, WORK, EXITING, HUNG, DESTRUCTOR_HANG, OTHER = sys.argv[1:8]
+HOST, TAVRIN, WORK, EXITING, HUNG, DESTRUCTOR_HANG, OTHER, ABORTING = sys.argv[1:9]
 
 
 class feed_reader(threading.Thread):
@@ -75,24 +76,28 @@ def play(module, scenario, *options, cwd=None):
 
 
 class failing_module(unittest.TestCase):
-    def test_an_exit_of_the_module_is_told_on_the_page_and_leaves_a_reproducer(self):
-        folder = tempfile.mkdtemp(dir=WORK)
-        server = served(HOST, EXITING, cwd=folder)
-        feed = feed_reader(server.port)
-        server.act_nowait("press", {"panel": "1", "control": "Sources", "command": "index=1"})
-        code, _, err = server.end(wait_only=True)
-        feed.join(5)
-        self.assertEqual(code, 2, err)
-        self.assertEqual(err.count("\n"), 1, err)
-        self.assertRegex(err, r"^mivo_host: the module ended the process with exit( code 0)? during code 2 "
-                              r"\(button event\) into panel #1 at mivo_host-failures/serve-\d{8}-\d{6}\.scenario:\d+\n$")
-        self.assertIsNotNone(feed.ended, "no ended event on the page's feed")
-        self.assertRegex(feed.ended["what"], r"^the module ended the process with exit( code 0)? during")
-        self.assertEqual(feed.ended["step"], "press 1 Sources index=1")
-        reproducer = os.path.join(folder, feed.ended["recording"])
-        played = play(EXITING, reproducer, cwd=folder)
-        self.assertEqual(played.returncode, 2, played.stderr)
-        self.assertRegex(played.stderr, r"the module ended the process with exit( code 0)? during code 2 \(button event\)")
+    def test_an_exit_or_a_crash_of_the_module_is_told_on_the_page_and_leaves_a_reproducer(self):
+        # (module, the words of its end; on Windows an exit's code is not known and abort is told by name)
+        cases = [(EXITING, r"the module ended the process with exit( code 0)?"),
+                 (ABORTING, r"the module crashed \((signal 6|abort)\)")]
+        for module, words in cases:
+            with self.subTest(module=os.path.basename(module)):
+                folder = tempfile.mkdtemp(dir=WORK)
+                server = served(HOST, module, cwd=folder)
+                feed = feed_reader(server.port)
+                server.act_nowait("press", {"panel": "1", "control": "Sources", "command": "index=1"})
+                code, _, err = server.end(wait_only=True)
+                feed.join(5)
+                self.assertEqual(code, 2, err)
+                self.assertEqual(err.count("\n"), 1, err)
+                self.assertRegex(err, r"^mivo_host: " + words + r" during code 2 \(button event\) into panel #1 "
+                                      r"at mivo_host-failures/serve-\d{8}-\d{6}\.scenario:\d+\n$")
+                self.assertIsNotNone(feed.ended, "no ended event on the page's feed")
+                self.assertRegex(feed.ended["what"], "^" + words + " during")
+                self.assertEqual(feed.ended["step"], "press 1 Sources index=1")
+                played = play(module, os.path.join(folder, feed.ended["recording"]), cwd=folder)
+                self.assertEqual(played.returncode, 2, played.stderr)
+                self.assertRegex(played.stderr, words + r" during code 2 \(button event\)")
 
     def test_a_hung_call_abandons_the_panel_the_page_stays_and_sigterm_ends_with_2(self):
         recording = os.path.join(WORK, "hung.scenario")
