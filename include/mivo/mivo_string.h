@@ -89,18 +89,30 @@ public:
     // A copy of `text` up to its NUL; null gives the empty text. `text` may be
     // released as soon as the constructor returns. A short text is copied
     // into the object right here; only a longer one calls the library.
-    mivo_string(const char* text) : mivo_string() {
-        const std::size_t count = text != nullptr ? std::strlen(text) : 0;
-        if (count <= inlineCapacity) keepShort(text, static_cast<unsigned>(count));
-        else check(assignText(text));
+    mivo_string(const char* text) : data_(local_), size_(0), capacity_(inlineCapacity) {
+        if (text == nullptr) {
+            local_[0] = '\0';
+            return;
+        }
+        const std::size_t count = std::strlen(text);
+        if (count <= inlineCapacity) {
+            keepShort(text, static_cast<unsigned>(count));
+            return;
+        }
+        local_[0] = '\0';
+        check(assignText(text));
     }
     // The integer `value` as text (see the header comment for fill, width, base).
     mivo_string(int value, char fill, unsigned width, int base) : mivo_string() {
         check(assignInt(value, fill, width, base));
     }
-    mivo_string(const mivo_string& other) : mivo_string() {
-        if (other.size_ <= inlineCapacity) keepShort(other.data_, other.size_);
-        else check(assignBytes(other.data_, other.size_));
+    mivo_string(const mivo_string& other) : data_(local_), size_(0), capacity_(inlineCapacity) {
+        if (other.size_ <= inlineCapacity) {
+            keepShort(other.data_, other.size_);
+            return;
+        }
+        local_[0] = '\0';
+        check(assignBytes(other.data_, other.size_));
     }
     // Takes `other`'s text; `other` is left empty.
     mivo_string(mivo_string&& other) noexcept : mivo_string() { take(other); }
@@ -258,12 +270,33 @@ private:
         size_ = count;
         dropBlock();
     }
-    // Puts a text of at most inlineCapacity bytes into the object's own
-    // buffer, which is already the store (a new object's).
+    // Puts a text of at most inlineCapacity bytes, followed at `bytes` by
+    // its NUL, into the object's own buffer, which is already the store (a
+    // new object's). The text and its NUL go in one small copy.
     void keepShort(const char* bytes, unsigned count) noexcept {
-        if (count != 0) std::memcpy(local_, bytes, count);
-        local_[count] = '\0';
+        copySmall(local_, bytes, count + 1);
         size_ = count;
+    }
+    // Copies `count` bytes (1 to inlineCapacity + 1) between buffers that do
+    // not overlap, in a few loads and stores of fixed size, which may overlap
+    // each other but read and write nothing outside the `count` bytes: no
+    // call for the short texts that are most of a panel's.
+    static void copySmall(char* to, const char* from, unsigned count) noexcept {
+        if (count >= 16) {
+            if (count > 32) std::memcpy(to + 16, from + 16, 16);
+            std::memcpy(to, from, 16);
+            std::memcpy(to + count - 16, from + count - 16, 16);
+        } else if (count >= 8) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + count - 8, from + count - 8, 8);
+        } else if (count >= 4) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + count - 4, from + count - 4, 4);
+        } else {
+            to[0] = from[0];
+            to[count / 2] = from[count / 2];
+            to[count - 1] = from[count - 1];
+        }
     }
     // Replaces the text by `total` bytes that write(destination) puts there;
     // write may read the old text, since the new one is built apart and
