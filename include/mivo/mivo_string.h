@@ -89,29 +89,31 @@ public:
     // A copy of `text` up to its NUL; null gives the empty text. `text` may be
     // released as soon as the constructor returns. A short text is copied
     // into the object right here; only a longer one calls the library.
-    mivo_string(const char* text) : data_(local_), size_(0), capacity_(inlineCapacity) {
+    // The fields are set after the bytes are in (keepShort), so that the
+    // compiler knows the text is the object's own buffer wherever it is read.
+    mivo_string(const char* text) {
         if (text == nullptr) {
-            local_[0] = '\0';
+            keepEmpty();
             return;
         }
-        const std::size_t count = std::strlen(text);
+        const std::size_t count = measureShort(text);
         if (count <= inlineCapacity) {
             keepShort(text, static_cast<unsigned>(count));
             return;
         }
-        local_[0] = '\0';
+        keepEmpty();
         check(assignText(text));
     }
     // The integer `value` as text (see the header comment for fill, width, base).
     mivo_string(int value, char fill, unsigned width, int base) : mivo_string() {
         check(assignInt(value, fill, width, base));
     }
-    mivo_string(const mivo_string& other) : data_(local_), size_(0), capacity_(inlineCapacity) {
+    mivo_string(const mivo_string& other) {
         if (other.size_ <= inlineCapacity) {
             keepShort(other.data_, other.size_);
             return;
         }
-        local_[0] = '\0';
+        keepEmpty();
         check(assignBytes(other.data_, other.size_));
     }
     // Takes `other`'s text; `other` is left empty.
@@ -270,17 +272,43 @@ private:
         size_ = count;
         dropBlock();
     }
-    // Puts a text of at most inlineCapacity bytes, followed at `bytes` by
-    // its NUL, into the object's own buffer, which is already the store (a
-    // new object's). The text and its NUL go in one small copy.
+    // Makes a new object's fields those of a text of at most inlineCapacity
+    // bytes, followed at `bytes` by its NUL, in the object's own buffer. The
+    // text and its NUL go in one small copy, and the fields are written after
+    // it, so nothing read later has to be reloaded past the bytes' stores.
     void keepShort(const char* bytes, unsigned count) noexcept {
         copySmall(local_, bytes, count + 1);
+        data_ = local_;
         size_ = count;
+        capacity_ = inlineCapacity;
+    }
+    // Makes a new object's fields those of the empty text.
+    void keepEmpty() noexcept {
+        local_[0] = '\0';
+        data_ = local_;
+        size_ = 0;
+        capacity_ = inlineCapacity;
+    }
+    // The length of `text` (not null). A text of no or one character, as
+    // most ids and values of a panel's events are ("1", "3"), is measured
+    // without a call.
+    static std::size_t measureShort(const char* text) noexcept {
+        if (text[0] == '\0') return 0;
+        if (text[1] == '\0') return 1;
+        return 2 + std::strlen(text + 2);
     }
     // Copies `count` bytes (1 to inlineCapacity + 1) between buffers that do
     // not overlap, in a few loads and stores of fixed size, which may overlap
     // each other but read and write nothing outside the `count` bytes: no
     // call for the short texts that are most of a panel's.
+    // g++ cannot see that a text found in a smaller object never takes the
+    // wider moves, and warns of reads past such objects that never happen.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
     static void copySmall(char* to, const char* from, unsigned count) noexcept {
         if (count >= 16) {
             if (count > 32) std::memcpy(to + 16, from + 16, 16);
@@ -298,6 +326,9 @@ private:
             to[count - 1] = from[count - 1];
         }
     }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     // Replaces the text by `total` bytes that write(destination) puts there;
     // write may read the old text, since the new one is built apart and
     // installed once complete. False, nothing changed, when the total is too
