@@ -54,6 +54,7 @@
 #define MIVO_STRING_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -91,12 +92,18 @@ public:
     // into the object right here; only a longer one calls the library.
     // The fields are set after the bytes are in (keepShort), so that the
     // compiler knows the text is the object's own buffer wherever it is read.
+    // A text of no or one character, as most ids and values of a panel's
+    // events are ("1", "3"), is measured without a call.
     mivo_string(const char* text) {
-        if (text == nullptr) {
+        if (text == nullptr || text[0] == '\0') {
             keepEmpty();
             return;
         }
-        const std::size_t count = measureShort(text);
+        if (text[1] == '\0') {
+            keepShort(text, 1);
+            return;
+        }
+        const std::size_t count = 2 + std::strlen(text + 2);
         if (count <= inlineCapacity) {
             keepShort(text, static_cast<unsigned>(count));
             return;
@@ -289,20 +296,15 @@ private:
         size_ = 0;
         capacity_ = inlineCapacity;
     }
-    // The length of `text` (not null). A text of no or one character, as
-    // most ids and values of a panel's events are ("1", "3"), is measured
-    // without a call.
-    static std::size_t measureShort(const char* text) noexcept {
-        if (text[0] == '\0') return 0;
-        if (text[1] == '\0') return 1;
-        return 2 + std::strlen(text + 2);
-    }
-    // Copies `count` bytes (1 to inlineCapacity + 1) between buffers that do
-    // not overlap, in a few loads and stores of fixed size, which may overlap
-    // each other but read and write nothing outside the `count` bytes: no
-    // call for the short texts that are most of a panel's.
+    // Copies `count` bytes (1 to inlineCapacity + 1) into `to`, which has
+    // room for inlineCapacity + 1 bytes, without a call: the bytes are read
+    // in a few loads of fixed size, which may overlap each other but read
+    // nothing outside the `count` bytes, and a text of up to 15 bytes is put
+    // together in registers and written in stores that do not overlap (what
+    // follows its NUL in the buffer is left undefined), so that reading the
+    // new text at once never waits for two stores to be merged.
     // g++ cannot see that a text found in a smaller object never takes the
-    // wider moves, and warns of reads past such objects that never happen.
+    // wider loads, and warns of reads past such objects that never happen.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Warray-bounds"
@@ -310,20 +312,34 @@ private:
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
 #endif
     static void copySmall(char* to, const char* from, unsigned count) noexcept {
+        static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "texts are put together little-endian");
         if (count >= 16) {
             if (count > 32) std::memcpy(to + 16, from + 16, 16);
             std::memcpy(to, from, 16);
             std::memcpy(to + count - 16, from + count - 16, 16);
         } else if (count >= 8) {
-            std::memcpy(to, from, 8);
-            std::memcpy(to + count - 8, from + count - 8, 8);
+            std::uint64_t low;
+            std::uint64_t high;
+            std::memcpy(&low, from, 8);
+            std::memcpy(&high, from + count - 8, 8);
+            // Bytes 8 to count - 1 are the top count - 8 bytes of `high`.
+            const std::uint64_t rest = count > 8 ? high >> (8 * (16 - count)) : 0;
+            std::memcpy(to, &low, 8);
+            std::memcpy(to + 8, &rest, 8);
         } else if (count >= 4) {
-            std::memcpy(to, from, 4);
-            std::memcpy(to + count - 4, from + count - 4, 4);
+            std::uint32_t low;
+            std::uint32_t high;
+            std::memcpy(&low, from, 4);
+            std::memcpy(&high, from + count - 4, 4);
+            // The bytes both loads hold are the same, so or-ing keeps them.
+            const std::uint64_t word = low | (static_cast<std::uint64_t>(high) << (8 * (count - 4)));
+            std::memcpy(to, &word, 8);
         } else {
-            to[0] = from[0];
-            to[count / 2] = from[count / 2];
-            to[count - 1] = from[count - 1];
+            const std::uint32_t word =
+                static_cast<unsigned char>(from[0]) |
+                static_cast<std::uint32_t>(static_cast<unsigned char>(from[count / 2])) << (8 * (count / 2)) |
+                static_cast<std::uint32_t>(static_cast<unsigned char>(from[count - 1])) << (8 * (count - 1));
+            std::memcpy(to, &word, 4);
         }
     }
 #if defined(__GNUC__) && !defined(__clang__)
