@@ -308,8 +308,10 @@ private:
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Warray-bounds"
-#pragma GCC diagnostic ignored "-Wstringop-overread"
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
+#if __GNUC__ >= 11
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
 #endif
     static void copySmall(char* to, const char* from, unsigned count) noexcept {
         static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "texts are put together little-endian");
