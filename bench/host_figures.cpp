@@ -1,6 +1,10 @@
 // The host emulator's own figures for `make bench`: `mivo_host play` run as a
 // child process on scenarios written at run time (never stored), each timed
-// on the wall clock and measured for its peak resident memory.
+// on the wall clock and measured for its peak resident memory. It prints
+// rows of the bench's table (bench/table_row.h) to standard output, which
+// mivo_bench then prints as the table's last part (--host-figures FILE); a
+// figure held to a target says so in its note, "MISS (...)" counting as a
+// missed target of the table.
 //
 //   mivo_host_figures MIVO_HOST MODULE [--quick]
 //
@@ -19,6 +23,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "table_row.h"
 
 namespace {
 
@@ -85,8 +91,9 @@ int main(int argc, char** argv) {
     if (folder.empty()) return 1;
     bool failed = false;
 
-    std::printf("\nhost emulator: mivo_host play --trace=none\n");
-    std::printf("  %-28s %10s %12s %12s\n", "scenario", "seconds", "us per step", "peak MB");
+    using bench_table::number;
+    using bench_table::print_row;
+    print_row("host emulator", "figure", {"seconds", "us per step", "peak MB"}, "mivo_host play --trace=none");
     std::vector<long> lengths = {10000, 100000};
     if (!quick) lengths.push_back(1000000);
     for (const long steps : lengths) {
@@ -95,9 +102,10 @@ int main(int argc, char** argv) {
         const run_figures f = play(host, module, path);
         std::remove(path.c_str());
         failed = failed || !f.ok;
-        std::printf("  %-28s %10.2f %12.2f %12.1f%s\n", (std::to_string(steps) + " pick-and-wait steps").c_str(),
-                    f.seconds, f.seconds * 1e6 / static_cast<double>(steps), static_cast<double>(f.peak_kb) / 1024.0,
-                    f.ok ? "" : "  FAILED");
+        print_row(std::to_string(steps) + " pick-and-wait steps", "wall clock",
+                  {number(f.seconds, 2), number(f.seconds * 1e6 / static_cast<double>(steps), 2),
+                   number(static_cast<double>(f.peak_kb) / 1024.0, 1)},
+                  f.ok ? "" : "MISS (the run failed)");
     }
     for (const long panels : {1000L, 8000L}) {
         const std::string path = folder + "/starts.scenario";
@@ -105,8 +113,9 @@ int main(int argc, char** argv) {
         const run_figures f = play(host, module, path);
         std::remove(path.c_str());
         failed = failed || !f.ok;
-        std::printf("  %-28s %10.2f %12s %12.1f%s\n", (std::to_string(panels) + " start lines").c_str(), f.seconds, "",
-                    static_cast<double>(f.peak_kb) / 1024.0, f.ok ? "" : "  FAILED");
+        print_row(std::to_string(panels) + " start lines", "wall clock",
+                  {number(f.seconds, 2), "", number(static_cast<double>(f.peak_kb) / 1024.0, 1)},
+                  f.ok ? "" : "MISS (the run failed)");
     }
     rmdir(folder.c_str());
     return failed ? 1 : 0;

@@ -31,7 +31,7 @@ packages() {
     tsan) echo "$native $browser" ;;                 # the host's tests that use threads, serve's included
     coverage) echo "$native $browser gcovr" ;;       # the same, then the report
     fuzz) echo "$build $compilers clang libclang-rt-14-dev" ;;
-    bench) echo "$native libbenchmark-dev python3" ;;  # callgrind is valgrind's; python3 times serve
+    bench) echo "$native libbenchmark-dev g++-multilib python3" ;;  # callgrind is valgrind's; -m32 for the i686 figures; python3 times serve
     sdk) echo "$native $windows" ;;
     format) echo "clang-format" ;;
     tidy) echo "$native clang-tidy" ;;               # the native configuration, for its compile commands
