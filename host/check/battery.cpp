@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,7 @@
 #include "formats/text_file.h"
 #include "play/player.h"
 #include "process/crash_guard.h"
+#include "process/heap_usage.h"
 #include "process/exit_codes.h"
 #include "world/session.h"
 
@@ -130,6 +132,13 @@ struct case_context {
     const std::string& router_path;  // the world's file; empty for the built-in world
 };
 
+// The leak case's rounds, and the growth per answer that fails it: a block
+// that is never released costs at least its allocator's smallest chunk.
+constexpr int leak_rounds_of_panels = 20;
+constexpr int leak_warm_up = 200;
+constexpr int leak_answers = 4000;
+constexpr double leak_bytes_per_answer = 4;
+
 // A failure of the case that is no breach, told to the parent.
 void fail(const case_context& c, const std::string& problem) {
     tell_parent("problem", problem);
@@ -194,6 +203,50 @@ void one_after_another(const case_context& c) {
     }
 }
 
+// The requests that panel object `who` answers: the dictionary's names
+// alone and with a value, at most `most`, in order.
+std::vector<std::string> answered_requests(const case_context& c, int who, std::size_t most) {
+    std::vector<std::string> answered;
+    for (const std::string& name : c.words.names(c.host.view().panels(who))) {
+        for (const std::string& text : {name, name + "=1"}) {
+            if (answered.size() == most || !c.host.alive(who)) return answered;
+            if (c.host.request(who, text.c_str()).present) answered.push_back(text);
+        }
+    }
+    return answered;
+}
+
+// Panels made and ended, then many requests answered and handed back: the
+// heap in use must not grow with the answers (a panel that never releases
+// the blocks it answers with). The texts the panel sends are not kept, so
+// that the host's own records do not grow with the requests.
+void answer_leak(const case_context& c) {
+    c.host.keep_sent_texts(false);
+    for (int round = 0; round < leak_rounds_of_panels; ++round) c.host.destroy(c.host.create(""));
+    const int who = c.host.create("");
+    const std::vector<std::string> answered = answered_requests(c, who, 16);
+    if (answered.empty()) return;  // nothing answered: no answer to leak
+    std::size_t before = 0, after = 0;
+    const auto ask = [&](int count) {
+        for (int i = 0; i < count && c.host.alive(who); ++i)
+            c.host.request(who, answered[static_cast<std::size_t>(i) % answered.size()].c_str());
+    };
+    ask(leak_warm_up);
+    if (!heap_in_use(before)) {
+        tell_parent("note", "answer-leak: the heap is not measured on this platform; only the hand-backs were checked");
+        return ask(leak_answers);
+    }
+    ask(leak_answers);
+    heap_in_use(after);
+    if (after <= before) return;
+    const double per_answer = static_cast<double>(after - before) / leak_answers;
+    if (per_answer < leak_bytes_per_answer) return;
+    char line[160];
+    std::snprintf(line, sizeof line, "the heap grew by %.1f bytes per answer over %d answers (%zu bytes in all)",
+                  per_answer, leak_answers, after - before);
+    fail(c, line);
+}
+
 void load_only(const case_context&) {}
 
 struct case_form {
@@ -214,6 +267,8 @@ const case_form case_forms[] = {
     {random_family, "seeded random events within the contract", random_events},
     {"many-panels", "twelve panels at once, events mixed among them, ended in shuffled order", many_panels},
     {"one-after-another", "twenty panels made and ended in turn", one_after_another},
+    {"answer-leak", "panels made and ended, then thousands of requests answered: the heap must not grow with them",
+     answer_leak},
 };
 
 battery_case random_case(const case_form& form, unsigned seed) {
