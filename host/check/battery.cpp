@@ -50,8 +50,25 @@ public:
         if (!event_runs(host_.view(), who, event)) return;
         const std::string line = event_line(event);
         if (line.empty() && event.kind != event_kind::wait) return;  // a scenario could not hold it
-        if (telling_ && !line.empty()) tell_parent("step", line);
+        if (!line.empty()) tell(who, line);
         perform_event(host_, who, event);
+    }
+
+    // Makes a panel object, told as a `start` but for the first (a
+    // reproducer begins with one). The case's session makes its panel
+    // objects in order, so that panel object N is the scenario's Nth start.
+    int start() {
+        const int who = host_.panel_count() + 1;
+        if (who > 1 && telling_) tell_parent("step", "start");
+        told_who_ = who;
+        return host_.create("");
+    }
+
+    // Ends panel object `who`, told as an `unload`.
+    void unload(int who) {
+        if (!host_.alive(who)) return;
+        tell(who, "unload");
+        host_.destroy(who);
     }
 
     // Every message code once or more, with data the contract allows, and
@@ -115,6 +132,23 @@ public:
 
 private:
     static constexpr std::size_t most_named_requests = 512;
+
+    // Tells the step `line` for panel object `who`, after a `use` when the
+    // steps told before drove another one.
+    void tell(int who, const std::string& line) {
+        if (!telling_) return;
+        if (who != told_who_) {
+            scenario_writer w;
+            w.use(who);
+            std::string use = w.text();
+            use.pop_back();
+            tell_parent("step", use);
+            told_who_ = who;
+        }
+        tell_parent("step", line);
+    }
+
+    int told_who_ = 1;  // the panel object the steps told so far drive
 
     session& host_;
     panel_world world_;
@@ -181,17 +215,18 @@ void command_requests(const case_context& c) {
 
 void random_events(const case_context& c) {
     case_driver seeded(c.host, c.words, c.seed, true);
-    const int who = c.host.create("");
+    const int who = seeded.start();
     for (int i = 0; i < c.events && c.host.alive(who); ++i) seeded.random_event(who);
 }
 
+// Tells its steps, starts and uses among them, so that a failure leaves a reproducer.
 void many_panels(const case_context& c) {
-    case_driver mixed(c.host, c.words, 99);
+    case_driver mixed(c.host, c.words, 99, true);
     std::vector<int> panels;
-    for (int i = 0; i < 12; ++i) panels.push_back(c.host.create(""));
+    for (int i = 0; i < 12; ++i) panels.push_back(mixed.start());
     for (int i = 0; i < 600; ++i) mixed.random_event(panels[static_cast<std::size_t>(mixed.below(12))]);
     std::shuffle(panels.begin(), panels.end(), std::mt19937(7));
-    for (const int who : panels) c.host.destroy(who);
+    for (const int who : panels) mixed.unload(who);
 }
 
 void one_after_another(const case_context& c) {
