@@ -20,9 +20,12 @@ endforeach()
 # it asked for (and still passes: the panel drives nothing without it).
 mivo_add_check_test(hostile_world_none_check PANEL hostile_world_none ROUTER ${world_router}
   LAYOUTS ${world_fixtures} TIMEOUT 20000 ARGS --seeds=6 --only-failed)
-set_tests_properties(hostile_world_none_check PROPERTIES PASS_REGULAR_EXPRESSION "^checking [^\n]*\n14 cases: 14 passed, 0 failed\n$")
+# (On Windows the leak case notes that it does not measure the heap.)
+set(leak_note "(  note     answer-leak: the heap is not measured on this platform[^\n]*\n)?")
+set_tests_properties(hostile_world_none_check PROPERTIES
+  PASS_REGULAR_EXPRESSION "^checking [^\n]*\n${leak_note}14 cases: 14 passed, 0 failed\n$")
 mivo_host_run(hostile_world_no_router_check CODE 0 ARGS check --only-failed $<TARGET_FILE:hostile_world_none>
-  MATCH "^checking [^\n]*\n  note     the panel asked for the router \"Studio Router B\", which this world has not: give --router FILE\n12 cases: 12 passed, 0 failed\n$")
+  MATCH "^checking [^\n]*\n  note     the panel asked for the router \"Studio Router B\", which this world has not: give --router FILE\n${leak_note}12 cases: 12 passed, 0 failed\n$")
 mivo_host_run(hostile_world_other_router_check CODE 0 ARGS check --only-failed --case=create-destroy
   --router=${PROJECT_SOURCE_DIR}/host/scenarios/no_router.router $<TARGET_FILE:hostile_world_none>
   MATCH "note     the panel asked for the router \"Studio Router B\", which \"[^\"]*no_router.router\" has not\n")
