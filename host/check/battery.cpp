@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -80,6 +81,7 @@ public:
         const panel_asked asked = view.asked(who);
         std::vector<watch_range> ranges = asked.watched;
         ranges.insert(ranges.end(), asked.polled.begin(), asked.polled.end());
+        host_.router_status(who, 0, 0, long_text(1000));  // code 1 at least once, whatever the panel watched
         for (const watch_range& range : ranges) {
             const router_setup* router = view.find_router(range.device);
             const std::string label =
@@ -91,7 +93,9 @@ public:
                 host_.router_status(who, range.device, range.first, text);
             }
         }
-        for (const panel_layout& panel : std::vector<panel_layout>(view.panels(who))) {
+        const std::vector<panel_layout> panels = view.panels(who);
+        if (panels.empty() && host_.alive(who)) host_.button(who, "", "", "");  // code 2 at least once
+        for (const panel_layout& panel : panels) {
             for (const control& each : panel.controls) {
                 if (!host_.alive(who)) return;
                 host_.button(who, panel.id, each.id,
@@ -102,10 +106,10 @@ public:
         host_.advance(1000);
         for (const char* text : {"return=all", "_events", ""}) host_.request(who, text);
         host_.request(who, nullptr);
-        std::int32_t unused = 1;
+        std::int32_t unused = 1;  // a timer id the panel never started
         for (const std::int32_t id : asked.timers) {
             host_.timer_tick(who, id);
-            unused = std::max(unused, id + 1);
+            if (id >= unused && id < INT32_MAX) unused = id + 1;
         }
         host_.timer_tick(who, unused);
         host_.record_notice(who, "record");
