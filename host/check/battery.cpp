@@ -201,6 +201,7 @@ void tell_what_lacked(const case_context& c, int who) {
     for (const std::string& name : asked.missing_instances)
         tell_parent("note", "the panel asked for the router " + echoed_quoted(name) + ", which " + world);
     for (const std::string& path : asked.missing_layouts) fail(c, "layout not loaded: no file " + path);
+    for (const std::string& absent : asked.absent_panels) fail(c, "layout not loaded: " + absent);
 }
 
 void create_destroy(const case_context& c) {

@@ -24,6 +24,10 @@ mivo_add_check_test(hostile_world_none_check PANEL hostile_world_none ROUTER ${w
 set(leak_note "(  note     answer-leak: the heap is not measured on this platform[^\n]*\n)?")
 set_tests_properties(hostile_world_none_check PROPERTIES
   PASS_REGULAR_EXPRESSION "^checking [^\n]*\n${leak_note}14 cases: 14 passed, 0 failed\n$")
+mivo_add_scenario_test(hostile_world_none_take PANEL hostile_world_none SCENARIO ${world_fixtures}/take.scenario
+  ROUTER ${world_router} ARGS --trace=none --timeout=20000)
+set_tests_properties(hostile_world_none_take PROPERTIES
+  PASS_REGULAR_EXPRESSION "take.scenario: 10 of 10 expectations met, 0 contract breaches\n")
 mivo_host_run(hostile_world_no_router_check CODE 0 ARGS check --only-failed $<TARGET_FILE:hostile_world_none>
   MATCH "^checking [^\n]*\n  note     the panel asked for the router \"Studio Router B\", which this world has not: give --router FILE\n${leak_note}12 cases: 12 passed, 0 failed\n$")
 mivo_host_run(hostile_world_other_router_check CODE 0 ARGS check --only-failed --case=create-destroy
@@ -32,6 +36,12 @@ mivo_host_run(hostile_world_other_router_check CODE 0 ARGS check --only-failed -
 # A layout file that is not there fails the case that makes a panel, naming it.
 mivo_host_run(hostile_world_missing_layout_check CODE 2 ARGS check --router=${world_router} $<TARGET_FILE:hostile_world_missing_layout>
   MATCH "\n  FAILED   create-destroy: layout not loaded: no file [^\n]*studio_gone.mivo_ui\n" "12 cases: 11 passed, 1 failed\n$")
+
+# So does a layout file without the panel "PS" names.
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/other_layouts/studio.mivo_ui "panel A\nlabel Tally\n")
+mivo_host_run(hostile_world_absent_panel_check CODE 2 ARGS check --router=${world_router} --case=create-destroy
+  --layouts=${CMAKE_CURRENT_BINARY_DIR}/other_layouts $<TARGET_FILE:hostile_world_none>
+  MATCH "\n  FAILED   create-destroy: layout not loaded: [^\n]*other_layouts/studio.mivo_ui has no panel \"B\"\n")
 
 # Faults behind the panel's own set-up, each found by the default battery and
 # left as a shrunk reproducer whose replay line holds the world, and which
