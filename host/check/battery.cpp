@@ -171,11 +171,13 @@ struct case_context {
 };
 
 // The leak case's rounds, and the growth per answer that fails it: a block
-// that is never released costs at least its allocator's smallest chunk.
+// never released costs at least its one byte (a sanitizer counts the bytes
+// asked for; the C library its chunks, 32 bytes or more), while the heap of a
+// panel that releases them stays where the warm-up left it.
 constexpr int leak_rounds_of_panels = 20;
 constexpr int leak_warm_up = 200;
 constexpr int leak_answers = 4000;
-constexpr double leak_bytes_per_answer = 4;
+constexpr double leak_bytes_per_answer = 1;
 
 // A failure of the case that is no breach, told to the parent.
 void fail(const case_context& c, const std::string& problem) {
