@@ -78,6 +78,21 @@ bool word_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'
 bool word_char(char c) { return word_start(c) || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-'; }
 bool printable(char c) { return (c >= 0x20 && c < 0x7f) || c == '\t'; }
 
+// A word without its trailing digits.
+std::string stem_of(const std::string& word) {
+    std::size_t end = word.size();
+    while (end > 1 && word[end - 1] >= '0' && word[end - 1] <= '9') --end;
+    return word.substr(0, end);
+}
+
+bool command_shaped_word(const std::string& word) {
+    if (word.size() > 16) return false;
+    for (const char c : word) {
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.')) return false;
+    }
+    return true;
+}
+
 // The words of the NUL-ended printable runs of `span`, added to `words` once each.
 void collect_words(const std::string& bytes, byte_span span, std::vector<std::string>& words,
                    std::unordered_set<std::string>& seen) {
@@ -93,7 +108,7 @@ void collect_words(const std::string& bytes, byte_span span, std::vector<std::st
                 const std::size_t length = stop - w;
                 if (length >= 2 && length <= 32) {
                     std::string word = bytes.substr(w, length);
-                    if (seen.insert(word).second) words.push_back(std::move(word));
+                    if (seen.insert(stem_of(word)).second) words.push_back(std::move(word));
                 }
                 w = stop;
             }
@@ -141,6 +156,11 @@ std::vector<std::string> module_words(const std::string& module_path) {
     std::unordered_set<std::string> seen;
     for (const byte_span& span : spans) collect_words(bytes, span, words, seen);
     return words;
+}
+
+command_dictionary::command_dictionary(std::vector<std::string> module_words) : module_(std::move(module_words)) {
+    for (const std::string& word : module_)
+        if (command_shaped_word(word)) shaped_.push_back(word);
 }
 
 command_dictionary command_dictionary::of_module(const std::string& module_path) {

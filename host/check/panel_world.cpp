@@ -257,11 +257,21 @@ panel_event panel_world::record() {
 }
 
 std::string panel_world::some_name(const session_view& view, int who) {
-    // A third of the names from the layout, when it has commands, the rest from the whole dictionary.
+    // A third of the names from the layout, when it has commands; the rest
+    // from the module's words, those shaped like a command most often, or
+    // from the samples.
     const std::vector<std::string> layout = command_dictionary::layout_commands(view.panels(who));
     if (!layout.empty() && below(3) == 0) return one_of(layout);
-    const std::vector<std::string>& module = words_.module_literals();
-    if (!module.empty() && below(2) == 0) return one_of(module);
+    switch (below(4)) {
+    case 0:
+    case 1:
+        if (!words_.command_shaped().empty()) return one_of(words_.command_shaped());
+        break;
+    case 2:
+        if (!words_.module_literals().empty()) return one_of(words_.module_literals());
+        break;
+    default: break;
+    }
     return one_of(sample_texts());
 }
 

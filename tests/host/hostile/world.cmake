@@ -51,7 +51,7 @@ set(world_options --router=${world_router})
 mivo_check_run(hostile_world_take_crash CODE 2 ARGS check ${world_options} $<TARGET_FILE:hostile_world_take_crash>
   MATCH "CRASHED +random-[0-9]: the module crashed [^\n]* during code 2 \\(button event\\) into panel #1 \\(step [0-9]+: press B [A-Za-z]+ take\\)"
         "reproducer: mivo_host-failures/random-1.scenario \\(3 of [0-9]+ steps\\)"
-  FILES "mivo_host-failures/random-1.scenario=${world_replay}\nstart\npress B [A-Za-z]+ take\npress B [A-Za-z]+ take\npress B [A-Za-z]+ take\n$"
+  FILES "mivo_host-failures/random-1.scenario=${world_replay}\nstart\npress B [A-Za-z]+ take[^\n]*\npress B [A-Za-z]+ take[^\n]*\npress B [A-Za-z]+ take[^\n]*\n$"
   REPLAY play --trace=none ${world_options} $<TARGET_FILE:hostile_world_take_crash> mivo_host-failures/random-1.scenario
   REPLAY_CODE 2 REPLAY_MATCH "the module crashed [^\n]* during code 2 \\(button event\\) into panel #1 at [^\n]*random-1.scenario:7")
 mivo_check_run(hostile_world_status_crash CODE 2 ARGS check ${world_options} --case=random-1 $<TARGET_FILE:hostile_world_status_crash>
