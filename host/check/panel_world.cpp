@@ -265,10 +265,10 @@ std::string panel_world::some_name(const session_view& view, int who) {
     switch (below(4)) {
     case 0:
     case 1:
-        if (!words_.command_shaped().empty()) return one_of(words_.command_shaped());
+        if (!words_.command_shaped().empty()) return one_of_front(words_.command_shaped());
         break;
     case 2:
-        if (!words_.module_literals().empty()) return one_of(words_.module_literals());
+        if (!words_.module_literals().empty()) return one_of_front(words_.module_literals());
         break;
     default: break;
     }

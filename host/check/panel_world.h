@@ -89,6 +89,11 @@ private:
     const typename List::value_type& one_of(const List& list) {
         return list[static_cast<std::size_t>(below(static_cast<int>(list.size())))];
     }
+    // One of `list`, the earlier ones more often (about as 1 / position):
+    // a module's own literals come before those of the runtime linked in.
+    const std::string& one_of_front(const std::vector<std::string>& list) {
+        return list[static_cast<std::size_t>(below(1 + below(static_cast<int>(list.size()))))];
+    }
 
     const command_dictionary& words_;
     std::mt19937 random_;

@@ -67,7 +67,7 @@ TEST_F(PanelWorldTest, DrawsEveryEventFromWhatThePanelSetUp) {
     std::map<event_kind, int> kinds;
     int watched_statuses = 0, take_presses = 0;
     std::set<std::string> requests;
-    for (int i = 0; i < 4000; ++i) {
+    for (int i = 0; i < 20000; ++i) {
         const panel_event e = drawn.random_event(host->view(), who);
         ++kinds[e.kind];
         switch (e.kind) {

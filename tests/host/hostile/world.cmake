@@ -54,12 +54,12 @@ mivo_check_run(hostile_world_take_crash CODE 2 ARGS check ${world_options} $<TAR
   FILES "mivo_host-failures/random-1.scenario=${world_replay}\nstart\npress B [A-Za-z]+ take[^\n]*\npress B [A-Za-z]+ take[^\n]*\npress B [A-Za-z]+ take[^\n]*\n$"
   REPLAY play --trace=none ${world_options} $<TARGET_FILE:hostile_world_take_crash> mivo_host-failures/random-1.scenario
   REPLAY_CODE 2 REPLAY_MATCH "the module crashed [^\n]* during code 2 \\(button event\\) into panel #1 at [^\n]*random-1.scenario:7")
-mivo_check_run(hostile_world_status_crash CODE 2 ARGS check ${world_options} --case=random-1 $<TARGET_FILE:hostile_world_status_crash>
-  MATCH "CRASHED +random-1: the module crashed [^\n]* during code 1 \\(router status\\) into panel #1 \\(step [0-9]+: status 7 12 ''\\)"
-        "reproducer: mivo_host-failures/random-1.scenario \\(1 of [0-9]+ steps?\\)"
-  FILES "mivo_host-failures/random-1.scenario=${world_replay}\nstart\nstatus 7 12 ''\n$"
-  REPLAY play --trace=none ${world_options} $<TARGET_FILE:hostile_world_status_crash> mivo_host-failures/random-1.scenario
-  REPLAY_CODE 2 REPLAY_MATCH "the module crashed [^\n]* during code 1 \\(router status\\) into panel #1 at [^\n]*random-1.scenario:5")
+mivo_check_run(hostile_world_status_crash CODE 2 ARGS check ${world_options} --case=random-2 $<TARGET_FILE:hostile_world_status_crash>
+  MATCH "CRASHED +random-2: the module crashed [^\n]* during code 1 \\(router status\\) into panel #1 \\(step [0-9]+: status 7 12 ''\\)"
+        "reproducer: mivo_host-failures/random-2.scenario \\(1 of [0-9]+ steps?\\)"
+  FILES "mivo_host-failures/random-2.scenario=${world_replay}\nstart\nstatus 7 12 ''\n$"
+  REPLAY play --trace=none ${world_options} $<TARGET_FILE:hostile_world_status_crash> mivo_host-failures/random-2.scenario
+  REPLAY_CODE 2 REPLAY_MATCH "the module crashed [^\n]* during code 1 \\(router status\\) into panel #1 at [^\n]*random-2.scenario:5")
 mivo_check_run(hostile_world_timer_hang CODE 2 ARGS check ${world_options} --case=random-1 --timeout=3000
   $<TARGET_FILE:hostile_world_timer_hang>
   MATCH "HUNG +random-1: no end within 3000 ms; stopped during code 4 \\(timer tick\\) into panel #1"
