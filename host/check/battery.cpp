@@ -27,50 +27,23 @@
 namespace mivo_host_emu {
 namespace {
 
-// Drives one session for a case through a panel_world (check/panel_world.h).
-// A case that tells its steps tells each event to the parent as a scenario
-// line before performing it (so that a crash still leaves it); an event that
-// play would not run is drawn all the same and skipped, so that reproducers
-// replay.
+// Drives one session for a case: draws its events from a panel_world and
+// performs them through an event_performer (check/panel_world.h), which
+// tells each to the parent first when the case tells its steps.
 class case_driver {
 public:
     case_driver(session& host, const command_dictionary& words, unsigned seed, bool telling = false)
-        : host_(host), world_(words, seed), telling_(telling) {}
+        : host_(host), world_(words, seed), steps_(host, telling) {}
 
     int below(int limit) { return world_.below(limit); }
-    panel_world& world() { return world_; }
 
     // One event of any kind, drawn from what panel object `who` set up.
     void random_event(int who) {
         if (!host_.alive(who)) return;
-        perform(who, world_.random_event(host_.view(), who));
+        steps_.perform(who, world_.random_event(host_.view(), who));
     }
-
-    // Performs `event` when play would run it, told first.
-    void perform(int who, const panel_event& event) {
-        if (!event_runs(host_.view(), who, event)) return;
-        const std::string line = event_line(event);
-        if (line.empty() && event.kind != event_kind::wait) return;  // a scenario could not hold it
-        if (!line.empty()) tell(who, line);
-        perform_event(host_, who, event);
-    }
-
-    // Makes a panel object, told as a `start` but for the first (a
-    // reproducer begins with one). The case's session makes its panel
-    // objects in order, so that panel object N is the scenario's Nth start.
-    int start() {
-        const int who = host_.panel_count() + 1;
-        if (who > 1 && telling_) tell_parent("step", "start");
-        told_who_ = who;
-        return host_.create("");
-    }
-
-    // Ends panel object `who`, told as an `unload`.
-    void unload(int who) {
-        if (!host_.alive(who)) return;
-        tell(who, "unload");
-        host_.destroy(who);
-    }
+    int start() { return steps_.start(); }
+    void unload(int who) { steps_.unload(who); }
 
     // Every message code once or more, with data the contract allows, and
     // each of the panel's own controls, watched indexes and timers.
@@ -137,26 +110,9 @@ public:
 private:
     static constexpr std::size_t most_named_requests = 512;
 
-    // Tells the step `line` for panel object `who`, after a `use` when the
-    // steps told before drove another one.
-    void tell(int who, const std::string& line) {
-        if (!telling_) return;
-        if (who != told_who_) {
-            scenario_writer w;
-            w.use(who);
-            std::string use = w.text();
-            use.pop_back();
-            tell_parent("step", use);
-            told_who_ = who;
-        }
-        tell_parent("step", line);
-    }
-
-    int told_who_ = 1;  // the panel object the steps told so far drive
-
     session& host_;
     panel_world world_;
-    bool telling_;
+    event_performer steps_;
 };
 
 // What a case is given: its session, for a random case its seed and length,

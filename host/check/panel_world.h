@@ -99,6 +99,32 @@ private:
     std::mt19937 random_;
 };
 
+// Performs events on one session for a case, each told to the case's parent
+// as a scenario line before it is performed (so that a crash still leaves
+// it), when telling: the one place a drawn event becomes a step. An event
+// play would not run is not performed (nor told). Panel objects are made in
+// order, so that panel object N is the scenario's Nth `start`; a step for
+// another panel object than the last told is told after a `use N`.
+class event_performer {
+public:
+    event_performer(session& host, bool telling) : host_(host), telling_(telling) {}
+
+    // Performs `event` on panel object `who`; false when play would not run it.
+    bool perform(int who, const panel_event& event);
+    // Makes a panel object, told as a `start` but for the first (a
+    // reproducer begins with one); returns its number.
+    int start();
+    // Ends panel object `who`, told as an `unload`.
+    void unload(int who);
+
+private:
+    void tell(int who, const std::string& line);
+
+    session& host_;
+    bool telling_;
+    int told_who_ = 1;  // the panel object the steps told so far drive
+};
+
 // A text of `length` letters.
 std::string long_text(std::size_t length);
 
