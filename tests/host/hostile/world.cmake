@@ -28,7 +28,11 @@ mivo_add_scenario_test(hostile_world_none_take PANEL hostile_world_none SCENARIO
   ROUTER ${world_router} ARGS --trace=none --timeout=20000)
 set_tests_properties(hostile_world_none_take PROPERTIES
   PASS_REGULAR_EXPRESSION "take.scenario: 10 of 10 expectations met, 0 contract breaches\n")
-mivo_host_run(hostile_world_no_router_check CODE 0 ARGS check --only-failed $<TARGET_FILE:hostile_world_none>
+set(no_router_report ${CMAKE_CURRENT_BINARY_DIR}/world_no_router.json)
+mivo_host_run(hostile_world_no_router_check CODE 0 ARGS check --only-failed --report=${no_router_report} $<TARGET_FILE:hostile_world_none>
+  REPORT ${no_router_report} FIELDS "cases/2/name=create-destroy"
+    "cases/2/notes/0=the panel asked for the router \"Studio Router B\", which this world has not: give --router FILE"
+    "cases/1/notes=:absent"
   MATCH "^checking [^\n]*\n  note     the panel asked for the router \"Studio Router B\", which this world has not: give --router FILE\n${leak_note}12 cases: 12 passed, 0 failed\n$")
 mivo_host_run(hostile_world_other_router_check CODE 0 ARGS check --only-failed --case=create-destroy
   --router=${PROJECT_SOURCE_DIR}/host/scenarios/no_router.router $<TARGET_FILE:hostile_world_none>
