@@ -1,6 +1,10 @@
 // The host emulator's own figures for `make bench`: `mivo_host play` run as a
 // child process on scenarios written at run time (never stored), each timed
-// on the wall clock and measured for its peak resident memory.
+// on the wall clock and measured for its peak resident memory. It prints
+// rows of the bench's table (bench/table_row.h) to standard output, which
+// mivo_bench then prints as the table's last part (--host-figures FILE); a
+// figure held to a target says so in its note, "MISS (...)" counting as a
+// missed target of the table.
 //
 //   mivo_host_figures MIVO_HOST MODULE [--quick]
 //
@@ -19,12 +23,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "table_row.h"
 
 namespace {
 
@@ -130,8 +137,9 @@ int main(int argc, char** argv) {
     if (folder.empty()) return 1;
     bool failed = false;
 
-    std::printf("\nhost emulator: mivo_host play --trace=none\n");
-    std::printf("  %-28s %10s %12s %12s\n", "scenario", "seconds", "us per step", "peak MB");
+    using bench_table::number;
+    using bench_table::print_row;
+    print_row("host emulator", "figure", {"seconds", "us per step", "peak MB"}, "mivo_host play --trace=none");
     std::vector<long> lengths = {10000, 100000};
     if (!quick) lengths.push_back(1000000);
     for (const long steps : lengths) {
@@ -140,9 +148,10 @@ int main(int argc, char** argv) {
         const run_figures f = play(host, module, path);
         std::remove(path.c_str());
         failed = failed || !f.ok;
-        std::printf("  %-28s %10.2f %12.2f %12.1f%s\n", (std::to_string(steps) + " pick-and-wait steps").c_str(),
-                    f.seconds, f.seconds * 1e6 / static_cast<double>(steps), static_cast<double>(f.peak_kb) / 1024.0,
-                    f.ok ? "" : "  FAILED");
+        print_row(std::to_string(steps) + " pick-and-wait steps", "wall clock",
+                  {number(f.seconds, 2), number(f.seconds * 1e6 / static_cast<double>(steps), 2),
+                   number(static_cast<double>(f.peak_kb) / 1024.0, 1)},
+                  f.ok ? "" : "MISS (the run failed)");
     }
     for (const long panels : {1000L, 8000L}) {
         const std::string path = folder + "/starts.scenario";
@@ -150,8 +159,9 @@ int main(int argc, char** argv) {
         const run_figures f = play(host, module, path);
         std::remove(path.c_str());
         failed = failed || !f.ok;
-        std::printf("  %-28s %10.2f %12s %12.1f%s\n", (std::to_string(panels) + " start lines").c_str(), f.seconds, "",
-                    static_cast<double>(f.peak_kb) / 1024.0, f.ok ? "" : "  FAILED");
+        print_row(std::to_string(panels) + " start lines", "wall clock",
+                  {number(f.seconds, 2), "", number(static_cast<double>(f.peak_kb) / 1024.0, 1)},
+                  f.ok ? "" : "MISS (the run failed)");
     }
 
     // Instructions per step: the difference of a short and a longer run.
@@ -163,17 +173,14 @@ int main(int argc, char** argv) {
     const double more_counted = counted_instructions(host, module, more_path, folder + "/more.callgrind");
     std::remove(few_path.c_str());
     std::remove(more_path.c_str());
-    std::printf("\nhost emulator: instructions per pick-and-wait step (callgrind, %ld against %ld steps)\n", few, more);
-    if (few_counted < 0 || more_counted < 0) {
-        std::printf("  %-28s %12s\n", "instructions per step", "n/a (valgrind missing or the run failed)");
-    } else {
-        std::printf("  %-28s %12.0f\n", "instructions per step",
-                    (more_counted - few_counted) / static_cast<double>(more - few));
-    }
+    const bool counted = few_counted >= 0 && more_counted >= 0;
+    const double per_step = counted ? (more_counted - few_counted) / static_cast<double>(more - few) : std::nan("");
+    print_row("emulator, per step", "instructions", {number(per_step, 0)},
+              counted ? bench_table::verdict(per_step <= 8000, "<= 8,000; callgrind, 3,000 minus 1,000 steps")
+                      : "not measured (valgrind missing or the run failed)");
 
-    // Check's random driver on one core.
-    std::printf("\ncheck: random events per second, one core (mivo_host check --case=random-1 --events=N)\n");
-    std::printf("  %-28s %10s %14s\n", "events", "seconds", "events per s");
+    // Check's random driver, the check and its case's child on one core.
+    print_row("check, one core", "figure", {"seconds", "events per s"}, "mivo_host check --case=random-1 --events=N");
     for (const long events : {100000L, 1000000L}) {
         const std::string events_option = "--events=" + std::to_string(events);
         const std::string failures_option = "--reproducers=" + folder + "/failures";
@@ -181,8 +188,9 @@ int main(int argc, char** argv) {
                                        failures_option.c_str(), module.c_str(), nullptr},
                                       true);
         failed = failed || !f.ok;
-        std::printf("  %-28ld %10.2f %14.0f%s\n", events, f.seconds, static_cast<double>(events) / f.seconds,
-                    f.ok ? "" : "  FAILED");
+        const double rate = static_cast<double>(events) / f.seconds;
+        print_row(std::to_string(events) + " random events", "wall clock", {number(f.seconds, 2), number(rate, 0)},
+                  f.ok ? bench_table::verdict(rate >= 600000, ">= 600,000 per s") : "MISS (the run failed)");
     }
     rmdir(folder.c_str());
     return failed ? 1 : 0;

@@ -236,6 +236,7 @@ void* session::call_panel(panel_record& rec, void* data, int code, Read read) {
 
 template <typename Call>
 void* session::guarded_call(int who, int code, const char* activity, Call call) {
+    if (calls_stopped_) return nullptr;  // a front end gave the module up (see stop_calls)
     if (calling_ != 0) {
         contract_.breach(0, "host fault: a call into panel #" + std::to_string(who) + " while a call of panel #" +
                                 std::to_string(calling_) + " was running (not made)");
@@ -322,13 +323,15 @@ void session::press(int who, std::string_view panel, std::string_view control, c
     });
 }
 
-bool session::pick(int who, std::string_view panel, std::string_view control, std::int32_t item, std::string& error) {
+bool session::pick(int who, std::string_view panel, std::string_view control, std::int32_t item, std::string& error,
+                   const std::function<void()>& checked) {
     if (!alive(who)) {
         error = "no panel is alive";
         return false;
     }
     sync_time();
     if (!world_.pick(who, panel, control, item, pick_command_, error)) return false;
+    if (checked) checked();
     if (alive(who)) press(who, panel, control, pick_command_);
     return true;
 }
@@ -385,9 +388,11 @@ void session::raw_code(int who, int code, std::intptr_t data) {
     deliver(who, raw_call{code, data}, code, reinterpret_cast<void*>(data), [] {});
 }
 
-bool session::route(std::int32_t device, std::int32_t source, std::int32_t destination, std::string& error) {
+bool session::route(std::int32_t device, std::int32_t source, std::int32_t destination, std::string& error,
+                    const std::function<void()>& checked) {
     sync_time();
     if (!world_.route(device, source, destination, error)) return false;
+    if (checked) checked();
     run_loop();
     return true;
 }
