@@ -4,27 +4,56 @@
 namespace mivo_host_emu {
 namespace {
 
+// What a text holds that decides how it is written, found in one pass.
+struct word_kinds {
+    bool single_quote = false;
+    bool double_quote = false;
+    bool line_break = false;
+    bool blank = false;  // a space or a tab
+};
+
+word_kinds kinds_of(const std::string& text) {
+    word_kinds kinds;
+    for (const char c : text) {
+        switch (c) {
+        case '\'': kinds.single_quote = true; break;
+        case '"': kinds.double_quote = true; break;
+        case '\r':
+        case '\n': kinds.line_break = true; break;
+        case ' ':
+        case '\t': kinds.blank = true; break;
+        default: break;
+        }
+    }
+    return kinds;
+}
+
+bool writable(const word_kinds& kinds) { return !(kinds.single_quote && kinds.double_quote) && !kinds.line_break; }
+
 bool has_line_break(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
 
 }  // namespace
 
-bool scenario_writer::writable_word(const std::string& text) {
-    const bool both_quotes = text.find('\'') != std::string::npos && text.find('"') != std::string::npos;
-    return !both_quotes && !has_line_break(text);
-}
+bool scenario_writer::writable_word(const std::string& text) { return writable(kinds_of(text)); }
 
 bool scenario_writer::writable_rest(const std::string& text) { return !text.empty() && !has_line_break(text); }
 
 // A bare word when the reader takes it back whole, else quoted with the quote it does not hold.
 std::string scenario_writer::word(const std::string& text) {
-    if (!writable_word(text)) {
+    const word_kinds kinds = kinds_of(text);
+    if (!writable(kinds)) {
         unwritable_ = true;
         return "?";
     }
-    const bool bare = !text.empty() && text[0] != '#' && text.find_first_of(" \t'\"") == std::string::npos;
+    const bool bare = !text.empty() && text[0] != '#' && !kinds.blank && !kinds.single_quote && !kinds.double_quote;
     if (bare) return text;
-    const char quote = text.find('\'') == std::string::npos ? '\'' : '"';
-    return quote + text + quote;
+    const char quote = kinds.single_quote ? '"' : '\'';
+    std::string quoted_word;
+    quoted_word.reserve(text.size() + 2);
+    quoted_word += quote;
+    quoted_word += text;
+    quoted_word += quote;
+    return quoted_word;
 }
 
 void scenario_writer::line(const std::string& text) {
@@ -138,8 +167,14 @@ void scenario_writer::timer(std::int32_t id, bool running) {
 }
 
 std::string scenario_writer::text() const {
+    std::size_t size = 0;
+    for (const std::string& each : lines_) size += each.size() + 1;
     std::string all;
-    for (const std::string& each : lines_) all += each + "\n";
+    all.reserve(size);
+    for (const std::string& each : lines_) {
+        all += each;
+        all += '\n';
+    }
     return all;
 }
 
