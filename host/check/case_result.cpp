@@ -55,6 +55,7 @@ void take_marker(case_result& result, const std::string& line, std::size_t at, t
     if (kind == "breach") count_breach(result, text);
     else if (kind == "step") result.steps.push_back(text);
     else if (kind == "problem") markers.problem = text;
+    else if (kind == "note") result.notes.push_back(text);
     else if (kind == "hung") result.doing = text;
     else if (kind == "end") markers.end = text;
     else if (kind == "crash") {

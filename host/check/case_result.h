@@ -31,13 +31,15 @@ struct case_result {
     std::string doing;                    // what the host was doing when it crashed or hung
     std::vector<std::string> steps;       // a random case: a scenario line for each event performed
     std::size_t steps_before_breach = 0;  // steps performed before the first breach was found
+    std::vector<std::string> notes;       // what the world lacked for the panel, and what the case could not measure
     std::string output;                   // everything else the child wrote
     double seconds = 0;
 };
 
 // What the child tells its parent: `kind` is "breach", "step" (a scenario
-// line, told before the step is performed) or "problem" (a failure that is
-// no breach). One line on standard output, flushed.
+// line, told before the step is performed), "problem" (a failure that is
+// no breach) or "note" (a line for the user that fails nothing: what the
+// world lacked). One line on standard output, flushed.
 void tell_parent(const char* kind, const std::string& text);
 
 // How the child's case ended, told as its last marker line; a child that
