@@ -10,7 +10,10 @@
 #include <random>
 #include <thread>
 
+#include "check/behaviour.h"
 #include "check/case_child.h"
+#include "check/choices.h"
+#include "check/explorer.h"
 #include "check/case_result.h"
 #include "formats/scenario_writer.h"
 #include "formats/text_file.h"
@@ -47,19 +50,24 @@ std::string long_text(std::size_t length) {
     return text;
 }
 
-// Drives one session for a case; owns the random generator. A random case
-// tells its parent each event as a scenario line before performing it.
+// Drives one session for a case, drawing its choices from a seeded generator
+// it owns or from a source it is given (an exploration run's tape). A random
+// case tells its parent each event as a scenario line before performing it.
 class case_driver {
 public:
-    case_driver(session& host, unsigned seed, bool telling = false) : host_(host), random_(seed), telling_(telling) {}
+    case_driver(session& host, unsigned seed, bool telling = false)
+        : host_(host), own_(new seeded_choices(seed)), choices_(*own_), telling_(telling) {}
+    case_driver(session& host, choice_source& choices, bool telling)
+        : host_(host), choices_(choices), telling_(telling) {}
 
-    int below(int limit) { return std::uniform_int_distribution<int>(0, limit - 1)(random_); }
+    int below(int limit) { return choices_.below(limit); }
     const char* some_text() {
         return sample_texts[below(static_cast<int>(sizeof sample_texts / sizeof *sample_texts))];
     }
 
     // One event of any kind the host may send within the contract.
     void random_event(int who) {
+        choices_.begin_event();
         if (!host_.alive(who)) return;
         switch (below(10)) {
         case 0:
@@ -196,7 +204,8 @@ private:
     }
 
     session& host_;
-    std::mt19937 random_;
+    std::unique_ptr<choice_source> own_;  // the seeded generator, when no source was given
+    choice_source& choices_;
     bool telling_;
 };
 
@@ -207,6 +216,7 @@ struct case_context {
     unsigned seed;
     int events;
     int& problems;
+    const choice_tape* tape = nullptr;  // an exploration run: its events
 };
 
 // A failure of the case that is no breach, told to the parent.
@@ -241,6 +251,14 @@ void random_events(const case_context& c) {
     case_driver seeded(c.host, c.seed, true);
     const int who = c.host.create("");
     for (int i = 0; i < c.events && c.host.alive(who); ++i) seeded.random_event(who);
+}
+
+// One exploration run: a panel driven by the tape's events, one event a row.
+void explore_run(const case_context& c) {
+    tape_choices choices(*c.tape);
+    case_driver driven(c.host, choices, true);
+    const int who = c.host.create("");
+    while (!choices.exhausted() && c.host.alive(who)) driven.random_event(who);
 }
 
 void many_panels(const case_context& c) {
@@ -366,6 +384,27 @@ private:
     std::unique_ptr<trace> out_;
 };
 
+// An exploration run in its child: the tape's events, then what the run did
+// told to the parent (the module's hit counters read last, after its end).
+void explore_in_child(const case_request& request, const host_setup& setup, session& host, trace& out,
+                      int& problems) {
+    choice_tape tape;
+    if (!read_tape_file(request.tape, tape)) {
+        fail(case_context{host, 0, 0, problems}, request.tape + ": cannot read the tape");
+        return;
+    }
+    behaviour_signature signature;
+    out.add_sink(signature);
+    host.contract().set_where(request.name);
+    explore_run(case_context{host, 0, 0, problems, &tape});
+    host.destroy_all();
+    out.remove_sink(signature);
+    unsigned size = 0;
+    if (setup.module.counters != nullptr) signature.add_counters(setup.module.counters(&size), size);
+    tell_parent("branches", std::to_string(signature.branches()));
+    tell_parent("behaviours", behaviours_text(signature.behaviours()));
+}
+
 }  // namespace
 
 std::string trace_path(const std::string& dir, const std::string& case_name) {
@@ -382,6 +421,8 @@ std::vector<battery_case> battery_cases(const battery_options& options) {
         for (int i = 0; i < options.seeds; ++i)
             cases.push_back(random_case(form, static_cast<unsigned>(options.first_seed + i)));
     }
+    if (options.explore_seconds > 0)
+        cases.push_back(battery_case{explore_case_name, explore_case_description, 0});
     return cases;
 }
 
@@ -411,7 +452,7 @@ void list_cases(const battery_options& options, std::FILE* out) {
 
 int run_case(const case_request& request, const battery_options& options) {
     battery_case found;
-    if (request.replay.empty() && !find_case(request.name, options, found)) {
+    if (request.replay.empty() && request.tape.empty() && !find_case(request.name, options, found)) {
         std::printf("no case %s\n", request.name.c_str());
         return tell_end(case_end::not_started);
     }
@@ -428,6 +469,8 @@ int run_case(const case_request& request, const battery_options& options) {
     int problems = traced.problems();
     if (!request.replay.empty()) {
         play_scenario_file(request.replay, host, stdout);
+    } else if (!request.tape.empty()) {
+        explore_in_child(request, setup, host, traced.out(), problems);
     } else {
         host.contract().set_where(found.name);
         form_of(found).run(case_context{host, found.seed, options.events, problems});

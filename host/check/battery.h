@@ -26,10 +26,12 @@ struct battery_options {
     std::string report_path;                            // the JSON report (empty: none)
     std::string trace_dir;                              // each case's trace as DIR/CASE.trace (empty: none)
     std::string reproducer_dir = "mivo_host-failures";  // reproducers of failed random cases
+    int explore_seconds = 0;                            // the case "explore" runs this long (0: no such case)
 };
 
 // One case of the battery: a name, a one-line description, and for a random
-// case its seed (0 for the others).
+// case its seed (0 for the others). With --explore the battery ends with the
+// case "explore" (check/explorer.h).
 struct battery_case {
     std::string name;
     std::string description;

@@ -9,6 +9,7 @@
 
 #include "check/battery.h"
 #include "check/case_result.h"
+#include "check/explorer.h"
 #include "check/reproducer.h"
 
 namespace mivo_host_emu {
@@ -19,6 +20,7 @@ struct checked_case {
     case_result result;
     std::string trace;  // its trace file (empty: none)
     reproducer repro;   // its reproducer (path empty: none)
+    exploration explored;  // the case "explore": what it did; its first failure is `result` and `repro`
 };
 
 // The report as one JSON document.

@@ -1,0 +1,111 @@
+// The behaviours of a run, from its trace and the module's hit counters.
+#include "check/behaviour.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <type_traits>
+
+#include "check/reproducer.h"
+#include "formats/command_reader.h"
+
+namespace mivo_host_emu {
+namespace {
+
+constexpr std::size_t most_value_bytes = 40;
+
+std::uint64_t fnv1a(char family, std::string_view text) {
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    const auto mix = [&hash](unsigned char c) {
+        hash ^= c;
+        hash *= 0x100000001b3ull;
+    };
+    mix(static_cast<unsigned char>(family));
+    for (const char c : text) mix(static_cast<unsigned char>(c));
+    return hash;
+}
+
+// How often a branch was taken, as the power of two it reaches (1, 2, 3, 4-7 ...).
+int count_class(unsigned char count) {
+    if (count <= 3) return count;
+    int bucket = 3;
+    for (unsigned value = count >> 2; value > 0; value >>= 1) ++bucket;
+    return bucket;
+}
+
+std::string cut(std::string_view text) { return std::string(text.substr(0, most_value_bytes)); }
+
+}  // namespace
+
+std::string text_shape(const std::string& text) {
+    read_command command;
+    std::string error;
+    if (!split_command_text(text, command, error)) return "?";
+    std::string shape = command.word;
+    for (const text_field& field : command.fields) {
+        std::int32_t number = 0;
+        shape += field.quoted ? " q" : parse_number_field(field.text, number) ? " n" : " w";
+    }
+    return shape;
+}
+
+void behaviour_signature::add(char family, std::string_view text) {
+    const std::uint64_t hash = fnv1a(family, text);
+    if (seen_.insert(hash).second) order_.push_back(hash);
+}
+
+void behaviour_signature::take(const trace_event& event) {
+    std::visit(
+        [this](const auto& body) {
+            using kind = std::decay_t<decltype(body)>;
+            if constexpr (std::is_same_v<kind, send_event>) {
+                if (body.code == 0) add('s', body.text != nullptr ? text_shape(body.text) : "null");
+                else add('c', std::to_string(body.code));
+            } else if constexpr (std::is_same_v<kind, state_event>) {
+                add('v', std::string(body.panel) + '\x1f' + std::string(body.control) + '\x1f' +
+                             std::string(body.command) + '\x1f' + cut(body.value));
+            } else if constexpr (std::is_same_v<kind, timer_event>) {
+                add('t', std::to_string(body.id) + ' ' + std::to_string(static_cast<int>(body.change)));
+            } else if constexpr (std::is_same_v<kind, answer_event>) {
+                add('a', body.answer != nullptr ? cut(breach_kind(body.answer)) : "null");
+            } else if constexpr (std::is_same_v<kind, note_event>) {
+                add('w', cut(breach_kind(std::string(body.note))));
+            } else if constexpr (std::is_same_v<kind, breach_event>) {
+                add('b', breach_kind(std::string(body.message)));
+            }
+        },
+        event.body);
+}
+
+void behaviour_signature::add_counters(const unsigned char* table, unsigned size) {
+    if (table == nullptr) return;
+    for (unsigned i = 0; i < size; ++i) {
+        if (table[i] == 0) continue;
+        ++branches_;
+        add('p', std::to_string(i) + ' ' + std::to_string(count_class(table[i])));
+    }
+}
+
+std::string behaviours_text(const std::vector<std::uint64_t>& behaviours) {
+    std::string text;
+    char number[20];
+    for (const std::uint64_t each : behaviours) {
+        std::snprintf(number, sizeof number, text.empty() ? "%llx" : " %llx", static_cast<unsigned long long>(each));
+        text += number;
+    }
+    return text;
+}
+
+std::vector<std::uint64_t> read_behaviours(const std::string& text) {
+    std::vector<std::uint64_t> out;
+    const char* at = text.c_str();
+    while (*at != '\0') {
+        char* after = nullptr;
+        const unsigned long long value = std::strtoull(at, &after, 16);
+        if (after == at) break;
+        out.push_back(value);
+        at = after;
+    }
+    return out;
+}
+
+}  // namespace mivo_host_emu
