@@ -28,7 +28,7 @@ extern "C" void __sanitizer_cov_trace_pc() {
     came_from = (key >> 9) & (table_size - 1);
 }
 
-extern "C" unsigned char* mivo_explore_counters(unsigned* size) {
+extern "C" __attribute__((visibility("default"))) unsigned char* mivo_explore_counters(unsigned* size) {
     if (size != nullptr) *size = table_size;
     return table;
 }

@@ -1,11 +1,15 @@
 # The CMake helpers of the panel SDK, the same in this project and in the
 # installed package (MivoPanelConfig.cmake includes this file):
 #
-#   mivo_add_panel(<name> SOURCES <files...> [LAYOUT <file>])
+#   mivo_add_panel(<name> SOURCES <files...> [LAYOUT <file>] [EXPLORE])
 #     A panel module <name>.so natively, <name>.dll on Windows, with the link
 #     rules of mivo::panel (the export shown alone, the runtime linked in), and
 #     its layout copied beside it, where mivo_host looks for it; on Windows
-#     the string library's DLL too, which the module imports.
+#     the string library's DLL too, which the module imports. EXPLORE builds
+#     it natively for `mivo_host check --explore`: its own sources compiled
+#     with -fsanitize-coverage=trace-pc and the counter piece mivo::explore
+#     linked in, so the host reads which branches of its code a run took (on
+#     Windows EXPLORE changes nothing: exploration goes by behaviour alone).
 #
 #   mivo_add_scenario_test(<name> PANEL <target> SCENARIO <file> [ROUTER <file>])
 #     A ctest test that plays the scenario with mivo_host against the panel:
@@ -21,7 +25,7 @@
 include_guard(GLOBAL)
 
 function(mivo_add_panel name)
-  cmake_parse_arguments(PARSE_ARGV 1 P "" "LAYOUT" "SOURCES")
+  cmake_parse_arguments(PARSE_ARGV 1 P "EXPLORE" "LAYOUT" "SOURCES")
   if(NOT P_SOURCES)
     message(FATAL_ERROR "mivo_add_panel(${name}): SOURCES is empty")
   endif()
@@ -32,6 +36,13 @@ function(mivo_add_panel name)
   target_link_libraries(${name} PRIVATE mivo::panel)
   # Hosts load the module by its plain name.
   set_target_properties(${name} PROPERTIES PREFIX "")
+  if(P_EXPLORE AND NOT WIN32)
+    if(NOT TARGET mivo::explore)
+      message(FATAL_ERROR "mivo_add_panel(${name}): EXPLORE needs mivo::explore, which this package lacks")
+    endif()
+    target_compile_options(${name} PRIVATE -fsanitize-coverage=trace-pc)
+    target_link_libraries(${name} PRIVATE mivo::explore)
+  endif()
   if(WIN32)
     # Windows looks for the DLLs a module imports in the module's own folder
     # (mivo_host loads it so), so the string library goes beside it.

@@ -386,8 +386,7 @@ private:
 
 // An exploration run in its child: the tape's events, then what the run did
 // told to the parent (the module's hit counters read last, after its end).
-void explore_in_child(const case_request& request, const host_setup& setup, session& host, trace& out,
-                      int& problems) {
+void explore_in_child(const case_request& request, const host_setup& setup, session& host, trace& out, int& problems) {
     choice_tape tape;
     if (!read_tape_file(request.tape, tape)) {
         fail(case_context{host, 0, 0, problems}, request.tape + ": cannot read the tape");
@@ -399,8 +398,11 @@ void explore_in_child(const case_request& request, const host_setup& setup, sess
     explore_run(case_context{host, 0, 0, problems, &tape});
     host.destroy_all();
     out.remove_sink(signature);
-    unsigned size = 0;
-    if (setup.module.counters != nullptr) signature.add_counters(setup.module.counters(&size), size);
+    if (setup.module.counters != nullptr) {
+        unsigned size = 0;
+        const unsigned char* table = setup.module.counters(&size);
+        signature.add_counters(table, size);
+    }
     tell_parent("branches", std::to_string(signature.branches()));
     tell_parent("behaviours", behaviours_text(signature.behaviours()));
 }
@@ -421,8 +423,7 @@ std::vector<battery_case> battery_cases(const battery_options& options) {
         for (int i = 0; i < options.seeds; ++i)
             cases.push_back(random_case(form, static_cast<unsigned>(options.first_seed + i)));
     }
-    if (options.explore_seconds > 0)
-        cases.push_back(battery_case{explore_case_name, explore_case_description, 0});
+    if (options.explore_seconds > 0) cases.push_back(battery_case{explore_case_name, explore_case_description, 0});
     return cases;
 }
 

@@ -27,14 +27,14 @@ struct breach_count {
 
 struct case_result {
     case_status status = case_status::ok;
-    std::vector<breach_count> breaches;   // distinct, in the order first found
-    std::string detail;                   // one line: why the case did not pass (empty when it did)
-    std::string doing;                    // what the host was doing when it crashed or hung
-    std::vector<std::string> steps;       // a random case: a scenario line for each event performed
-    std::size_t steps_before_breach = 0;  // steps performed before the first breach was found
+    std::vector<breach_count> breaches;     // distinct, in the order first found
+    std::string detail;                     // one line: why the case did not pass (empty when it did)
+    std::string doing;                      // what the host was doing when it crashed or hung
+    std::vector<std::string> steps;         // a random case: a scenario line for each event performed
+    std::size_t steps_before_breach = 0;    // steps performed before the first breach was found
     std::vector<std::uint64_t> behaviours;  // an exploration run: what it did (check/behaviour.h)
     std::size_t branches = 0;               // of them, branches of the module's code (0: no counters)
-    std::string output;                   // everything else the child wrote
+    std::string output;                     // everything else the child wrote
     double seconds = 0;
 };
 

@@ -45,8 +45,9 @@ CLI::App* add_check_command(CLI::App& app, check_options& options) {
     add_count_option(*command, "--explore", options.battery.explore_seconds, 1, "");
     command->get_option("--explore")
         ->type_name("SECONDS")
-        ->description("end with the case explore: SECONDS of runs that keep and mutate the event sequences reaching "
-                      "new behaviour");
+        ->description(
+            "end with the case explore: SECONDS of runs that keep and mutate the event sequences reaching "
+            "new behaviour");
     add_path_option(*command, "--reproducers", options.battery.reproducer_dir, "DIR",
                     "where failed random cases leave their reproducers (default mivo_host-failures)");
     command->callback([&options] {

@@ -54,10 +54,10 @@ public:
 
 private:
     const choice_tape& tape_;
-    std::size_t next_ = 0;     // the row the next event takes
-    std::size_t row_ = 0;      // the row of the event being drawn
-    std::size_t drawn_ = 0;    // choices drawn in it
-    bool started_ = false;     // an event has begun
+    std::size_t next_ = 0;   // the row the next event takes
+    std::size_t row_ = 0;    // the row of the event being drawn
+    std::size_t drawn_ = 0;  // choices drawn in it
+    bool started_ = false;   // an event has begun
 };
 
 // A tape as text, one row a line of hexadecimal numbers, and back; false

@@ -109,8 +109,7 @@ exploration explore(const battery_options& options, const std::function<void(con
         ++done.runs;
         show(std::string(explore_case_name) + ": run " + std::to_string(done.runs) + ", " +
              std::to_string(kept.kept()) + " kept, " + std::to_string(kept.behaviours()) + " behaviours");
-        const case_outcome outcome =
-            run_case_in_child(case_request{explore_case_name, "", tape_path}, options);
+        const case_outcome outcome = run_case_in_child(case_request{explore_case_name, "", tape_path}, options);
         case_result result = read_case_output(outcome, options.timeout_ms);
         done.branches = std::max(done.branches, result.branches);
         kept.take(tape, result.behaviours);
@@ -127,8 +126,8 @@ exploration explore(const battery_options& options, const std::function<void(con
     for (std::size_t i = 0; i < done.failures.size(); ++i) {
         explored_failure& each = done.failures[i];
         if (each.run == 0) continue;  // no run: nothing to replay
-        const battery_case named{std::string(explore_case_name) + "-" + std::to_string(i + 1),
-                                 explore_case_description, 0};
+        const battery_case named{std::string(explore_case_name) + "-" + std::to_string(i + 1), explore_case_description,
+                                 0};
         show("shrinking a reproducer of " + named.name);
         each.repro = write_reproducer(named, each.result, options);
     }

@@ -30,12 +30,9 @@ json exploration_json(const exploration& explored) {
         if (!each.repro.path.empty()) one["reproducer"] = reproducer_json(each.repro);
         failures.push_back(one);
     }
-    return json{{"runs", explored.runs},
-                {"seconds", explored.seconds},
-                {"kept", explored.kept},
-                {"behaviours", explored.behaviours},
-                {"branches", explored.branches},
-                {"failures", failures}};
+    return json{{"runs", explored.runs},         {"seconds", explored.seconds},
+                {"kept", explored.kept},         {"behaviours", explored.behaviours},
+                {"branches", explored.branches}, {"failures", failures}};
 }
 
 json case_json(const checked_case& c) {

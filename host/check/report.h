@@ -18,8 +18,8 @@ namespace mivo_host_emu {
 struct checked_case {
     battery_case which;
     case_result result;
-    std::string trace;  // its trace file (empty: none)
-    reproducer repro;   // its reproducer (path empty: none)
+    std::string trace;     // its trace file (empty: none)
+    reproducer repro;      // its reproducer (path empty: none)
     exploration explored;  // the case "explore": what it did; its first failure is `result` and `repro`
 };
 

@@ -135,7 +135,8 @@ void* open_module(const std::string& path, mivo_load_function& load, std::string
 bool load_module(const std::string& path, loaded_module& module, std::string& error) {
     void* library = open_module(path, module.load, error);  // never unloaded
     if (library == nullptr || module.load == nullptr) return false;
-    module.counters = reinterpret_cast<mivo_explore_counters_function*>(find_symbol(library, MIVO_EXPLORE_COUNTERS_NAME));
+    module.counters =
+        reinterpret_cast<mivo_explore_counters_function*>(find_symbol(library, MIVO_EXPLORE_COUNTERS_NAME));
     return true;
 }
 

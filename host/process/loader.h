@@ -14,7 +14,7 @@
 namespace mivo_host_emu {
 
 struct loaded_module {
-    mivo_load_function load = nullptr;                    // the export
+    mivo_load_function load = nullptr;                   // the export
     mivo_explore_counters_function* counters = nullptr;  // a module built for exploration: its hit counters
 };
 
