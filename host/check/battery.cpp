@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -12,178 +13,105 @@
 
 #include "check/behaviour.h"
 #include "check/case_child.h"
-#include "check/choices.h"
-#include "check/explorer.h"
 #include "check/case_result.h"
+#include "check/choices.h"
+#include "check/command_dictionary.h"
+#include "check/explorer.h"
+#include "check/panel_world.h"
 #include "formats/scenario_writer.h"
 #include "formats/text_file.h"
 #include "play/player.h"
 #include "process/crash_guard.h"
+#include "process/heap_usage.h"
 #include "process/exit_codes.h"
 #include "world/session.h"
 
 namespace mivo_host_emu {
 namespace {
 
-// Texts a random case sends; within the contract (no quote followed by a space).
-const char* const sample_texts[] = {"",
-                                    "abc",
-                                    "SRC 3",
-                                    "it's",
-                                    "a=b=c",
-                                    "x.y.z=w",
-                                    "index=3",
-                                    "index=-3",
-                                    "index=0",
-                                    "return=all",
-                                    "return=x",
-                                    "_events",
-                                    "_commands",
-                                    "select=-1",
-                                    "%1 %2",
-                                    "tab\there",
-                                    "\xc3\xa9t\xc3\xa9"};
-
-std::string long_text(std::size_t length) {
-    std::string text;
-    for (std::size_t i = 0; i < length; ++i) text += static_cast<char>('a' + i % 26);
-    return text;
-}
-
-// Drives one session for a case, drawing its choices from a seeded generator
-// it owns or from a source it is given (an exploration run's tape). A random
-// case tells its parent each event as a scenario line before performing it.
+// Drives one session for a case through a panel_world (check/panel_world.h).
+// A case that tells its steps tells each event to the parent as a scenario
+// line before performing it (so that a crash still leaves it); an event that
+// play would not run is drawn all the same and skipped, so that reproducers
+// replay.
 class case_driver {
 public:
-    case_driver(session& host, unsigned seed, bool telling = false)
-        : host_(host), own_(new seeded_choices(seed)), choices_(*own_), telling_(telling) {}
-    case_driver(session& host, choice_source& choices, bool telling)
-        : host_(host), choices_(choices), telling_(telling) {}
+    case_driver(session& host, const command_dictionary& words, unsigned seed, bool telling = false)
+        : host_(host), world_(words, seed), telling_(telling) {}
+    // Drawing every choice from `choices` (an exploration run's tape).
+    case_driver(session& host, const command_dictionary& words, choice_source& choices, bool telling)
+        : host_(host), world_(words, choices), telling_(telling) {}
 
-    int below(int limit) { return choices_.below(limit); }
-    const char* some_text() {
-        return sample_texts[below(static_cast<int>(sizeof sample_texts / sizeof *sample_texts))];
-    }
+    int below(int limit) { return world_.below(limit); }
+    panel_world& world() { return world_; }
 
-    // One event of any kind the host may send within the contract.
+    // One event of any kind, drawn from what panel object `who` set up.
     void random_event(int who) {
-        choices_.begin_event();
         if (!host_.alive(who)) return;
-        switch (below(10)) {
-        case 0:
-        case 1:
-        case 2: pick_something(who); break;
-        case 3: press_something(who); break;
-        case 4: status_something(who); break;
-        case 5: route_something(); break;
-        case 6: wait_some(); break;
-        case 7: request_something(who); break;
-        case 8: value_something(who); break;
-        default: record_something(who); break;
-        }
+        perform(who, world_.random_event(host_.view(), who));
     }
 
-    void pick_something(int who) {
-        std::vector<std::pair<std::string, const control*>> selectors;
-        for (const panel_layout& panel : host_.view().panels(who)) {
-            for (const control& each : panel.controls) {
-                if (each.kind == control_kind::selector) selectors.emplace_back(panel.id, &each);
-            }
-        }
-        if (selectors.empty()) return press_something(who);
-        const auto& chosen = selectors[static_cast<std::size_t>(below(static_cast<int>(selectors.size())))];
-        const std::int32_t item = 1 + below(chosen.second->items);
-        tell([&](scenario_writer& w) { w.pick(chosen.first, chosen.second->id, item); });
-        std::string error;
-        host_.pick(who, chosen.first, chosen.second->id, item, error);
+    // Performs `event` when play would run it, told first.
+    void perform(int who, const panel_event& event) {
+        if (!event_runs(host_.view(), who, event)) return;
+        const std::string line = event_line(event);
+        if (line.empty() && event.kind != event_kind::wait) return;  // a scenario could not hold it
+        if (telling_ && !line.empty()) tell_parent("step", line);
+        perform_event(host_, who, event);
     }
 
-    void press_something(int who) {
-        const auto& panels = host_.view().panels(who);
-        std::string panel = below(4) == 0 ? "2" : "1";
-        std::string control_id = below(3) == 0 ? "ActionAll" : "Sources";
-        if (!panels.empty() && below(2) == 0) {
-            const panel_layout& chosen = panels[static_cast<std::size_t>(below(static_cast<int>(panels.size())))];
-            panel = chosen.id;
-            if (!chosen.controls.empty())
-                control_id =
-                    chosen.controls[static_cast<std::size_t>(below(static_cast<int>(chosen.controls.size())))].id;
-        }
-        const std::string command = some_text();
-        if (!press_not_run(host_.view(), who, panel, control_id).empty()) return;  // play would not run it
-        tell([&](scenario_writer& w) { w.press(panel, control_id, command); });
-        host_.button(who, panel, control_id, command);
-    }
-
-    void status_something(int who) {
-        const std::int32_t devices[] = {12, 12, 0, 13, -1};
-        const std::int32_t indexes[] = {64, 64, 63, 1, 0, -5, 1000};
-        const std::int32_t device = devices[below(5)], index = indexes[below(7)];
-        const std::string text = below(10) == 0 ? long_text(1000) : some_text();
-        if (!status_not_run(host_.view(), device, index).empty()) return;  // play would not run it
-        tell([&](scenario_writer& w) { w.status(device, index, text); });
-        host_.router_status(who, device, index, text);
-    }
-
-    void route_something() {
-        const auto& routers = host_.view().routers();
-        if (routers.empty()) return;
-        const router_setup& router = routers[static_cast<std::size_t>(below(static_cast<int>(routers.size())))];
-        const std::int32_t source = 1 + below(static_cast<int>(router.labels.size()));
-        const std::int32_t destination = below(3) == 0 ? 64 : 1 + below(static_cast<int>(router.routed.size()));
-        tell([&](scenario_writer& w) { w.route(router.device, source, destination); });
-        std::string error;
-        host_.route(router.device, source, destination, error);
-    }
-
-    void wait_some() {
-        const int milliseconds = below(450);
-        tell([&](scenario_writer& w) { w.wait(milliseconds); });
-        host_.advance(milliseconds);
-    }
-
-    void request_something(int who) {
-        const bool null_text = below(8) == 0;
-        const std::string text = null_text ? std::string() : some_text();
-        tell([&](scenario_writer& w) { w.request(null_text ? nullptr : &text); });
-        host_.request(who, null_text ? nullptr : text.c_str());
-    }
-
-    void value_something(int who) {
-        const std::int32_t value = below(2001) - 1000;
-        tell([&](scenario_writer& w) { w.value(value); });
-        host_.value_notice(who, value);
-    }
-
-    void record_something(int who) {
-        const std::string text = some_text();
-        tell([&](scenario_writer& w) { w.record(text); });
-        host_.record_notice(who, text);
-    }
-
-    // Every message code once or more, with data the contract allows.
+    // Every message code once or more, with data the contract allows, and
+    // each of the panel's own controls, watched indexes and timers.
     void every_code(int who) {
         for (const int code : {0, 8, -1, 100}) host_.raw_code(who, code, 0);
         host_.raw_code(who, 5, 0);
-        host_.router_status(who, 12, 64, "SRC 1");
-        host_.router_status(who, 12, 64, "");
-        host_.router_status(who, 0, 0, long_text(1000));
-        host_.button(who, "1", "Sources", "index=3");
-        host_.button(who, "2", "Sources", "index=3");
-        host_.button(who, "1", "Other", "");
+        const session_view view = host_.view();
+        const panel_asked asked = view.asked(who);
+        std::vector<watch_range> ranges = asked.watched;
+        ranges.insert(ranges.end(), asked.polled.begin(), asked.polled.end());
+        for (const watch_range& range : ranges) {
+            const router_setup* router = view.find_router(range.device);
+            const std::string label =
+                router != nullptr && range.first >= 1 && range.first <= static_cast<std::int32_t>(router->routed.size())
+                    ? status_text(*router, range.first)
+                    : std::string("label");
+            for (const std::string& text : {label, std::string(), long_text(1000)}) {
+                if (!host_.alive(who)) return;
+                host_.router_status(who, range.device, range.first, text);
+            }
+        }
+        for (const panel_layout& panel : std::vector<panel_layout>(view.panels(who))) {
+            for (const control& each : panel.controls) {
+                if (!host_.alive(who)) return;
+                host_.button(who, panel.id, each.id,
+                             each.kind == control_kind::selector ? each.command + "=1" : each.command);
+                host_.button(who, panel.id, each.id, "");
+            }
+        }
         host_.advance(1000);
         for (const char* text : {"return=all", "_events", ""}) host_.request(who, text);
         host_.request(who, nullptr);
-        host_.timer_tick(who, 1);
-        host_.timer_tick(who, 7);
+        std::int32_t unused = 1;
+        for (const std::int32_t id : asked.timers) {
+            host_.timer_tick(who, id);
+            unused = std::max(unused, id + 1);
+        }
+        host_.timer_tick(who, unused);
         host_.record_notice(who, "record");
         host_.value_notice(who, 7);
         host_.value_notice(who, -1);
         host_.advance(1000);
     }
 
+    // Requests with each sample, the dictionary's names alone and with a
+    // value, a null, a long and a dotted text.
     void command_requests(int who) {
-        for (const char* text : sample_texts) host_.request(who, text);
+        for (const std::string& text : sample_texts()) host_.request(who, text.c_str());
+        const std::vector<std::string> names = world_.words().names(host_.view().panels(who));
+        for (std::size_t i = 0; i < names.size() && i < most_named_requests && host_.alive(who); ++i) {
+            host_.request(who, names[i].c_str());
+            host_.request(who, (names[i] + "=1").c_str());
+        }
         host_.request(who, nullptr);
         host_.request(who, long_text(5000).c_str());
         std::string dots;
@@ -192,20 +120,10 @@ public:
     }
 
 private:
-    // Tells the parent the step `write` makes, when this case tells its steps.
-    template <typename Write>
-    void tell(Write write) {
-        if (!telling_) return;
-        scenario_writer one;
-        write(one);
-        std::string line = one.text();
-        while (!line.empty() && line.back() == '\n') line.pop_back();
-        if (!line.empty()) tell_parent("step", line);
-    }
+    static constexpr std::size_t most_named_requests = 512;
 
     session& host_;
-    std::unique_ptr<choice_source> own_;  // the seeded generator, when no source was given
-    choice_source& choices_;
+    panel_world world_;
     bool telling_;
 };
 
@@ -213,11 +131,20 @@ private:
 // and the count of its failures that are no breach.
 struct case_context {
     session& host;
+    const command_dictionary& words;
     unsigned seed;
     int events;
     int& problems;
+    const std::string& router_path;     // the world's file; empty for the built-in world
     const choice_tape* tape = nullptr;  // an exploration run: its events
 };
+
+// The leak case's rounds, and the growth per answer that fails it: a block
+// that is never released costs at least its allocator's smallest chunk.
+constexpr int leak_rounds_of_panels = 20;
+constexpr int leak_warm_up = 200;
+constexpr int leak_answers = 4000;
+constexpr double leak_bytes_per_answer = 4;
 
 // A failure of the case that is no breach, told to the parent.
 void fail(const case_context& c, const std::string& problem) {
@@ -227,42 +154,73 @@ void fail(const case_context& c, const std::string& problem) {
 
 // One panel, made with the host or a null one, then every code.
 void every_code_on(const case_context& c, bool with_host) {
-    case_driver driver(c.host, 1);
+    case_driver driver(c.host, c.words, 1);
     const int who = c.host.create("", with_host);
     if (c.host.alive(who)) driver.every_code(who);
 }
 
 void null_host(const case_context& c) { every_code_on(c, false); }
 
+// What the world lacked for panel object `who`: an instance the registry
+// could not answer is a note, a layout file not found a failure.
+void tell_what_lacked(const case_context& c, int who) {
+    const panel_asked& asked = c.host.view().asked(who);
+    const std::string world =
+        c.router_path.empty() ? "this world has not: give --router FILE" : echoed_quoted(c.router_path) + " has not";
+    for (const std::string& name : asked.missing_instances)
+        tell_parent("note", "the panel asked for the router " + echoed_quoted(name) + ", which " + world);
+    for (const std::string& path : asked.missing_layouts) fail(c, "layout not loaded: no file " + path);
+}
+
 void create_destroy(const case_context& c) {
     const int who = c.host.create("");
     if (!c.host.view().made(who)) fail(c, "the export made no panel");
+    tell_what_lacked(c, who);
 }
 
 void every_code(const case_context& c) { every_code_on(c, true); }
 
 void command_requests(const case_context& c) {
-    case_driver driver(c.host, 1);
+    case_driver driver(c.host, c.words, 1);
     const int who = c.host.create("");
     if (c.host.alive(who)) driver.command_requests(who);
 }
 
 void random_events(const case_context& c) {
-    case_driver seeded(c.host, c.seed, true);
+    case_driver seeded(c.host, c.words, c.seed, true);
     const int who = c.host.create("");
     for (int i = 0; i < c.events && c.host.alive(who); ++i) seeded.random_event(who);
 }
 
-// One exploration run: a panel driven by the tape's events, one event a row.
-void explore_run(const case_context& c) {
+// The module's hit counters into `signature`, when it has them.
+void read_counters(const host_setup& setup, behaviour_signature& signature) {
+    if (setup.module.counters == nullptr) return;
+    unsigned size = 0;
+    const unsigned char* table = setup.module.counters(&size);
+    signature.add_counters(table, size);
+}
+
+// One exploration run: a panel driven by the tape's events, one event a
+// row, what each event did noted in `signature`; the panels are ended after
+// the last (as its last event).
+void explore_run(const case_context& c, const host_setup& setup, behaviour_signature& signature) {
     tape_choices choices(*c.tape);
-    case_driver driven(c.host, choices, true);
+    case_driver driven(c.host, c.words, choices, true);
     const int who = c.host.create("");
-    while (!choices.exhausted() && c.host.alive(who)) driven.random_event(who);
+    std::size_t event = 0;
+    read_counters(setup, signature);
+    while (!choices.exhausted() && c.host.alive(who)) {
+        signature.at_event(event++);
+        driven.random_event(who);
+        read_counters(setup, signature);
+    }
+    signature.at_event(c.tape->size());
+    c.host.destroy_all();
+    read_counters(setup, signature);
 }
 
 void many_panels(const case_context& c) {
-    case_driver mixed(c.host, 99);
+    case_driver mixed(c.host, c.words, 99);
     std::vector<int> panels;
     for (int i = 0; i < 12; ++i) panels.push_back(c.host.create(""));
     for (int i = 0; i < 600; ++i) mixed.random_event(panels[static_cast<std::size_t>(mixed.below(12))]);
@@ -271,12 +229,56 @@ void many_panels(const case_context& c) {
 }
 
 void one_after_another(const case_context& c) {
-    case_driver driver(c.host, 1);
+    case_driver driver(c.host, c.words, 1);
     for (int round = 0; round < 20; ++round) {
         const int who = c.host.create("");
         driver.random_event(who);
         c.host.destroy(who);
     }
+}
+
+// The requests that panel object `who` answers: the dictionary's names
+// alone and with a value, at most `most`, in order.
+std::vector<std::string> answered_requests(const case_context& c, int who, std::size_t most) {
+    std::vector<std::string> answered;
+    for (const std::string& name : c.words.names(c.host.view().panels(who))) {
+        for (const std::string& text : {name, name + "=1"}) {
+            if (answered.size() == most || !c.host.alive(who)) return answered;
+            if (c.host.request(who, text.c_str()).present) answered.push_back(text);
+        }
+    }
+    return answered;
+}
+
+// Panels made and ended, then many requests answered and handed back: the
+// heap in use must not grow with the answers (a panel that never releases
+// the blocks it answers with). The texts the panel sends are not kept, so
+// that the host's own records do not grow with the requests.
+void answer_leak(const case_context& c) {
+    c.host.keep_sent_texts(false);
+    for (int round = 0; round < leak_rounds_of_panels; ++round) c.host.destroy(c.host.create(""));
+    const int who = c.host.create("");
+    const std::vector<std::string> answered = answered_requests(c, who, 16);
+    if (answered.empty()) return;  // nothing answered: no answer to leak
+    std::size_t before = 0, after = 0;
+    const auto ask = [&](int count) {
+        for (int i = 0; i < count && c.host.alive(who); ++i)
+            c.host.request(who, answered[static_cast<std::size_t>(i) % answered.size()].c_str());
+    };
+    ask(leak_warm_up);
+    if (!heap_in_use(before)) {
+        tell_parent("note", "answer-leak: the heap is not measured on this platform; only the hand-backs were checked");
+        return ask(leak_answers);
+    }
+    ask(leak_answers);
+    heap_in_use(after);
+    if (after <= before) return;
+    const double per_answer = static_cast<double>(after - before) / leak_answers;
+    if (per_answer < leak_bytes_per_answer) return;
+    char line[160];
+    std::snprintf(line, sizeof line, "the heap grew by %.1f bytes per answer over %d answers (%zu bytes in all)",
+                  per_answer, leak_answers, after - before);
+    fail(c, line);
 }
 
 void load_only(const case_context&) {}
@@ -299,6 +301,8 @@ const case_form case_forms[] = {
     {random_family, "seeded random events within the contract", random_events},
     {"many-panels", "twelve panels at once, events mixed among them, ended in shuffled order", many_panels},
     {"one-after-another", "twenty panels made and ended in turn", one_after_another},
+    {"answer-leak", "panels made and ended, then thousands of requests answered: the heap must not grow with them",
+     answer_leak},
 };
 
 battery_case random_case(const case_form& form, unsigned seed) {
@@ -385,26 +389,20 @@ private:
 };
 
 // An exploration run in its child: the tape's events, then what the run did
-// told to the parent (the module's hit counters read last, after its end).
-void explore_in_child(const case_request& request, const host_setup& setup, session& host, trace& out, int& problems) {
+// told to the parent.
+void explore_in_child(const case_request& request, const battery_options& options, const host_setup& setup,
+                      session& host, trace& out, int& problems) {
+    const command_dictionary words = command_dictionary::of_module(options.paths.module_path);
+    const case_context c{host, words, 0, 0, problems, options.paths.router_path};
     choice_tape tape;
-    if (!read_tape_file(request.tape, tape)) {
-        fail(case_context{host, 0, 0, problems}, request.tape + ": cannot read the tape");
-        return;
-    }
+    if (!read_tape_file(request.tape, tape)) return fail(c, request.tape + ": cannot read the tape");
     behaviour_signature signature;
     out.add_sink(signature);
     host.contract().set_where(request.name);
-    explore_run(case_context{host, 0, 0, problems, &tape});
-    host.destroy_all();
+    explore_run(case_context{host, words, 0, 0, problems, options.paths.router_path, &tape}, setup, signature);
     out.remove_sink(signature);
-    if (setup.module.counters != nullptr) {
-        unsigned size = 0;
-        const unsigned char* table = setup.module.counters(&size);
-        signature.add_counters(table, size);
-    }
     tell_parent("branches", std::to_string(signature.branches()));
-    tell_parent("behaviours", behaviours_text(signature.behaviours()));
+    tell_parent("behaviours", behaviours_text(signature.behaviours(), signature.events()));
 }
 
 }  // namespace
@@ -471,10 +469,11 @@ int run_case(const case_request& request, const battery_options& options) {
     if (!request.replay.empty()) {
         play_scenario_file(request.replay, host, stdout);
     } else if (!request.tape.empty()) {
-        explore_in_child(request, setup, host, traced.out(), problems);
+        explore_in_child(request, options, setup, host, traced.out(), problems);
     } else {
         host.contract().set_where(found.name);
-        form_of(found).run(case_context{host, found.seed, options.events, problems});
+        const command_dictionary words = command_dictionary::of_module(options.paths.module_path);
+        form_of(found).run(case_context{host, words, found.seed, options.events, problems, options.paths.router_path});
         host.destroy_all();
     }
     std::fflush(stdout);

@@ -95,6 +95,16 @@ void print_case(std::FILE* out, const checked_case& c, const battery_options& op
     std::fflush(out);
 }
 
+// The notes of `r` not printed yet, each on a line of its own.
+void print_new_notes(std::FILE* out, const case_result& r, std::vector<std::string>& noted) {
+    for (const std::string& note : r.notes) {
+        if (std::find(noted.begin(), noted.end(), note) != noted.end()) continue;
+        noted.push_back(note);
+        std::fprintf(out, "  note     %s\n", note.c_str());
+    }
+    std::fflush(out);
+}
+
 // The cases named by --case, in the order given, once each; all when none is named.
 bool chosen_cases(const battery_options& options, std::vector<battery_case>& cases, std::string& error) {
     if (options.cases.empty()) {
@@ -165,12 +175,14 @@ int run_battery(const battery_options& options, std::FILE* out) {
     std::fprintf(out, "checking %s\n", options.paths.module_path.c_str());
     live_line live(out);
     std::vector<checked_case> done;
+    std::vector<std::string> noted;  // each note is printed once, after the first case that found it
     int failed = 0;
     for (const battery_case& which : cases) {
         live.show(which.name + " (" + std::to_string(done.size() + 1) + " of " + std::to_string(cases.size()) + ")");
         done.push_back(run_one(which, options, live));
         live.clear();
         print_case(out, done.back(), options);
+        print_new_notes(out, done.back().result, noted);
         const bool passed = done.back().result.status == case_status::ok;
         if (!passed) ++failed;
         if (which.name == "load" && !passed) break;  // nothing else can run

@@ -1,6 +1,7 @@
 // The behaviours of a run, from its trace and the module's hit counters.
 #include "check/behaviour.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <type_traits>
@@ -50,7 +51,9 @@ std::string text_shape(const std::string& text) {
 
 void behaviour_signature::add(char family, std::string_view text) {
     const std::uint64_t hash = fnv1a(family, text);
-    if (seen_.insert(hash).second) order_.push_back(hash);
+    if (!seen_.insert(hash).second) return;
+    order_.push_back(hash);
+    events_.push_back(event_);
 }
 
 void behaviour_signature::take(const trace_event& event) {
@@ -78,34 +81,44 @@ void behaviour_signature::take(const trace_event& event) {
 
 void behaviour_signature::add_counters(const unsigned char* table, unsigned size) {
     if (table == nullptr) return;
+    classes_.resize(std::max<std::size_t>(classes_.size(), size));
     for (unsigned i = 0; i < size; ++i) {
         if (table[i] == 0) continue;
-        ++branches_;
-        add('p', std::to_string(i) + ' ' + std::to_string(count_class(table[i])));
+        const int now = count_class(table[i]);
+        if (now == classes_[i]) continue;
+        if (classes_[i] == 0) ++branches_;
+        classes_[i] = static_cast<unsigned char>(now);
+        add('p', std::to_string(i) + ' ' + std::to_string(now));
     }
 }
 
-std::string behaviours_text(const std::vector<std::uint64_t>& behaviours) {
+std::string behaviours_text(const std::vector<std::uint64_t>& behaviours, const std::vector<std::size_t>& events) {
     std::string text;
-    char number[20];
-    for (const std::uint64_t each : behaviours) {
-        std::snprintf(number, sizeof number, text.empty() ? "%llx" : " %llx", static_cast<unsigned long long>(each));
+    char number[48];
+    for (std::size_t i = 0; i < behaviours.size(); ++i) {
+        std::snprintf(number, sizeof number, text.empty() ? "%llx@%zu" : " %llx@%zu",
+                      static_cast<unsigned long long>(behaviours[i]), i < events.size() ? events[i] : 0);
         text += number;
     }
     return text;
 }
 
-std::vector<std::uint64_t> read_behaviours(const std::string& text) {
-    std::vector<std::uint64_t> out;
+void read_behaviours(const std::string& text, std::vector<std::uint64_t>& behaviours,
+                     std::vector<std::size_t>& events) {
+    behaviours.clear();
+    events.clear();
     const char* at = text.c_str();
     while (*at != '\0') {
         char* after = nullptr;
         const unsigned long long value = std::strtoull(at, &after, 16);
+        if (after == at || *after != '@') break;
+        at = after + 1;
+        const unsigned long long event = std::strtoull(at, &after, 10);
         if (after == at) break;
-        out.push_back(value);
+        behaviours.push_back(value);
+        events.push_back(static_cast<std::size_t>(event));
         at = after;
     }
-    return out;
 }
 
 }  // namespace mivo_host_emu

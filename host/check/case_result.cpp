@@ -57,9 +57,10 @@ void take_marker(case_result& result, const std::string& line, std::size_t at, t
     if (kind == "breach") count_breach(result, text);
     else if (kind == "step") result.steps.push_back(text);
     else if (kind == "problem") markers.problem = text;
+    else if (kind == "note") result.notes.push_back(text);
     else if (kind == "hung") result.doing = text;
     else if (kind == "end") markers.end = text;
-    else if (kind == "behaviours") result.behaviours = read_behaviours(text);
+    else if (kind == "behaviours") read_behaviours(text, result.behaviours, result.behaviour_events);
     else if (kind == "branches") result.branches = std::strtoul(text.c_str(), nullptr, 10);
     else if (kind == "crash") {
         markers.crash =

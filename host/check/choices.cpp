@@ -95,8 +95,14 @@ choice_tape tape_mutator::fresh_tape(std::size_t rows) {
 }
 
 void tape_mutator::edit(choice_tape& tape, const choice_tape& other) {
-    const std::size_t at = below(tape.size());
-    switch (below(7)) {
+    // Half the edits near the end, where a kept tape did what was new.
+    const std::size_t at =
+        below(2) == 0 ? tape.size() - 1 - below(std::min<std::size_t>(4, tape.size())) : below(tape.size());
+    // Half the rows of the other its last, what was new there.
+    const auto other_row = [&]() -> const event_row& {
+        return below(2) == 0 ? other.back() : other[below(other.size())];
+    };
+    switch (below(9)) {
     case 0: tape[at][below(choices_per_event)] = static_cast<std::uint32_t>(random_()); break;
     case 1: tape[at] = fresh_row(); break;
     case 2: tape.insert(tape.begin() + static_cast<std::ptrdiff_t>(at), fresh_row()); break;
@@ -112,6 +118,12 @@ void tape_mutator::edit(choice_tape& tape, const choice_tape& other) {
     }
     case 5:
         for (std::size_t i = 1 + below(8); i > 0; --i) tape.push_back(fresh_row());
+        break;
+    case 6:  // an event of the other inserted
+        if (!other.empty()) tape.insert(tape.begin() + static_cast<std::ptrdiff_t>(at), other_row());
+        break;
+    case 7:  // an event replaced by one of the other
+        if (!other.empty()) tape[at] = other_row();
         break;
     default:  // the head of this one, the tail of the other
         if (!other.empty()) {

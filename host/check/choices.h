@@ -69,8 +69,9 @@ bool read_tape_file(const std::string& path, choice_tape& tape);
 
 // The mutations of the explorer on tapes: a row of fresh numbers, and a
 // tape changed by one to four edits (a number changed, a row replaced,
-// inserted, dropped or repeated, rows appended, or the tail taken from
-// `other`), at most `most_rows` long and never empty.
+// inserted, dropped or repeated, rows appended, a row of `other` inserted or
+// put in place of one, or the tail taken from `other`), at most `most_rows`
+// long and never empty.
 class tape_mutator {
 public:
     explicit tape_mutator(unsigned seed) : random_(seed) {}

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <system_error>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "check/case_child.h"
 #include "check/choices.h"
@@ -43,28 +43,62 @@ public:
 
     choice_tape next() {
         if (tapes_.empty() || mutator_.below(fresh_one_in) == 0) return mutator_.fresh_tape(fresh_rows);
-        const std::size_t from = mutator_.below(2) == 0 && tapes_.size() > newest ? tapes_.size() - newest : 0;
-        const choice_tape& chosen = tapes_[from + mutator_.below(tapes_.size() - from)];
-        const choice_tape& other = tapes_[mutator_.below(tapes_.size())];
+        const choice_tape& chosen = tapes_[mutator_.below(4) == 0 ? newest_one() : rarest_weighted()].tape;
+        const choice_tape& other = tapes_[rarest_weighted()].tape;
         return mutator_.mutate(chosen, other, most_rows_);
     }
 
-    // Takes a run's behaviours; keeps its tape when one of them is new.
-    bool take(const choice_tape& tape, const std::vector<std::uint64_t>& behaviours) {
-        bool fresh = false;
-        for (const std::uint64_t each : behaviours) fresh = seen_.insert(each).second || fresh;
-        if (fresh) tapes_.push_back(tape);
-        return fresh;
+    // Takes a run's behaviours; keeps its tape when one of them is new, up
+    // to the event of the last new one (the events after it did not matter).
+    bool take(const choice_tape& tape, const case_result& run) {
+        std::size_t last = 0;
+        std::vector<std::uint64_t> firsts;
+        for (std::size_t i = 0; i < run.behaviours.size(); ++i) {
+            if (++runs_showing_[run.behaviours[i]] > 1) continue;
+            firsts.push_back(run.behaviours[i]);
+            last = std::max(last, i < run.behaviour_events.size() ? run.behaviour_events[i] : tape.size());
+        }
+        if (firsts.empty()) return false;
+        const auto end = tape.begin() + static_cast<std::ptrdiff_t>(std::min(tape.size(), last + 1));
+        tapes_.push_back(kept_tape{choice_tape(tape.begin(), end), firsts});
+        return true;
     }
 
     std::size_t kept() const { return tapes_.size(); }
-    std::size_t behaviours() const { return seen_.size(); }
+    std::size_t behaviours() const { return runs_showing_.size(); }
 
 private:
+    // A tape kept, and the behaviours no run showed before it.
+    struct kept_tape {
+        choice_tape tape;
+        std::vector<std::uint64_t> firsts;
+    };
+
+    std::size_t newest_one() { return tapes_.size() - 1 - mutator_.below(std::min(newest, tapes_.size())); }
+
+    // A kept tape, chosen the more often the fewer runs showed the rarest
+    // of its first behaviours: what few runs reach is where to look next.
+    std::size_t rarest_weighted() {
+        std::vector<double> weights(tapes_.size());
+        double all = 0;
+        for (std::size_t i = 0; i < tapes_.size(); ++i) {
+            std::size_t fewest = static_cast<std::size_t>(-1);
+            for (const std::uint64_t each : tapes_[i].firsts) fewest = std::min(fewest, runs_showing_[each]);
+            weights[i] = 1.0 / static_cast<double>(fewest);
+            all += weights[i];
+        }
+        double point = all * static_cast<double>(mutator_.below(1u << 20)) / static_cast<double>(1u << 20);
+        for (std::size_t i = 0; i < weights.size(); ++i) {
+            if (point < weights[i]) return i;
+            point -= weights[i];
+        }
+        return weights.size() - 1;
+    }
+
     tape_mutator mutator_;
     std::size_t most_rows_;
-    std::vector<choice_tape> tapes_;
-    std::unordered_set<std::uint64_t> seen_;
+    std::vector<kept_tape> tapes_;
+    std::unordered_map<std::uint64_t, std::size_t> runs_showing_;  // each behaviour seen: how many runs showed it
 };
 
 bool module_failed(const case_result& result) { return result.status != case_status::ok; }
@@ -112,7 +146,7 @@ exploration explore(const battery_options& options, const std::function<void(con
         const case_outcome outcome = run_case_in_child(case_request{explore_case_name, "", tape_path}, options);
         case_result result = read_case_output(outcome, options.timeout_ms);
         done.branches = std::max(done.branches, result.branches);
-        kept.take(tape, result.behaviours);
+        kept.take(tape, result);
         if (!module_failed(result)) continue;
         // A crash, a hang or a failure that is no breach (a bad input file, say) ends it.
         ended = result.status != case_status::failed || result.breaches.empty();

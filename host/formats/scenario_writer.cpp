@@ -88,6 +88,8 @@ void scenario_writer::value(std::int32_t number) { step("value " + std::to_strin
 
 void scenario_writer::record(const std::string& text) { step("record " + word(text)); }
 
+void scenario_writer::tick(std::int32_t id) { step("tick " + std::to_string(id)); }
+
 void scenario_writer::wait(std::int64_t milliseconds) {
     if (milliseconds <= 0) return;
     at(now_ + milliseconds);

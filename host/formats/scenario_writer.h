@@ -33,6 +33,8 @@ public:
     // A value notice and a record notice.
     void value(std::int32_t number);
     void record(const std::string& text);
+    // A timer tick delivered directly.
+    void tick(std::int32_t id);
     // Virtual time running on by `milliseconds` here, written at once (a
     // "wait" at the end of a scenario is written too).
     void wait(std::int64_t milliseconds);

@@ -49,6 +49,7 @@ TEST(Behaviour, NewOnlyWhatNoEventShowedBefore) {
 TEST(Behaviour, BranchesCountedInPowersOfTwo) {
     unsigned char table[8] = {0, 1, 2, 4, 5, 8, 0, 255};
     behaviour_signature signature;
+    signature.at_event(3);
     signature.add_counters(table, sizeof table);
     EXPECT_EQ(signature.branches(), 6u);
     const std::size_t first = signature.behaviours().size();
@@ -58,7 +59,12 @@ TEST(Behaviour, BranchesCountedInPowersOfTwo) {
     unsigned char other[8] = {0, 0, 3, 0, 0, 0, 1, 0};  // a new count class and a new branch
     signature.add_counters(other, sizeof other);
     EXPECT_EQ(signature.behaviours().size(), first + 2);
-    EXPECT_EQ(read_behaviours(behaviours_text(signature.behaviours())), signature.behaviours());
+    EXPECT_EQ(signature.branches(), 7u);
+    std::vector<std::uint64_t> behaviours;
+    std::vector<std::size_t> events;
+    read_behaviours(behaviours_text(signature.behaviours(), signature.events()), behaviours, events);
+    EXPECT_EQ(behaviours, signature.behaviours());
+    EXPECT_EQ(events, std::vector<std::size_t>(behaviours.size(), 3));
 }
 
 TEST(Tape, TextRoundTripAndBadText) {

@@ -2,9 +2,10 @@
 // as a panel developer writes it, with a fault that needs a sequence of
 // events: the operator picks a source and a destination, presses Take (its
 // layout command "take") and within the 500 ms that the take stays armed a
-// command request "status" asks what was taken. For source 6 taken to
-// destination 4 that request crashes. No single event and no short random
-// run reaches it; it is the case "explore"'s test. Built twice: with the hit
+// command request "status" asks what was taken. Destination 4 is the
+// monitor wall, whose answer names the source from a table of the wall's own
+// that has five names: for source 6 the request crashes. No single event and
+// no short random run reaches it; it is the case "explore"'s test. Built twice: with the hit
 // counters (EXPLORE) natively, and without them.
 //
 // Its world: the router "Studio Router B" at device 7, whose destinations
@@ -24,6 +25,7 @@ const std::int32_t firstDestination = 10;  // the destination of item 1 of Desti
 const std::int32_t destinations = 12;
 const std::int32_t armedTimer = 1;
 const std::int32_t armedFor = 500;  // milliseconds a take stays armed
+const std::int32_t wallItem = 4;    // the item of Destinations that is the monitor wall
 
 }  // namespace
 
@@ -62,10 +64,7 @@ protected:
             take();
             return "taken";
         }
-        if (request.name() == "status") {
-            if (armed && source == 6 && destination == 4) crash_now();  // the fault
-            return armed ? "armed" : "idle";
-        }
+        if (request.name() == "status") return armed ? takenText() : mivo_string("idle");
         return mivo_string();
     }
 
@@ -75,6 +74,18 @@ protected:
     }
 
 private:
+    // What the armed take shows: the monitor wall names its source its own way.
+    mivo_string takenText() const {
+        if (destination == wallItem) return wallName(source);
+        return "armed";
+    }
+
+    static mivo_string wallName(std::int32_t item) {
+        static const char* const names[] = {"Wall A", "Wall B", "Wall C", "Wall D", "Wall E"};
+        if (item == 6) crash_now();  // the fault: the table is read past its end
+        return item >= 1 && item <= 5 ? names[item - 1] : "Wall";
+    }
+
     void take() {
         if (source < 1 || destination < 1) return;
         routeSet(device, source, firstDestination + destination - 1, "", false);
