@@ -30,10 +30,12 @@ sdk:
 bench:
 	cmake/deps.sh bench
 	cmake --preset bench
-	cmake --build --preset bench --target mivo_bench mivo_bench_instructions mivo_host mivo_host_figures
+	cmake --build --preset bench --target mivo_bench mivo_bench_instructions mivo_host mivo_host_figures \
+	  bench_studio_explore bench_studio_plain
 	bench/callgrind.sh build/bench build/bench/instructions.txt
 	build/bench/bin/mivo_bench --instructions build/bench/instructions.txt
-	build/bench/bin/mivo_host_figures build/bench/bin/mivo_host build/bench/bin/Tavrin.so
+	build/bench/bin/mivo_host_figures build/bench/bin/mivo_host build/bench/bin/Tavrin.so --explore \
+	  build/bench/bin/bench_studio_explore.so build/bench/bin/bench_studio_plain.so tests/host/explore/studio_b.router
 
 # Hardening: every native test under AddressSanitizer and
 # UndefinedBehaviorSanitizer; the coverage report (gcovr, lines and branches

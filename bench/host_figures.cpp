@@ -2,16 +2,20 @@
 // child process on scenarios written at run time (never stored), each timed
 // on the wall clock and measured for its peak resident memory.
 //
-//   mivo_host_figures MIVO_HOST MODULE [--quick]
+//   mivo_host_figures MIVO_HOST MODULE [--quick] [--explore STUDIO_EXPLORE STUDIO_PLAIN ROUTER]
 //
 // Figures: a pick-and-wait scenario of 10k, 100k and 1M steps (time per step
 // and peak memory of each), and 1,000 against 8,000 `start` lines. A step is
 // one pick with the five texts it causes checked, and the wait that clears it.
-// --quick leaves out the 1M-step run. Exits 1 when a run fails.
+// --quick leaves out the 1M-step run. With --explore: the seconds and runs
+// `mivo_host check --explore=60` takes to find the studio panel's fault
+// behind a sequence, built with the hit counters and without, the median of
+// three seeds. Exits 1 when a run fails.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +70,48 @@ void write_starts(const std::string& path, long panels) {
     for (long i = 0; i < panels; ++i) out << "start\n";
 }
 
+// What one exploration took to find the fault: seconds and runs (0 when it did not).
+struct found_figures {
+    double seconds = 0;
+    long runs = 0;
+};
+
+// Runs `mivo_host check --case=explore --explore=60` on the studio panel and
+// reads "found in run N after S s" from its output.
+found_figures explore_once(const std::string& host, const std::string& module, const std::string& router,
+                           const std::string& folder, int seed) {
+    const std::string command = "'" + host + "' check --case=explore --explore=60 --seed=" + std::to_string(seed) +
+                                " --reproducers='" + folder + "/found' --router='" + router + "' '" + module + "' 2>&1";
+    found_figures found;
+    FILE* out = popen(command.c_str(), "r");
+    if (out == nullptr) return found;
+    char line[4096];
+    while (std::fgets(line, sizeof line, out) != nullptr) {
+        const char* at = std::strstr(line, "found in run ");
+        if (at == nullptr) continue;
+        std::string runs;
+        for (at += 13; *at != '\0' && *at != ' '; ++at) {
+            if (*at != ',') runs += *at;
+        }
+        found.runs = std::atol(runs.c_str());
+        const char* after = std::strstr(at, "after ");
+        if (after != nullptr) found.seconds = std::atof(after + 6);
+    }
+    pclose(out);
+    return found;
+}
+
+// The median of three explorations (seeds 1 to 3); false when one did not find it.
+bool explore_figure(const std::string& host, const std::string& module, const std::string& router,
+                    const std::string& folder, found_figures& median) {
+    std::vector<found_figures> all;
+    for (int seed = 1; seed <= 3; ++seed) all.push_back(explore_once(host, module, router, folder, seed));
+    std::sort(all.begin(), all.end(),
+              [](const found_figures& a, const found_figures& b) { return a.seconds < b.seconds; });
+    median = all[1];
+    return std::all_of(all.begin(), all.end(), [](const found_figures& f) { return f.runs > 0; });
+}
+
 std::string scratch_folder() {
     char name[] = "/tmp/mivo_host_figures.XXXXXX";
     const char* made = mkdtemp(name);
@@ -107,6 +153,18 @@ int main(int argc, char** argv) {
         failed = failed || !f.ok;
         std::printf("  %-28s %10.2f %12s %12.1f%s\n", (std::to_string(panels) + " start lines").c_str(), f.seconds, "",
                     static_cast<double>(f.peak_kb) / 1024.0, f.ok ? "" : "  FAILED");
+    }
+    if (argc > 7 && std::strcmp(argv[4], "--explore") == 0) {
+        std::printf("\nhost emulator: mivo_host check --explore=60, the studio panel's fault behind a sequence\n");
+        std::printf("  %-28s %10s %12s\n", "module", "seconds", "runs");
+        const char* const names[] = {"with hit counters", "behaviour alone"};
+        for (int i = 0; i < 2; ++i) {
+            found_figures f;
+            const bool found = explore_figure(host, argv[5 + i], argv[7], folder, f);
+            failed = failed || !found;
+            std::printf("  %-28s %10.2f %12ld%s\n", names[i], f.seconds, f.runs, found ? "" : "  NOT FOUND");
+        }
+        std::system(("rm -rf '" + folder + "/found'").c_str());
     }
     rmdir(folder.c_str());
     return failed ? 1 : 0;

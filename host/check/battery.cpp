@@ -392,7 +392,7 @@ private:
 // told to the parent.
 void explore_in_child(const case_request& request, const battery_options& options, const host_setup& setup,
                       session& host, trace& out, int& problems) {
-    const command_dictionary words = command_dictionary::of_module(options.paths.module_path);
+    const command_dictionary& words = module_dictionary(options.paths.module_path);
     const case_context c{host, words, 0, 0, problems, options.paths.router_path};
     choice_tape tape;
     if (!read_tape_file(request.tape, tape)) return fail(c, request.tape + ": cannot read the tape");
@@ -406,6 +406,16 @@ void explore_in_child(const case_request& request, const battery_options& option
 }
 
 }  // namespace
+
+const command_dictionary& module_dictionary(const std::string& path) {
+    static std::string read_path;
+    static command_dictionary words;
+    if (read_path != path) {
+        words = command_dictionary::of_module(path);
+        read_path = path;
+    }
+    return words;
+}
 
 std::string trace_path(const std::string& dir, const std::string& case_name) {
     return dir + "/" + case_name + ".trace";

@@ -44,6 +44,12 @@ std::vector<battery_case> battery_cases(const battery_options& options);
 // False when there is none.
 bool find_case(const std::string& name, const battery_options& options, battery_case& found);
 
+// The dictionary of the module at `path` (check/command_dictionary.h), read
+// once a process: an exploration reads it before its runs, so that each run's
+// child, a copy of it where the platform forks, takes it from there.
+class command_dictionary;
+const command_dictionary& module_dictionary(const std::string& path);
+
 // The trace file of a case under --trace-dir.
 std::string trace_path(const std::string& dir, const std::string& case_name);
 

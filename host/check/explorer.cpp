@@ -129,6 +129,7 @@ exploration explore(const battery_options& options, const std::function<void(con
     const std::size_t most_rows =
         std::max<std::size_t>(1, std::min<std::size_t>(most_rows_bound, static_cast<std::size_t>(options.events)));
     corpus kept(static_cast<unsigned>(options.first_seed), most_rows);
+    module_dictionary(options.paths.module_path);
     const clock_type::time_point start = clock_type::now();
     const auto deadline = start + std::chrono::seconds(options.explore_seconds);
     bool ended = false;
