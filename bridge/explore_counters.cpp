@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr unsigned table_size = 1u << 16;
+constexpr unsigned table_size = 1u << 14;
 unsigned char table[table_size];
 thread_local std::uintptr_t came_from = 0;
 

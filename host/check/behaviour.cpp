@@ -84,15 +84,10 @@ void behaviour_signature::add_counters(const unsigned char* table, unsigned size
     if (table == nullptr) return;
     classes_.resize(std::max<std::size_t>(classes_.size(), size));
     for (unsigned i = 0; i < size; ++i) {
-        if (i % 8 == 0 && size - i >= 8) {  // most of the table is untouched: eight bytes at a time
-            std::uint64_t eight = 0;
-            std::memcpy(&eight, table + i, sizeof eight);
-            if (eight == 0) {
-                i += 7;
-                continue;
-            }
-        }
-        if (table[i] == 0) continue;
+        // Most of the table is untouched: eight bytes at a time.
+        std::uint64_t eight = 1;
+        while (size - i >= 8 && (std::memcpy(&eight, table + i, sizeof eight), eight == 0)) i += 8;
+        if (i >= size || table[i] == 0) continue;
         const int now = count_class(table[i]);
         if (now == classes_[i]) continue;
         if (classes_[i] == 0) ++branches_;

@@ -102,8 +102,13 @@ void tape_mutator::edit(choice_tape& tape, const choice_tape& other) {
     const auto other_row = [&]() -> const event_row& {
         return below(2) == 0 ? other.back() : other[below(other.size())];
     };
-    switch (below(9)) {
-    case 0: tape[at][below(choices_per_event)] = static_cast<std::uint32_t>(random_()); break;
+    switch (below(12)) {
+    case 0: {  // the event's arguments drawn again from a choice on: its kind, and often its target, kept
+        for (std::size_t slot = 1 + below(3); slot < choices_per_event; ++slot)
+            tape[at][slot] = static_cast<std::uint32_t>(random_());
+        break;
+    }
+    case 10: tape[at][below(choices_per_event)] = static_cast<std::uint32_t>(random_()); break;
     case 1: tape[at] = fresh_row(); break;
     case 2: tape.insert(tape.begin() + static_cast<std::ptrdiff_t>(at), fresh_row()); break;
     case 3:
@@ -119,6 +124,13 @@ void tape_mutator::edit(choice_tape& tape, const choice_tape& other) {
     case 5:
         for (std::size_t i = 1 + below(8); i > 0; --i) tape.push_back(fresh_row());
         break;
+    case 8:
+    case 9: {  // a stretch of fresh events inserted: new ways to where the tape led
+        choice_tape stretch;
+        for (std::size_t i = 1 + below(16); i > 0; --i) stretch.push_back(fresh_row());
+        tape.insert(tape.begin() + static_cast<std::ptrdiff_t>(at), stretch.begin(), stretch.end());
+        break;
+    }
     case 6:  // an event of the other inserted
         if (!other.empty()) tape.insert(tape.begin() + static_cast<std::ptrdiff_t>(at), other_row());
         break;

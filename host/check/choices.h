@@ -68,10 +68,12 @@ bool read_tape_text(const std::string& text, choice_tape& tape);
 bool read_tape_file(const std::string& path, choice_tape& tape);
 
 // The mutations of the explorer on tapes: a row of fresh numbers, and a
-// tape changed by one to four edits (a number changed, a row replaced,
-// inserted, dropped or repeated, rows appended, a row of `other` inserted or
-// put in place of one, or the tail taken from `other`), at most `most_rows`
-// long and never empty.
+// tape changed by one to four edits (a number changed, a row's choices drawn
+// again from its second, third or fourth on, a row replaced,
+// inserted, dropped or repeated, rows appended, a stretch of fresh rows
+// inserted, a row of `other` inserted or put in place of one, or the tail
+// taken from `other`), half of them near the end, at most `most_rows` long
+// and never empty.
 class tape_mutator {
 public:
     explicit tape_mutator(unsigned seed) : random_(seed) {}

@@ -20,9 +20,11 @@ const char* const explore_case_description = "runs that keep and mutate the even
 
 namespace {
 
-// A fresh tape's events, and the most a mutated one holds.
-constexpr std::size_t fresh_rows = 32;
-constexpr std::size_t most_rows_bound = 128;
+// A fresh tape's events, the fresh events after a mutated one (a run goes
+// on from where a kept tape led), and the most a run holds.
+constexpr std::size_t fresh_rows = 64;
+constexpr std::size_t fresh_tail = 16;
+constexpr std::size_t most_rows_bound = 192;
 // One run in this many starts from a fresh tape once the corpus has some.
 constexpr std::size_t fresh_one_in = 10;
 // The newest tapes, which half the runs start from.
@@ -45,7 +47,9 @@ public:
         if (tapes_.empty() || mutator_.below(fresh_one_in) == 0) return mutator_.fresh_tape(fresh_rows);
         const choice_tape& chosen = tapes_[mutator_.below(4) == 0 ? newest_one() : rarest_weighted()].tape;
         const choice_tape& other = tapes_[rarest_weighted()].tape;
-        return mutator_.mutate(chosen, other, most_rows_);
+        choice_tape tape = mutator_.mutate(chosen, other, most_rows_);
+        for (std::size_t i = 0; i < fresh_tail && tape.size() < most_rows_; ++i) tape.push_back(mutator_.fresh_row());
+        return tape;
     }
 
     // Takes a run's behaviours; keeps its tape when one of them is new, up
