@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -29,36 +30,26 @@
 namespace mivo_host_emu {
 namespace {
 
-// Drives one session for a case through a panel_world (check/panel_world.h).
-// A case that tells its steps tells each event to the parent as a scenario
-// line before performing it (so that a crash still leaves it); an event that
-// play would not run is drawn all the same and skipped, so that reproducers
-// replay.
+// Drives one session for a case: draws its events from a panel_world and
+// performs them through an event_performer (check/panel_world.h), which
+// tells each to the parent first when the case tells its steps.
 class case_driver {
 public:
     case_driver(session& host, const command_dictionary& words, unsigned seed, bool telling = false)
-        : host_(host), world_(words, seed), telling_(telling) {}
+        : host_(host), world_(words, seed), steps_(host, telling) {}
     // Drawing every choice from `choices` (an exploration run's tape).
     case_driver(session& host, const command_dictionary& words, choice_source& choices, bool telling)
-        : host_(host), world_(words, choices), telling_(telling) {}
+        : host_(host), world_(words, choices), steps_(host, telling) {}
 
     int below(int limit) { return world_.below(limit); }
-    panel_world& world() { return world_; }
 
     // One event of any kind, drawn from what panel object `who` set up.
     void random_event(int who) {
         if (!host_.alive(who)) return;
-        perform(who, world_.random_event(host_.view(), who));
+        steps_.perform(who, world_.random_event(host_.view(), who));
     }
-
-    // Performs `event` when play would run it, told first.
-    void perform(int who, const panel_event& event) {
-        if (!event_runs(host_.view(), who, event)) return;
-        const std::string line = event_line(event);
-        if (line.empty() && event.kind != event_kind::wait) return;  // a scenario could not hold it
-        if (telling_ && !line.empty()) tell_parent("step", line);
-        perform_event(host_, who, event);
-    }
+    int start() { return steps_.start(); }
+    void unload(int who) { steps_.unload(who); }
 
     // Every message code once or more, with data the contract allows, and
     // each of the panel's own controls, watched indexes and timers.
@@ -69,6 +60,7 @@ public:
         const panel_asked asked = view.asked(who);
         std::vector<watch_range> ranges = asked.watched;
         ranges.insert(ranges.end(), asked.polled.begin(), asked.polled.end());
+        host_.router_status(who, 0, 0, long_text(1000));  // code 1 at least once, whatever the panel watched
         for (const watch_range& range : ranges) {
             const router_setup* router = view.find_router(range.device);
             const std::string label =
@@ -80,7 +72,9 @@ public:
                 host_.router_status(who, range.device, range.first, text);
             }
         }
-        for (const panel_layout& panel : std::vector<panel_layout>(view.panels(who))) {
+        const std::vector<panel_layout> panels = view.panels(who);
+        if (panels.empty() && host_.alive(who)) host_.button(who, "", "", "");  // code 2 at least once
+        for (const panel_layout& panel : panels) {
             for (const control& each : panel.controls) {
                 if (!host_.alive(who)) return;
                 host_.button(who, panel.id, each.id,
@@ -91,10 +85,10 @@ public:
         host_.advance(1000);
         for (const char* text : {"return=all", "_events", ""}) host_.request(who, text);
         host_.request(who, nullptr);
-        std::int32_t unused = 1;
+        std::int32_t unused = 1;  // a timer id the panel never started
         for (const std::int32_t id : asked.timers) {
             host_.timer_tick(who, id);
-            unused = std::max(unused, id + 1);
+            if (id >= unused && id < INT32_MAX) unused = id + 1;
         }
         host_.timer_tick(who, unused);
         host_.record_notice(who, "record");
@@ -124,7 +118,7 @@ private:
 
     session& host_;
     panel_world world_;
-    bool telling_;
+    event_performer steps_;
 };
 
 // What a case is given: its session, for a random case its seed and length,
@@ -140,11 +134,13 @@ struct case_context {
 };
 
 // The leak case's rounds, and the growth per answer that fails it: a block
-// that is never released costs at least its allocator's smallest chunk.
+// never released costs at least its one byte (a sanitizer counts the bytes
+// asked for; the C library its chunks, 32 bytes or more), while the heap of a
+// panel that releases them stays where the warm-up left it.
 constexpr int leak_rounds_of_panels = 20;
 constexpr int leak_warm_up = 200;
 constexpr int leak_answers = 4000;
-constexpr double leak_bytes_per_answer = 4;
+constexpr double leak_bytes_per_answer = 1;
 
 // A failure of the case that is no breach, told to the parent.
 void fail(const case_context& c, const std::string& problem) {
@@ -170,6 +166,7 @@ void tell_what_lacked(const case_context& c, int who) {
     for (const std::string& name : asked.missing_instances)
         tell_parent("note", "the panel asked for the router " + echoed_quoted(name) + ", which " + world);
     for (const std::string& path : asked.missing_layouts) fail(c, "layout not loaded: no file " + path);
+    for (const std::string& absent : asked.absent_panels) fail(c, "layout not loaded: " + absent);
 }
 
 void create_destroy(const case_context& c) {
@@ -188,7 +185,7 @@ void command_requests(const case_context& c) {
 
 void random_events(const case_context& c) {
     case_driver seeded(c.host, c.words, c.seed, true);
-    const int who = c.host.create("");
+    const int who = seeded.start();
     for (int i = 0; i < c.events && c.host.alive(who); ++i) seeded.random_event(who);
 }
 
@@ -206,7 +203,7 @@ void read_counters(const host_setup& setup, behaviour_signature& signature) {
 void explore_run(const case_context& c, const host_setup& setup, behaviour_signature& signature) {
     tape_choices choices(*c.tape);
     case_driver driven(c.host, c.words, choices, true);
-    const int who = c.host.create("");
+    const int who = driven.start();
     std::size_t event = 0;
     read_counters(setup, signature);
     while (!choices.exhausted() && c.host.alive(who)) {
@@ -219,13 +216,14 @@ void explore_run(const case_context& c, const host_setup& setup, behaviour_signa
     read_counters(setup, signature);
 }
 
+// Tells its steps, starts and uses among them, so that a failure leaves a reproducer.
 void many_panels(const case_context& c) {
-    case_driver mixed(c.host, c.words, 99);
+    case_driver mixed(c.host, c.words, 99, true);
     std::vector<int> panels;
-    for (int i = 0; i < 12; ++i) panels.push_back(c.host.create(""));
+    for (int i = 0; i < 12; ++i) panels.push_back(mixed.start());
     for (int i = 0; i < 600; ++i) mixed.random_event(panels[static_cast<std::size_t>(mixed.below(12))]);
     std::shuffle(panels.begin(), panels.end(), std::mt19937(7));
-    for (const int who : panels) c.host.destroy(who);
+    for (const int who : panels) mixed.unload(who);
 }
 
 void one_after_another(const case_context& c) {
@@ -297,7 +295,8 @@ const case_form case_forms[] = {
     {"null-host", "the export with a null host, then every code", null_host},
     {"create-destroy", "one panel made and ended", create_destroy},
     {"every-code", "codes -1, 0, 1 to 8 and 100, with the data the contract allows", every_code},
-    {"command-requests", "code 3 with null, empty, long and dotted texts", command_requests},
+    {"command-requests", "code 3 with null, empty, long and dotted texts, and the names of the dictionary",
+     command_requests},
     {random_family, "seeded random events within the contract", random_events},
     {"many-panels", "twelve panels at once, events mixed among them, ended in shuffled order", many_panels},
     {"one-after-another", "twenty panels made and ended in turn", one_after_another},

@@ -27,6 +27,12 @@ std::uint64_t read_le(const std::string& bytes, std::size_t at, std::size_t widt
 
 bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
+// The NUL-ended name of at most `most` bytes at `at`.
+std::string name_at(const std::string& bytes, std::size_t at, std::size_t most) {
+    const std::string field = bytes.substr(at, std::min(most, bytes.size() - at));
+    return field.substr(0, field.find('\0'));
+}
+
 // The read-only data sections of an ELF file (little-endian, 32 or 64 bits).
 std::vector<byte_span> elf_read_only(const std::string& bytes) {
     std::vector<byte_span> spans;
@@ -48,9 +54,9 @@ std::vector<byte_span> elf_read_only(const std::string& bytes) {
     };
     const std::size_t names = section(names_index, 0x10, 0x18);
     for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t name_at = names + static_cast<std::size_t>(read_le(bytes, table + i * entry, 4));
-        if (name_at >= bytes.size()) continue;
-        const std::string name = bytes.substr(name_at, std::min<std::size_t>(16, bytes.size() - name_at)).c_str();
+        const std::size_t at = names + static_cast<std::size_t>(read_le(bytes, table + i * entry, 4));
+        if (at >= bytes.size()) continue;
+        const std::string name = name_at(bytes, at, 16);
         if (starts_with(name, ".rodata")) spans.push_back(byte_span{section(i, 0x10, 0x18), section(i, 0x14, 0x20)});
     }
     return spans;
@@ -66,7 +72,7 @@ std::vector<byte_span> pe_read_only(const std::string& bytes) {
     const std::size_t table = header + 24 + read_le(bytes, header + 20, 2);
     for (std::size_t i = 0; i < count && table + 40 * (i + 1) <= bytes.size(); ++i) {
         const std::size_t at = table + 40 * i;
-        const std::string name = bytes.substr(at, 8).c_str();
+        const std::string name = name_at(bytes, at, 8);
         if (starts_with(name, ".rdata"))
             spans.push_back(byte_span{static_cast<std::size_t>(read_le(bytes, at + 20, 4)),
                                       static_cast<std::size_t>(read_le(bytes, at + 16, 4))});
@@ -77,6 +83,21 @@ std::vector<byte_span> pe_read_only(const std::string& bytes) {
 bool word_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool word_char(char c) { return word_start(c) || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-'; }
 bool printable(char c) { return (c >= 0x20 && c < 0x7f) || c == '\t'; }
+
+// A word without its trailing digits.
+std::string stem_of(const std::string& word) {
+    std::size_t end = word.size();
+    while (end > 1 && word[end - 1] >= '0' && word[end - 1] <= '9') --end;
+    return word.substr(0, end);
+}
+
+bool command_shaped_word(const std::string& word) {
+    if (word.size() > 16) return false;
+    for (const char c : word) {
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.')) return false;
+    }
+    return true;
+}
 
 // The words of the NUL-ended printable runs of `span`, added to `words` once each.
 void collect_words(const std::string& bytes, byte_span span, std::vector<std::string>& words,
@@ -93,7 +114,7 @@ void collect_words(const std::string& bytes, byte_span span, std::vector<std::st
                 const std::size_t length = stop - w;
                 if (length >= 2 && length <= 32) {
                     std::string word = bytes.substr(w, length);
-                    if (seen.insert(word).second) words.push_back(std::move(word));
+                    if (seen.insert(stem_of(word)).second) words.push_back(std::move(word));
                 }
                 w = stop;
             }
@@ -141,6 +162,11 @@ std::vector<std::string> module_words(const std::string& module_path) {
     std::unordered_set<std::string> seen;
     for (const byte_span& span : spans) collect_words(bytes, span, words, seen);
     return words;
+}
+
+command_dictionary::command_dictionary(std::vector<std::string> module_words) : module_(std::move(module_words)) {
+    for (const std::string& word : module_)
+        if (command_shaped_word(word)) shaped_.push_back(word);
 }
 
 command_dictionary command_dictionary::of_module(const std::string& module_path) {

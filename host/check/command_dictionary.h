@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/layout.h"
@@ -23,7 +24,9 @@ const std::vector<std::string>& sample_texts();
 // in a NUL, from its read-only data (the whole file when its sections cannot
 // be read), cut into words; each word is two to 32 letters, digits, '_',
 // '.' or '-', starting with a letter, kept once, in the order found, at most
-// `most_words`. An unreadable file gives none.
+// `most_words`; of words that differ only in their trailing digits (names a
+// compiler numbers, "data1", "data2" ...) the first alone. An unreadable
+// file gives none.
 std::vector<std::string> module_words(const std::string& module_path);
 
 class command_dictionary {
@@ -31,12 +34,15 @@ public:
     static constexpr std::size_t most_words = 4096;
 
     command_dictionary() = default;
-    explicit command_dictionary(std::vector<std::string> module_words) : module_(std::move(module_words)) {}
+    explicit command_dictionary(std::vector<std::string> module_words);
     // The dictionary of the module at `module_path` (module_words).
     static command_dictionary of_module(const std::string& module_path);
 
     // The module's words.
     const std::vector<std::string>& module_literals() const { return module_; }
+    // Those shaped like a command name: lower-case letters, digits, '_' and
+    // '.', at most 16 characters (the ones drawn most often).
+    const std::vector<std::string>& command_shaped() const { return shaped_; }
     // The command names of the loaded `panels`: each selector's and each
     // button's command up to its first '=', once each, in layout order.
     static std::vector<std::string> layout_commands(const std::vector<panel_layout>& panels);
@@ -46,6 +52,7 @@ public:
 
 private:
     std::vector<std::string> module_;
+    std::vector<std::string> shaped_;
 };
 
 }  // namespace mivo_host_emu

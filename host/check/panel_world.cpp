@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "check/case_result.h"
 #include "formats/scenario_writer.h"
 #include "play/player.h"
 
@@ -109,6 +110,41 @@ void perform_event(session& host, int who, const panel_event& event) {
     case event_kind::record: host.record_notice(who, event.text); break;
     case event_kind::tick: host.timer_tick(who, event.number); break;
     }
+}
+
+bool event_performer::perform(int who, const panel_event& event) {
+    if (!event_runs(host_.view(), who, event)) return false;
+    const std::string line = event_line(event);
+    if (line.empty() && event.kind != event_kind::wait) return false;  // a scenario could not hold it
+    if (!line.empty()) tell(who, line);
+    perform_event(host_, who, event);
+    return true;
+}
+
+int event_performer::start() {
+    const int who = host_.panel_count() + 1;
+    if (who > 1 && telling_) tell_parent("step", "start");
+    told_who_ = who;
+    return host_.create("");
+}
+
+void event_performer::unload(int who) {
+    if (!host_.alive(who)) return;
+    tell(who, "unload");
+    host_.destroy(who);
+}
+
+void event_performer::tell(int who, const std::string& line) {
+    if (!telling_) return;
+    if (who != told_who_) {
+        scenario_writer w;
+        w.use(who);
+        std::string use = w.text();
+        use.pop_back();
+        tell_parent("step", use);
+        told_who_ = who;
+    }
+    tell_parent("step", line);
 }
 
 panel_event panel_world::random_event(const session_view& view, int who) {
@@ -258,11 +294,21 @@ panel_event panel_world::record() {
 }
 
 std::string panel_world::some_name(const session_view& view, int who) {
-    // A third of the names from the layout, when it has commands, the rest from the whole dictionary.
+    // A third of the names from the layout, when it has commands; the rest
+    // from the module's words, those shaped like a command most often, or
+    // from the samples.
     const std::vector<std::string> layout = command_dictionary::layout_commands(view.panels(who));
     if (!layout.empty() && below(3) == 0) return one_of(layout);
-    const std::vector<std::string>& module = words_.module_literals();
-    if (!module.empty() && below(2) == 0) return one_of(module);
+    switch (below(4)) {
+    case 0:
+    case 1:
+        if (!words_.command_shaped().empty()) return one_of_front(words_.command_shaped());
+        break;
+    case 2:
+        if (!words_.module_literals().empty()) return one_of_front(words_.module_literals());
+        break;
+    default: break;
+    }
     return one_of(sample_texts());
 }
 

@@ -94,10 +94,41 @@ private:
     const typename List::value_type& one_of(const List& list) {
         return list[static_cast<std::size_t>(below(static_cast<int>(list.size())))];
     }
+    // One of `list`, the earlier ones more often (about as 1 / position):
+    // a module's own literals come before those of the runtime linked in.
+    const std::string& one_of_front(const std::vector<std::string>& list) {
+        return list[static_cast<std::size_t>(below(1 + below(static_cast<int>(list.size()))))];
+    }
 
     const command_dictionary& words_;
     std::unique_ptr<choice_source> own_;  // the seeded generator, when no source was given
     choice_source& choices_;
+};
+
+// Performs events on one session for a case, each told to the case's parent
+// as a scenario line before it is performed (so that a crash still leaves
+// it), when telling: the one place a drawn event becomes a step. An event
+// play would not run is not performed (nor told). Panel objects are made in
+// order, so that panel object N is the scenario's Nth `start`; a step for
+// another panel object than the last told is told after a `use N`.
+class event_performer {
+public:
+    event_performer(session& host, bool telling) : host_(host), telling_(telling) {}
+
+    // Performs `event` on panel object `who`; false when play would not run it.
+    bool perform(int who, const panel_event& event);
+    // Makes a panel object, told as a `start` but for the first (a
+    // reproducer begins with one); returns its number.
+    int start();
+    // Ends panel object `who`, told as an `unload`.
+    void unload(int who);
+
+private:
+    void tell(int who, const std::string& line);
+
+    session& host_;
+    bool telling_;
+    int told_who_ = 1;  // the panel object the steps told so far drive
 };
 
 // A text of `length` letters.

@@ -47,6 +47,11 @@ json case_json(const checked_case& c) {
     for (const breach_count& each : c.result.breaches)
         breaches.push_back(json{{"message", json_text(each.message)}, {"count", each.count}});
     out["breaches"] = breaches;
+    if (!c.result.notes.empty()) {
+        json notes = json::array();
+        for (const std::string& note : c.result.notes) notes.push_back(json_text(note));
+        out["notes"] = notes;
+    }
     if (!c.trace.empty()) out["trace"] = json_text(c.trace);
     if (!c.repro.path.empty()) out["reproducer"] = reproducer_json(c.repro);
     if (c.explored.ran) out["exploration"] = exploration_json(c.explored);

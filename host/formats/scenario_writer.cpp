@@ -90,6 +90,8 @@ void scenario_writer::record(const std::string& text) { step("record " + word(te
 
 void scenario_writer::tick(std::int32_t id) { step("tick " + std::to_string(id)); }
 
+void scenario_writer::use(std::int32_t n) { step("use " + std::to_string(n)); }
+
 void scenario_writer::wait(std::int64_t milliseconds) {
     if (milliseconds <= 0) return;
     at(now_ + milliseconds);

@@ -35,6 +35,8 @@ public:
     void record(const std::string& text);
     // A timer tick delivered directly.
     void tick(std::int32_t id);
+    // The steps after it drive the panel object of the scenario's Nth start.
+    void use(std::int32_t n);
     // Virtual time running on by `milliseconds` here, written at once (a
     // "wait" at the end of a scenario is written too).
     void wait(std::int64_t milliseconds);

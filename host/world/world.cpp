@@ -129,6 +129,7 @@ host_reply world::panel_load(int who, const read_command& c) {
     }
     const auto found = std::find_if(panels.begin(), panels.end(), [&](const panel_layout& p) { return p.id == id; });
     if (found == panels.end()) {
+        remember(space(who).asked.absent_panels, path + " has no panel " + echoed_quoted(id));
         note(who, [&] { return "layout " + path + " has no panel '" + id + "'"; });
         return host_reply{};
     }

@@ -39,9 +39,9 @@ struct timer_entry {
 // What a panel object asked of the world since it was made, kept for the
 // battery's drivers and its notes on what the world lacked: every range it
 // watched ("RR") or polled ("RP"), every timer it started ("ET"), every
-// instance the registry could not answer ("SD") and every layout file "PS"
-// did not find. Each list holds distinct entries, at most `most` of them, so
-// a panel asking in a loop does not grow it.
+// instance the registry could not answer ("SD"), every layout file "PS"
+// did not find and every panel a layout file it read did not have. Each list holds distinct entries, at most `most` of
+// them, so a panel asking in a loop does not grow it.
 struct panel_asked {
     static constexpr std::size_t most = 64;
     std::vector<watch_range> watched;
@@ -49,6 +49,7 @@ struct panel_asked {
     std::vector<std::int32_t> timers;
     std::vector<std::string> missing_instances;
     std::vector<std::string> missing_layouts;  // the paths looked for
+    std::vector<std::string> absent_panels;    // "PATH has no panel 'ID'"
 };
 
 // What the host keeps for one panel object.

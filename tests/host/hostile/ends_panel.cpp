@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "../crash_now.h"
 #include "mivo_client_callback.h"
 #include "mivo_events.h"
 #include "../module_talk.h"
@@ -102,8 +103,7 @@ public:
 
     ~ends_panel() override {
 #if HOSTILE_FAULT == HOSTILE_DESTRUCTOR_HANG
-        for (volatile int spin = 0; spin >= 0; spin = spin < 1000 ? spin + 1 : 0) {
-        }
+        hang_now();
 #elif HOSTILE_FAULT == HOSTILE_FLOOD
         std::abort();
 #endif

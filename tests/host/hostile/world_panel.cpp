@@ -124,8 +124,7 @@ private:
     void on_tick(std::int32_t id) {
         if (id != poll_timer) return;
 #if HOSTILE_FAULT == HOSTILE_TIMER_HANG
-        for (volatile int spin = 0; spin >= 0; spin = spin < 1000 ? spin + 1 : 0) {
-        }
+        hang_now();
 #endif
         send(range_command("RP"));
     }
