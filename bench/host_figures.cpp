@@ -158,13 +158,17 @@ int main(int argc, char** argv) {
         std::printf("  %-28s %10.2f %12s %12.1f%s\n", (std::to_string(panels) + " start lines").c_str(), f.seconds, "",
                     static_cast<double>(f.peak_kb) / 1024.0, f.ok ? "" : "  FAILED");
     }
-    if (argc > 7 && std::strcmp(argv[4], "--explore") == 0) {
+    int explore_at = 0;  // the place of --explore among the arguments
+    for (int i = 3; i + 3 < argc; ++i) {
+        if (std::strcmp(argv[i], "--explore") == 0) explore_at = i;
+    }
+    if (explore_at > 0) {
         std::printf("\nhost emulator: mivo_host check --explore=60, the studio panel's fault behind a sequence\n");
         std::printf("  %-28s %10s %12s\n", "module", "seconds", "runs");
         const char* const names[] = {"with hit counters", "behaviour alone"};
         for (int i = 0; i < 2; ++i) {
             found_figures f;
-            const bool found = explore_figure(host, argv[5 + i], argv[7], folder, f);
+            const bool found = explore_figure(host, argv[explore_at + 1 + i], argv[explore_at + 3], folder, f);
             const char* note = found ? "" : "  (a seed of three did not find it within 60 s)";
             if (f.runs == 0) std::printf("  %-28s %10s %12s%s\n", names[i], "-", "-", note);
             else std::printf("  %-28s %10.2f %12ld%s\n", names[i], f.seconds, f.runs, note);
