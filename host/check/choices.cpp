@@ -63,7 +63,7 @@ bool read_tape_text(const std::string& text, choice_tape& tape) {
         const char* at = line.c_str();
         for (std::uint32_t& value : row) {
             char* after = nullptr;
-            const unsigned long read = std::strtoul(at, &after, 16);
+            const unsigned long long read = std::strtoull(at, &after, 16);
             if (after == at || read > 0xffffffffull) return false;
             value = static_cast<std::uint32_t>(read);
             at = after;
