@@ -113,6 +113,10 @@ bool chosen_cases(const battery_options& options, std::vector<battery_case>& cas
     }
     for (const std::string& name : options.cases) {
         battery_case found;
+        if (name == explore_case_name && options.explore_seconds == 0) {
+            error = "the case 'explore' runs only with --explore=SECONDS";
+            return false;
+        }
         if (!find_case(name, options, found)) {
             error = "no case '" + name + "' (mivo_host check --list shows the cases)";
             return false;
