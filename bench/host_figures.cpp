@@ -1,6 +1,10 @@
 // The host emulator's own figures for `make bench`: `mivo_host play` run as a
 // child process on scenarios written at run time (never stored), each timed
-// on the wall clock and measured for its peak resident memory.
+// on the wall clock and measured for its peak resident memory. It prints
+// rows of the bench's table (bench/table_row.h) to standard output, which
+// mivo_bench then prints as the table's last part (--host-figures FILE); a
+// figure held to a target says so in its note, "MISS (...)" counting as a
+// missed target of the table.
 //
 //   mivo_host_figures MIVO_HOST MODULE [--quick] [--explore STUDIO_EXPLORE STUDIO_PLAIN ROUTER]
 //
@@ -23,6 +27,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "table_row.h"
 
 namespace {
 
@@ -126,7 +132,9 @@ std::string scratch_folder() {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: mivo_host_figures MIVO_HOST MODULE [--quick]\n");
+        std::fprintf(stderr,
+                     "usage: mivo_host_figures MIVO_HOST MODULE [--quick] [--explore STUDIO_EXPLORE STUDIO_PLAIN "
+                     "ROUTER]\n");
         return 2;
     }
     const std::string host = argv[1], module = argv[2];
@@ -135,8 +143,9 @@ int main(int argc, char** argv) {
     if (folder.empty()) return 1;
     bool failed = false;
 
-    std::printf("\nhost emulator: mivo_host play --trace=none\n");
-    std::printf("  %-28s %10s %12s %12s\n", "scenario", "seconds", "us per step", "peak MB");
+    using bench_table::number;
+    using bench_table::print_row;
+    print_row("host emulator", "figure", {"seconds", "us per step", "peak MB"}, "mivo_host play --trace=none");
     std::vector<long> lengths = {10000, 100000};
     if (!quick) lengths.push_back(1000000);
     for (const long steps : lengths) {
@@ -145,9 +154,10 @@ int main(int argc, char** argv) {
         const run_figures f = play(host, module, path);
         std::remove(path.c_str());
         failed = failed || !f.ok;
-        std::printf("  %-28s %10.2f %12.2f %12.1f%s\n", (std::to_string(steps) + " pick-and-wait steps").c_str(),
-                    f.seconds, f.seconds * 1e6 / static_cast<double>(steps), static_cast<double>(f.peak_kb) / 1024.0,
-                    f.ok ? "" : "  FAILED");
+        print_row(std::to_string(steps) + " pick-and-wait steps", "wall clock",
+                  {number(f.seconds, 2), number(f.seconds * 1e6 / static_cast<double>(steps), 2),
+                   number(static_cast<double>(f.peak_kb) / 1024.0, 1)},
+                  f.ok ? "" : "MISS (the run failed)");
     }
     for (const long panels : {1000L, 8000L}) {
         const std::string path = folder + "/starts.scenario";
@@ -155,23 +165,24 @@ int main(int argc, char** argv) {
         const run_figures f = play(host, module, path);
         std::remove(path.c_str());
         failed = failed || !f.ok;
-        std::printf("  %-28s %10.2f %12s %12.1f%s\n", (std::to_string(panels) + " start lines").c_str(), f.seconds, "",
-                    static_cast<double>(f.peak_kb) / 1024.0, f.ok ? "" : "  FAILED");
+        print_row(std::to_string(panels) + " start lines", "wall clock",
+                  {number(f.seconds, 2), "", number(static_cast<double>(f.peak_kb) / 1024.0, 1)},
+                  f.ok ? "" : "MISS (the run failed)");
     }
     int explore_at = 0;  // the place of --explore among the arguments
     for (int i = 3; i + 3 < argc; ++i) {
         if (std::strcmp(argv[i], "--explore") == 0) explore_at = i;
     }
     if (explore_at > 0) {
-        std::printf("\nhost emulator: mivo_host check --explore=60, the studio panel's fault behind a sequence\n");
-        std::printf("  %-28s %10s %12s\n", "module", "seconds", "runs");
-        const char* const names[] = {"with hit counters", "behaviour alone"};
+        print_row("check --explore=60", "figure", {"seconds", "runs"},
+                  "the studio panel's fault behind a sequence, median of seeds 1 to 3");
+        const char* const names[] = {"explore, hit counters", "explore, behaviour alone"};
         for (int i = 0; i < 2; ++i) {
             found_figures f;
             const bool found = explore_figure(host, argv[explore_at + 1 + i], argv[explore_at + 3], folder, f);
-            const char* note = found ? "" : "  (a seed of three did not find it within 60 s)";
-            if (f.runs == 0) std::printf("  %-28s %10s %12s%s\n", names[i], "-", "-", note);
-            else std::printf("  %-28s %10.2f %12ld%s\n", names[i], f.seconds, f.runs, note);
+            print_row(names[i], "time to find",
+                      {f.runs > 0 ? number(f.seconds, 1) : "-", f.runs > 0 ? std::to_string(f.runs) : "-"},
+                      found ? "" : "a seed of three did not find it within 60 s");
         }
         std::system(("rm -rf '" + folder + "/found'").c_str());
     }

@@ -5,11 +5,19 @@
 #     A panel module <name>.so natively, <name>.dll on Windows, with the link
 #     rules of mivo::panel (the export shown alone, the runtime linked in), and
 #     its layout copied beside it, where mivo_host looks for it; on Windows
-#     the string library's DLL too, which the module imports. EXPLORE builds
-#     it natively for `mivo_host check --explore`: its own sources compiled
-#     with -fsanitize-coverage=trace-pc and the counter piece mivo::explore
-#     linked in, so the host reads which branches of its code a run took (on
-#     Windows EXPLORE changes nothing: exploration goes by behaviour alone).
+#     the string library's DLL too, which the module imports. Without a build
+#     type, and in RelWithDebInfo, the module is compiled with the shipped
+#     flags (mivo_shipped_flags); Debug, Release and MinSizeRel keep CMake's.
+#     EXPLORE builds it natively for `mivo_host check --explore`: its own
+#     sources compiled with -fsanitize-coverage=trace-pc and the counter piece
+#     mivo::explore linked in, so the host reads which branches of its code a
+#     run took (on Windows EXPLORE changes nothing: exploration goes by
+#     behaviour alone).
+#
+#   mivo_shipped_flags(<out>)
+#     The compiler flags of a shipped module, as a list in <out>: the flags
+#     the SDK's own libraries and Tavrin are built with, and those mivo_add_panel
+#     gives a user's panel.
 #
 #   mivo_add_scenario_test(<name> PANEL <target> SCENARIO <file> [ROUTER <file>] [ARGS <arguments...>])
 #     A ctest test that plays the scenario with mivo_host against the panel:
@@ -31,6 +39,12 @@
 # CMAKE_CROSSCOMPILING_EMULATOR (wine with the SDK's toolchain file).
 include_guard(GLOBAL)
 
+# Optimised for speed with the debug information kept: -O3 runs the module's
+# events in fewer instructions than -O2 (`make bench` measured both).
+function(mivo_shipped_flags out)
+  set(${out} -O3 -g PARENT_SCOPE)
+endfunction()
+
 function(mivo_add_panel name)
   cmake_parse_arguments(PARSE_ARGV 1 P "EXPLORE" "LAYOUT" "SOURCES")
   if(NOT P_SOURCES)
@@ -41,6 +55,9 @@ function(mivo_add_panel name)
   endif()
   add_library(${name} MODULE ${P_SOURCES})
   target_link_libraries(${name} PRIVATE mivo::panel)
+  # Last on the command line, so these flags win over the build type's.
+  mivo_shipped_flags(shipped)
+  target_compile_options(${name} PRIVATE "$<$<OR:$<CONFIG:RelWithDebInfo>,$<STREQUAL:$<CONFIG>,>>:${shipped}>")
   # Hosts load the module by its plain name.
   set_target_properties(${name} PROPERTIES PREFIX "")
   if(P_EXPLORE AND NOT WIN32)

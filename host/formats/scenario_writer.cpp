@@ -27,7 +27,18 @@ std::string scenario_writer::word(const std::string& text) {
     return quote + text + quote;
 }
 
-void scenario_writer::line(const std::string& text) { lines_.push_back(text); }
+void scenario_writer::line(const std::string& text) {
+    ++lines_written_;
+    if (output_) return output_(text);
+    lines_.push_back(text);
+}
+
+scenario_writer scenario_writer::continued() const {
+    scenario_writer copy;
+    copy.written_until_ = written_until_;
+    copy.now_ = now_;
+    return copy;
+}
 
 void scenario_writer::comment(const std::string& text) {
     std::size_t from = 0;

@@ -1,7 +1,7 @@
 // A hostile module written straight against the interface: a panel that
 // loads panel "1" from Tavrin.mivo_ui and, on a button event, ends the
 // process in one way (HOSTILE_FAULT), or floods its output, or hangs in its
-// destructor. The host must report each as the module's failure.
+// destructor or in the event. The host must report each as the module's failure.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +28,7 @@
 #define HOSTILE_FLOOD \
     7  // 20 MB on each of standard output and error per button event, 3 times; aborts in its destructor
 #define HOSTILE_DESTRUCTOR_HANG 8  // never returns from its destructor
+#define HOSTILE_BUTTON_HANG 9      // never returns from a button event
 
 namespace {
 
@@ -91,6 +92,9 @@ void on_button() {
     fork_once();
 #elif HOSTILE_FAULT == HOSTILE_FLOOD
     flood();
+#elif HOSTILE_FAULT == HOSTILE_BUTTON_HANG
+    for (volatile int spin = 0; spin >= 0; spin = spin < 1000 ? spin + 1 : 0) {
+    }
 #endif
 }
 
