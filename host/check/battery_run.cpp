@@ -8,6 +8,7 @@
 
 #include "check/battery.h"
 #include "check/case_child.h"
+#include "check/explorer.h"
 #include "check/report.h"
 #include "check/reproducer.h"
 #include "formats/text_file.h"
@@ -59,6 +60,27 @@ void print_indented(std::FILE* out, const std::string& text) {
 
 std::string times(int count) { return count == 1 ? "once" : std::to_string(count) + " times"; }
 
+void print_reproducer(std::FILE* out, const reproducer& repro) {
+    if (!repro.error.empty()) std::fprintf(out, "%s%s\n", indent, repro.error.c_str());
+    if (repro.path.empty()) return;
+    std::fprintf(out, "%sreproducer: %s (%zu of %zu step%s%s)\n", indent, repro.path.c_str(), repro.steps, repro.of,
+                 plural(static_cast<long long>(repro.of)),
+                 repro.reproduces ? "" : "; its replay did not fail the same way");
+}
+
+// The exploration's summary, then each failure it found after the first
+// (the first is the case's own result).
+void print_exploration(std::FILE* out, const exploration& explored) {
+    std::fprintf(out, "%s%s\n", indent, exploration_summary(explored).c_str());
+    for (std::size_t i = 1; i < explored.failures.size(); ++i) {
+        const explored_failure& each = explored.failures[i];
+        std::fprintf(out, "%salso %s: %s\n", indent, result_word(each.result.status), found_detail(each).c_str());
+        for (const breach_count& breach : each.result.breaches)
+            std::fprintf(out, "%s%s: %s\n", indent, times(breach.count).c_str(), breach.message.c_str());
+        print_reproducer(out, each.repro);
+    }
+}
+
 void print_case(std::FILE* out, const checked_case& c, const battery_options& options) {
     const case_result& r = c.result;
     const bool passed = r.status == case_status::ok;
@@ -67,12 +89,8 @@ void print_case(std::FILE* out, const checked_case& c, const battery_options& op
                  r.detail.c_str());
     for (const breach_count& each : r.breaches)
         std::fprintf(out, "%s%s: %s\n", indent, times(each.count).c_str(), each.message.c_str());
-    if (!c.repro.error.empty()) std::fprintf(out, "%s%s\n", indent, c.repro.error.c_str());
-    if (!c.repro.path.empty()) {
-        std::fprintf(out, "%sreproducer: %s (%zu of %zu step%s%s)\n", indent, c.repro.path.c_str(), c.repro.steps,
-                     c.repro.of, plural(static_cast<long long>(c.repro.of)),
-                     c.repro.reproduces ? "" : "; its replay did not fail the same way");
-    }
+    print_reproducer(out, c.repro);
+    if (c.explored.ran) print_exploration(out, c.explored);
     if (!passed || options.verbose) print_indented(out, r.output);
     std::fflush(out);
 }
@@ -95,6 +113,10 @@ bool chosen_cases(const battery_options& options, std::vector<battery_case>& cas
     }
     for (const std::string& name : options.cases) {
         battery_case found;
+        if (name == explore_case_name && options.explore_seconds == 0) {
+            error = "the case 'explore' runs only with --explore=SECONDS";
+            return false;
+        }
         if (!find_case(name, options, found)) {
             error = "no case '" + name + "' (mivo_host check --list shows the cases)";
             return false;
@@ -106,10 +128,28 @@ bool chosen_cases(const battery_options& options, std::vector<battery_case>& cas
     return true;
 }
 
-checked_case run_one(const battery_case& which, const battery_options& options, live_line& live) {
+// The case "explore": its first failure is the case's result.
+checked_case run_exploration(const battery_case& which, const battery_options& options, live_line& live) {
     const auto started = std::chrono::steady_clock::now();
-    const case_outcome outcome = run_case_in_child(case_request{which.name, ""}, options);
-    checked_case c{which, read_case_output(outcome, options.timeout_ms), "", reproducer{}};
+    checked_case c{which, case_result{}, "", reproducer{}, exploration{}};
+    c.explored = explore(options, [&live](const std::string& text) { live.show(text); });
+    if (!c.explored.failures.empty()) {
+        const explored_failure& first = c.explored.failures.front();
+        c.result = first.result;
+        c.result.detail = found_detail(first);
+        c.repro = first.repro;
+    }
+    c.result.output.clear();
+    if (!c.explored.failures.empty()) c.result.output = c.explored.failures.front().result.output;
+    c.result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return c;
+}
+
+checked_case run_one(const battery_case& which, const battery_options& options, live_line& live) {
+    if (which.name == explore_case_name) return run_exploration(which, options, live);
+    const auto started = std::chrono::steady_clock::now();
+    const case_outcome outcome = run_case_in_child(case_request{which.name, "", ""}, options);
+    checked_case c{which, read_case_output(outcome, options.timeout_ms), "", reproducer{}, exploration{}};
     c.result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (!options.trace_dir.empty()) c.trace = trace_path(options.trace_dir, which.name);
     const bool module_failed =

@@ -5,7 +5,10 @@
 #include <atomic>
 #include <new>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "check/behaviour.h"
 
 #if !defined(_WIN32)
 #include <sys/mman.h>
@@ -65,6 +68,8 @@ void take_marker(case_result& result, const std::string& line, std::size_t at, t
     else if (kind == "note") result.notes.push_back(text);
     else if (kind == "hung") result.doing = text;
     else if (kind == "end") markers.end = text;
+    else if (kind == "behaviours") read_behaviours(text, result.behaviours, result.behaviour_events);
+    else if (kind == "branches") result.branches = std::strtoul(text.c_str(), nullptr, 10);
     else if (kind == "crash") {
         markers.crash =
             text.compare(0, crash_prefix.size(), crash_prefix) == 0 ? text.substr(crash_prefix.size()) : text;

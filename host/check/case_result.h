@@ -8,6 +8,7 @@
 #define MIVO_HOST_CASE_RESULT_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,22 +27,26 @@ struct breach_count {
 
 struct case_result {
     case_status status = case_status::ok;
-    std::vector<breach_count> breaches;   // distinct, in the order first found
-    std::string detail;                   // one line: why the case did not pass (empty when it did)
-    std::string doing;                    // what the host was doing when it crashed or hung
-    std::vector<std::string> steps;       // a random case: a scenario line for each event performed
-    std::size_t steps_before_breach = 0;  // steps performed before the first breach was found
-    std::vector<std::string> notes;       // what the world lacked for the panel, and what the case could not measure
-    std::string output;                   // everything else the child wrote
+    std::vector<breach_count> breaches;     // distinct, in the order first found
+    std::string detail;                     // one line: why the case did not pass (empty when it did)
+    std::string doing;                      // what the host was doing when it crashed or hung
+    std::vector<std::string> steps;         // a random case: a scenario line for each event performed
+    std::size_t steps_before_breach = 0;    // steps performed before the first breach was found
+    std::vector<std::string> notes;         // what the world lacked for the panel, and what the case could not measure
+    std::vector<std::uint64_t> behaviours;  // an exploration run: what it did (check/behaviour.h)
+    std::vector<std::size_t> behaviour_events;  // the event during which each was first seen
+    std::size_t branches = 0;                   // of them, branches of the module's code (0: no counters)
+    std::string output;                         // everything else the child wrote
     double seconds = 0;
 };
 
 // What the child tells its parent: `kind` is "breach", "step" (a scenario
 // line, told before the step is performed), "problem" (a failure that is
-// no breach) or "note" (a line for the user that fails nothing: what the
-// world lacked). One line on standard output, flushed; or, in a child made
-// by a fork that was given a told log, one line into that log, which lives
-// in memory shared with the parent and so outlasts any end of the child.
+// no breach), "note" (a line for the user that fails nothing: what the
+// world lacked), "behaviours" or "branches" (what an exploration run did).
+// One line on standard output, flushed; or, in a child made by a fork that
+// was given a told log, one line into that log, which lives in memory shared
+// with the parent and so outlasts any end of the child.
 void tell_parent(const char* kind, const std::string& text);
 
 // The lines a forked child tells, in memory shared with its parent: made by

@@ -12,6 +12,29 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
+json reproducer_json(const reproducer& repro) {
+    return json{{"path", json_text(repro.path)},
+                {"steps", repro.steps},
+                {"of", repro.of},
+                {"reproduces", repro.reproduces}};
+}
+
+// What the case "explore" did, and every failure it found (the first is the case's own).
+json exploration_json(const exploration& explored) {
+    json failures = json::array();
+    for (const explored_failure& each : explored.failures) {
+        json one{{"status", status_name(each.result.status)},
+                 {"detail", json_text(each.result.detail)},
+                 {"run", each.run},
+                 {"after", each.after}};
+        if (!each.repro.path.empty()) one["reproducer"] = reproducer_json(each.repro);
+        failures.push_back(one);
+    }
+    return json{{"runs", explored.runs},         {"seconds", explored.seconds},
+                {"kept", explored.kept},         {"behaviours", explored.behaviours},
+                {"branches", explored.branches}, {"failures", failures}};
+}
+
 json case_json(const checked_case& c) {
     json out;
     out["name"] = json_text(c.which.name);
@@ -30,12 +53,8 @@ json case_json(const checked_case& c) {
         out["notes"] = notes;
     }
     if (!c.trace.empty()) out["trace"] = json_text(c.trace);
-    if (!c.repro.path.empty()) {
-        out["reproducer"] = json{{"path", json_text(c.repro.path)},
-                                 {"steps", c.repro.steps},
-                                 {"of", c.repro.of},
-                                 {"reproduces", c.repro.reproduces}};
-    }
+    if (!c.repro.path.empty()) out["reproducer"] = reproducer_json(c.repro);
+    if (c.explored.ran) out["exploration"] = exploration_json(c.explored);
     return out;
 }
 

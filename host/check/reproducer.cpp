@@ -30,28 +30,6 @@ std::string crash_kind(const std::string& detail) {
     return detail.substr(0, std::min(detail.find(" during "), detail.find(" (step ")));
 }
 
-// A message with its quoted texts and its numbers masked: the kind of
-// breach or problem it tells, whatever texts and values it names. A quote
-// opens only at the start of a word, so that "host's" is no quote.
-std::string masked(const std::string& message) {
-    std::string out;
-    for (std::size_t at = 0; at < message.size(); ++at) {
-        const char c = message[at];
-        const bool word_start = at == 0 || message[at - 1] == ' ' || message[at - 1] == '(';
-        const std::size_t close = (c == '"' || c == '\'') && word_start ? message.find(c, at + 1) : std::string::npos;
-        if (close != std::string::npos) {
-            out += c;
-            out += c;
-            at = close;
-        } else if (c >= '0' && c <= '9') {
-            if (out.empty() || out.back() != '#') out += '#';
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 // The scenario: comments, the panel's start, then the steps as the case's
 // child wrote them.
 std::string scenario_text(const std::vector<std::string>& comments, const step_list& steps) {
@@ -102,7 +80,7 @@ public:
     bool fails(const step_list& steps) {
         ++trials_;
         if (!write_whole_file(trial_path_, scenario_text({}, steps))) return false;
-        const case_outcome outcome = run_case_in_child(case_request{"replay", trial_path_}, options_);
+        const case_outcome outcome = run_case_in_child(case_request{"replay", trial_path_, ""}, options_);
         return same_failure(failed_, read_case_output(outcome, options_.timeout_ms));
     }
 
@@ -131,14 +109,33 @@ private:
 
 }  // namespace
 
+std::string breach_kind(const std::string& message) {
+    std::string out;
+    for (std::size_t at = 0; at < message.size(); ++at) {
+        const char c = message[at];
+        const bool word_start = at == 0 || message[at - 1] == ' ' || message[at - 1] == '(';
+        const std::size_t close = (c == '"' || c == '\'') && word_start ? message.find(c, at + 1) : std::string::npos;
+        if (close != std::string::npos) {
+            out += c;
+            out += c;
+            at = close;
+        } else if (c >= '0' && c <= '9') {
+            if (out.empty() || out.back() != '#') out += '#';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 bool same_failure(const case_result& original, const case_result& replay) {
     if (replay.status != original.status) return false;
     switch (original.status) {
     case case_status::failed: {
-        if (original.breaches.empty()) return masked(replay.detail) == masked(original.detail);
-        const std::string kind = masked(original.breaches.front().message);
+        if (original.breaches.empty()) return breach_kind(replay.detail) == breach_kind(original.detail);
+        const std::string kind = breach_kind(original.breaches.front().message);
         for (const breach_count& each : replay.breaches) {
-            if (masked(each.message) == kind) return true;
+            if (breach_kind(each.message) == kind) return true;
         }
         return false;
     }

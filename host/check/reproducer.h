@@ -29,6 +29,11 @@ struct reproducer {
 constexpr int most_shrink_trials = 200;
 constexpr int most_shrink_seconds = 60;
 
+// A message with its quoted texts and its numbers masked: the kind of
+// breach or problem it tells, whatever texts and values it names. A quote
+// opens only at the start of a word, so that "host's" is no quote.
+std::string breach_kind(const std::string& message);
+
 // Whether a replay failed the same way as the case: the same kind of
 // failure, never the same place text. The same status and, for a failure,
 // the case's first breach (or its problem) with quoted texts and numbers
