@@ -1,10 +1,15 @@
 // The battery's own side: runs the chosen cases, each in a child process,
-// prints each result as it ends, leaves reproducers of failed random cases
-// and writes the report.
+// several at once, prints each result in the cases' order, leaves
+// reproducers of failed random cases and writes the reports.
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "check/battery.h"
 #include "check/case_child.h"
@@ -45,35 +50,12 @@ const char* result_word(case_status status) {
     }
 }
 
-const char* const indent = "           ";
-
-void print_indented(std::FILE* out, const std::string& text) {
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::fprintf(out, "%s%s\n", indent, text.substr(start, end - start).c_str());
-        start = end + 1;
-    }
-}
-
-std::string times(int count) { return count == 1 ? "once" : std::to_string(count) + " times"; }
-
 void print_case(std::FILE* out, const checked_case& c, const battery_options& options) {
-    const case_result& r = c.result;
-    const bool passed = r.status == case_status::ok;
+    const bool passed = c.result.status == case_status::ok;
     if (passed && options.only_failed) return;
-    std::fprintf(out, "  %-8s %s%s%s\n", result_word(r.status), c.which.name.c_str(), r.detail.empty() ? "" : ": ",
-                 r.detail.c_str());
-    for (const breach_count& each : r.breaches)
-        std::fprintf(out, "%s%s: %s\n", indent, times(each.count).c_str(), each.message.c_str());
-    if (!c.repro.error.empty()) std::fprintf(out, "%s%s\n", indent, c.repro.error.c_str());
-    if (!c.repro.path.empty()) {
-        std::fprintf(out, "%sreproducer: %s (%zu of %zu step%s%s)\n", indent, c.repro.path.c_str(), c.repro.steps,
-                     c.repro.of, plural(static_cast<long long>(c.repro.of)),
-                     c.repro.reproduces ? "" : "; its replay did not fail the same way");
-    }
-    if (!passed || options.verbose) print_indented(out, r.output);
+    const std::string headline = c.result.detail.empty() ? "" : ": " + c.result.detail;
+    std::fprintf(out, "  %-8s %s%s\n", result_word(c.result.status), c.which.name.c_str(), headline.c_str());
+    std::fputs(case_lines(c, options, !passed || options.verbose).c_str(), out);
     std::fflush(out);
 }
 
@@ -96,20 +78,144 @@ bool chosen_cases(const battery_options& options, std::vector<battery_case>& cas
     return true;
 }
 
-checked_case run_one(const battery_case& which, const battery_options& options, live_line& live) {
+double seconds_since(std::chrono::steady_clock::time_point started) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+// Runs a case in its child and, when a random case failed, writes its
+// reproducer; `shrinking` is called before that. Its seconds count both.
+checked_case run_one(const battery_case& which, const battery_options& options,
+                     const std::function<void()>& shrinking) {
     const auto started = std::chrono::steady_clock::now();
     const case_outcome outcome = run_case_in_child(case_request{which.name, ""}, options);
     checked_case c{which, read_case_output(outcome, options.timeout_ms), "", reproducer{}};
-    c.result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (!options.trace_dir.empty()) c.trace = trace_path(options.trace_dir, which.name);
     const bool module_failed =
         !c.result.breaches.empty() || c.result.status == case_status::crashed || c.result.status == case_status::hung;
     if (which.seed > 0 && module_failed) {
-        live.show("shrinking a reproducer of " + which.name);
+        shrinking();
         c.repro = write_reproducer(which, c.result, options);
     }
+    c.result.seconds = seconds_since(started);
     return c;
 }
+
+// Runs the cases in child processes, `jobs` at once, on worker threads made
+// before the first child (so no thread is made while another forks). The
+// caller hands out cases in order and takes the results in order; a case
+// waits for a gate before it (a "load" that must pass) to end. Owns the
+// workers and the state they share.
+class case_runner {
+public:
+    case_runner(const std::vector<battery_case>& cases, const battery_options& options)
+        : cases_(cases), options_(options), slots_(cases.size()) {
+        const int jobs = std::max(1, std::min<int>(options.jobs, static_cast<int>(cases.size())));
+        for (int i = 0; i < jobs; ++i) workers_.emplace_back([this] { work(); });
+    }
+    ~case_runner() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            closing_ = true;
+            queue_.clear();
+        }
+        handed_.notify_all();
+        for (std::thread& each : workers_) each.join();
+    }
+    case_runner(const case_runner&) = delete;
+    case_runner& operator=(const case_runner&) = delete;
+
+    // Hands out what may start now; shows on `live` what runs; waits until
+    // case `index` has ended and returns it.
+    checked_case take(std::size_t index, live_line& live) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            hand_out();
+            if (slots_[index].now == slot::state::done) break;
+            live.show(running_text());
+            changed_.wait(lock);
+        }
+        live.clear();
+        return std::move(slots_[index].result);
+    }
+    // No case after `index` starts from now on (those running end as they do).
+    void stop_after(std::size_t index) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        last_ = std::min(last_, index + 1);
+    }
+
+private:
+    struct slot {
+        enum class state { waiting, running, done } now = state::waiting;
+        std::string live;  // what the live line says of it while it runs
+        checked_case result;
+    };
+
+    // A case that must pass before those after it start: nothing else can run without it.
+    bool gate(std::size_t index) const { return cases_[index].name == "load"; }
+
+    // Starts the next cases while a worker is free (under the lock).
+    void hand_out() {
+        while (next_ < std::min(last_, cases_.size()) && running_ < workers_.size()) {
+            if (next_ > 0 && gate(next_ - 1) && slots_[next_ - 1].now != slot::state::done) return;
+            slot& s = slots_[next_];
+            s.now = slot::state::running;
+            s.live =
+                cases_[next_].name + " (" + std::to_string(next_ + 1) + " of " + std::to_string(cases_.size()) + ")";
+            queue_.push_back(next_++);
+            ++running_;
+            handed_.notify_one();
+            if (gate(next_ - 1)) return;
+        }
+    }
+
+    // The live line: the first case running, and how many more run beside it.
+    std::string running_text() const {
+        std::string first;
+        std::size_t others = 0;
+        for (const slot& s : slots_) {
+            if (s.now != slot::state::running) continue;
+            if (first.empty()) first = s.live;
+            else ++others;
+        }
+        return others == 0 ? first : first + " and " + std::to_string(others) + " more";
+    }
+
+    void work() {
+        for (;;) {
+            std::size_t index = 0;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                handed_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+                if (queue_.empty()) return;
+                index = queue_.front();
+                queue_.pop_front();
+            }
+            checked_case done = run_one(cases_[index], options_, [this, index] {
+                std::lock_guard<std::mutex> lock(mutex_);
+                slots_[index].live = "shrinking a reproducer of " + cases_[index].name;
+                changed_.notify_all();
+            });
+            std::lock_guard<std::mutex> lock(mutex_);
+            slots_[index].result = std::move(done);
+            slots_[index].now = slot::state::done;
+            --running_;
+            changed_.notify_all();
+        }
+    }
+
+    const std::vector<battery_case>& cases_;
+    const battery_options& options_;
+    std::mutex mutex_;
+    std::condition_variable handed_;   // a case was handed out, or the workers are to end
+    std::condition_variable changed_;  // a case ended, or what it does changed
+    std::vector<slot> slots_;
+    std::deque<std::size_t> queue_;                    // handed out, not yet taken by a worker
+    std::size_t next_ = 0;                             // the next case to hand out
+    std::size_t last_ = static_cast<std::size_t>(-1);  // no case from here on starts
+    std::size_t running_ = 0;
+    bool closing_ = false;
+    std::vector<std::thread> workers_;
+};
 
 }  // namespace
 
@@ -126,18 +232,23 @@ int run_battery(const battery_options& options, std::FILE* out) {
         std::fprintf(stderr, "%s: cannot make the trace directory\n", options.trace_dir.c_str());
         return exit_breach;
     }
+    const auto started = std::chrono::steady_clock::now();
     std::fprintf(out, "checking %s\n", options.paths.module_path.c_str());
     live_line live(out);
     std::vector<checked_case> done;
     int failed = 0;
-    for (const battery_case& which : cases) {
-        live.show(which.name + " (" + std::to_string(done.size() + 1) + " of " + std::to_string(cases.size()) + ")");
-        done.push_back(run_one(which, options, live));
-        live.clear();
-        print_case(out, done.back(), options);
-        const bool passed = done.back().result.status == case_status::ok;
-        if (!passed) ++failed;
-        if (which.name == "load" && !passed) break;  // nothing else can run
+    {
+        case_runner runner(cases, options);
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            done.push_back(runner.take(i, live));
+            print_case(out, done.back(), options);
+            const bool passed = done.back().result.status == case_status::ok;
+            if (!passed) ++failed;
+            if (cases[i].name == "load" && !passed) {  // nothing else can run
+                runner.stop_after(i);
+                break;
+            }
+        }
     }
     const int ran = static_cast<int>(done.size()), total = static_cast<int>(cases.size());
     std::fprintf(out, "%d case%s: %d passed, %d failed", total, plural(total), ran - failed, failed);
@@ -145,6 +256,10 @@ int run_battery(const battery_options& options, std::FILE* out) {
     std::fprintf(out, "\n");
     std::fflush(out);
     if (!options.report_path.empty() && !write_report(options, done, total - ran, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return exit_breach;
+    }
+    if (!options.junit_path.empty() && !write_check_junit(options, done, cases, seconds_since(started), error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return exit_breach;
     }

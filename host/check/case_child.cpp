@@ -29,6 +29,7 @@ std::vector<std::string> case_arguments(const case_request& request, const batte
     arguments.push_back("--seeds=" + std::to_string(options.seeds));
     arguments.push_back("--events=" + std::to_string(options.events));
     arguments.push_back("--timeout=" + std::to_string(options.timeout_ms));
+    arguments.push_back("--call-timeout=" + std::to_string(options.call_timeout_ms));
     if (!options.trace_dir.empty()) arguments.push_back("--trace-dir=" + options.trace_dir);
     if (!request.replay.empty()) arguments.push_back("--replay=" + request.replay);
     if (options.verbose) arguments.push_back("--verbose");

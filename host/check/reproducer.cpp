@@ -30,28 +30,6 @@ std::string crash_kind(const std::string& detail) {
     return detail.substr(0, std::min(detail.find(" during "), detail.find(" (step ")));
 }
 
-// A message with its quoted texts and its numbers masked: the kind of
-// breach or problem it tells, whatever texts and values it names. A quote
-// opens only at the start of a word, so that "host's" is no quote.
-std::string masked(const std::string& message) {
-    std::string out;
-    for (std::size_t at = 0; at < message.size(); ++at) {
-        const char c = message[at];
-        const bool word_start = at == 0 || message[at - 1] == ' ' || message[at - 1] == '(';
-        const std::size_t close = (c == '"' || c == '\'') && word_start ? message.find(c, at + 1) : std::string::npos;
-        if (close != std::string::npos) {
-            out += c;
-            out += c;
-            at = close;
-        } else if (c >= '0' && c <= '9') {
-            if (out.empty() || out.back() != '#') out += '#';
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 // The scenario: comments, the panel's start, then the steps as the case's
 // child wrote them.
 std::string scenario_text(const std::vector<std::string>& comments, const step_list& steps) {
@@ -68,6 +46,7 @@ std::string replay_line(const battery_options& options, const std::string& path)
     std::string line = "mivo_host play";
     if (!options.paths.router_path.empty()) line += " --router=" + options.paths.router_path;
     if (!options.paths.layout_dir.empty()) line += " --layouts=" + options.paths.layout_dir;
+    line += " --timeout=" + std::to_string(options.call_timeout_ms);
     return line + " " + options.paths.module_path + " " + path;
 }
 
@@ -78,24 +57,31 @@ public:
         : failed_(failed),
           options_(options),
           trial_path_(trial_path),
-          deadline_(std::chrono::steady_clock::now() + std::chrono::seconds(most_shrink_seconds)) {}
+          deadline_(std::chrono::steady_clock::now() + std::chrono::seconds(options.shrink_seconds)) {}
 
-    bool spent() const { return trials_ >= most_shrink_trials || std::chrono::steady_clock::now() >= deadline_; }
+    bool spent() const { return trials_ >= options_.shrink_replays || left_ms() <= 0; }
     int trials() const { return trials_; }
 
-    // Whether `steps`, replayed, fails as the case did.
+    // Whether `steps`, replayed, fails as the case did. The replay's time is
+    // the case's, cut to what is left of the budget.
     bool fails(const step_list& steps) {
         ++trials_;
         if (!write_whole_file(trial_path_, scenario_text({}, steps))) return false;
-        const case_outcome outcome = run_case_in_child(case_request{"replay", trial_path_}, options_);
-        return same_failure(failed_, read_case_output(outcome, options_.timeout_ms));
+        battery_options replay = options_;
+        replay.timeout_ms = static_cast<int>(std::max(1LL, std::min<long long>(options_.timeout_ms, left_ms())));
+        const case_outcome outcome = run_case_in_child(case_request{"replay", trial_path_}, replay);
+        const case_result result = read_case_output(outcome, replay.timeout_ms);
+        if (result.status == case_status::hung && result.call_hang.empty() && replay.timeout_ms < options_.timeout_ms)
+            return false;  // stopped by the budget, not by the case's time
+        return same_failure(failed_, result);
     }
 
     // Drops chunks of steps, halving the chunk down to single steps; a drop
-    // stays when the rest still fails.
-    void shrink(step_list& steps) {
-        for (std::size_t chunk = steps.size() / 2; chunk >= 1 && !spent(); chunk /= 2) {
-            for (std::size_t at = 0; at < steps.size() && !spent();) {
+    // stays when the rest still fails. True when it ran to its end.
+    bool shrink(step_list& steps) {
+        for (std::size_t chunk = steps.size() / 2; chunk >= 1; chunk /= 2) {
+            for (std::size_t at = 0; at < steps.size();) {
+                if (spent()) return false;
                 step_list fewer(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(at));
                 const std::size_t after = std::min(steps.size(), at + chunk);
                 fewer.insert(fewer.end(), steps.begin() + static_cast<std::ptrdiff_t>(after), steps.end());
@@ -104,9 +90,15 @@ public:
             }
             if (chunk == 1) break;
         }
+        return true;
     }
 
 private:
+    long long left_ms() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now())
+            .count();
+    }
+
     const case_result& failed_;
     const battery_options& options_;
     std::string trial_path_;
@@ -120,22 +112,33 @@ bool same_failure(const case_result& original, const case_result& replay) {
     if (replay.status != original.status) return false;
     switch (original.status) {
     case case_status::failed: {
-        if (original.breaches.empty()) return masked(replay.detail) == masked(original.detail);
-        const std::string kind = masked(original.breaches.front().message);
+        if (original.breaches.empty()) return breach_kind(replay.detail) == breach_kind(original.detail);
+        const std::string kind = breach_kind(original.breaches.front().message);
         for (const breach_count& each : replay.breaches) {
-            if (masked(each.message) == kind) return true;
+            if (breach_kind(each.message) == kind) return true;
         }
         return false;
     }
     case case_status::crashed:
         return crash_kind(replay.detail) == crash_kind(original.detail) &&
                call_kind(replay.doing) == call_kind(original.doing);
-    case case_status::hung: return call_kind(replay.doing) == call_kind(original.doing);
+    case case_status::hung:  // in one call past its limit, or past the case's time; in the same kind of call
+        return replay.call_hang.empty() == original.call_hang.empty() &&
+               call_kind(replay.doing) == call_kind(original.doing);
     default: return true;
     }
 }
 
+std::string shrink_note(const reproducer& made, const battery_options& options) {
+    if (made.path.empty() || made.finished) return "";
+    if (!made.reproduces) return "not shrunk: its replay did not fail the same way";
+    return "not shrunk to the end: its budget (" + std::to_string(options.shrink_replays) + " replays, " +
+           std::to_string(options.shrink_seconds) + " s) ran out after " + std::to_string(made.trials) + " replay" +
+           plural(made.trials);
+}
+
 reproducer write_reproducer(const battery_case& which, const case_result& failed, const battery_options& options) {
+    const auto started = std::chrono::steady_clock::now();
     reproducer made;
     made.of = failed.steps.size();
     std::error_code error;
@@ -155,16 +158,19 @@ reproducer write_reproducer(const battery_case& which, const case_result& failed
         options.reproducer_dir + "/" + which.name + ".trial-" + std::to_string(process_id()) + ".scenario";
     shrinker trials(failed, options, trial_path);
     made.reproduces = trials.fails(steps);
-    if (made.reproduces) trials.shrink(steps);
+    made.finished = made.reproduces && trials.shrink(steps);
     std::filesystem::remove(trial_path, error);
     made.trials = trials.trials();
     made.steps = steps.size();
     const std::string how = made.reproduces ? std::string(status_name(failed.status)) + ": " + failed.detail
                                             : "its replay did not fail the same way: " + failed.detail;
-    const std::string counts = "Steps: " + std::to_string(made.steps) + " of " + std::to_string(made.of) +
-                               ". Replay: " + replay_line(options, path);
-    if (!write_whole_file(path, scenario_text({header, how, counts}, steps)))
-        made.error = path + ": cannot write the reproducer";
+    std::vector<std::string> comments{header, how};
+    const std::string note = shrink_note(made, options);
+    if (!note.empty()) comments.push_back("The steps are " + note + ".");
+    comments.push_back("Steps: " + std::to_string(made.steps) + " of " + std::to_string(made.of) +
+                       ". Replay: " + replay_line(options, path));
+    if (!write_whole_file(path, scenario_text(comments, steps))) made.error = path + ": cannot write the reproducer";
+    made.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return made;
 }
 

@@ -39,6 +39,7 @@ bool ending_hung = false;  // set by the watchdog before it ends the run
 // the steady clock plus one; 0 when none runs.
 std::atomic<long long> call_started{0};
 int call_timeout_ms = 0;
+std::atomic<hang_hook> on_hang{nullptr};
 
 // Who failed, for the crash line.
 const char* culprit() { return module_running ? "the module crashed" : "the host failed (a fault of mivo_host)"; }
@@ -143,6 +144,8 @@ void watch_calls() {
         if (started == 0 || now_ms() + 1 - started <= call_timeout_ms) continue;
         char what[64];
         std::snprintf(what, sizeof what, "no return within %d ms", call_timeout_ms);
+        const hang_hook hook = on_hang.load();
+        if (hook != nullptr) hook(what);
         ending_hung = true;
         end_run("the module hung", what);
     }
@@ -332,6 +335,8 @@ void start_call_watchdog(int milliseconds) {
     call_timeout_ms = milliseconds;
     std::thread(watch_calls).detach();
 }
+
+void set_hang_hook(hang_hook hook) { on_hang.store(hook); }
 
 void set_calling_module(bool calling) {
     // A copy made without fork() (no fork handler ran) ends as a call into

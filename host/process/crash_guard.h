@@ -53,6 +53,13 @@ void set_epilogue(epilogue_writer writer, const void* context);
 void start_call_watchdog(int milliseconds);
 // A call into a panel object begins / has returned (the session's call guard).
 void set_calling_module(bool calling);
+// What the watchdog does with a call that ran past its time, instead of
+// ending the run at once: `cause` is "no return within N ms". It runs on the
+// watchdog's thread and may do only what the crash path may (fixed buffers,
+// write_plainly); when it returns, the run ends as a hang all the same.
+// Null: none (the run ends at once).
+using hang_hook = void (*)(const char* cause);
+void set_hang_hook(hang_hook hook);
 
 // How the run is ending when a crash or a hang ends it: which of the two,
 // the cause the crash line gives ("signal 11", "no return within 500 ms")
