@@ -132,9 +132,9 @@ bool same_failure(const case_result& original, const case_result& replay) {
 std::string shrink_note(const reproducer& made, const battery_options& options) {
     if (made.path.empty() || made.finished) return "";
     if (!made.reproduces) return "not shrunk: its replay did not fail the same way";
-    return "not shrunk to the end: its budget (" + std::to_string(options.shrink_replays) + " replays, " +
-           std::to_string(options.shrink_seconds) + " s) ran out after " + std::to_string(made.trials) + " replay" +
-           plural(made.trials);
+    return "not shrunk to the end: its budget (" + std::to_string(options.shrink_replays) + " replay" +
+           plural(options.shrink_replays) + ", " + std::to_string(options.shrink_seconds) + " s) ran out after " +
+           std::to_string(made.trials) + " replay" + plural(made.trials);
 }
 
 reproducer write_reproducer(const battery_case& which, const case_result& failed, const battery_options& options) {

@@ -11,6 +11,7 @@
 #include <process.h>
 #include <windows.h>
 
+#include <mutex>
 #include <thread>
 #else
 #include <poll.h>
@@ -164,12 +165,18 @@ HANDLE make_job() {
     return job;
 }
 
+// Held from making a child's inheritable pipe end until this process has
+// closed it: a child started meanwhile from another thread would inherit it
+// too and keep that pipe open past its own child's end.
+std::mutex inheriting;
+
 }  // namespace
 
 child_ending run_child(const child_job& job, const child_limits& limits) {
     child_ending ending;
     char exe[MAX_PATH * 4] = {0};
     if (job.program.empty() && GetModuleFileNameA(nullptr, exe, sizeof exe) == 0) return ending;
+    std::unique_lock<std::mutex> starting(inheriting);
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE read_end = nullptr, write_end = nullptr;
     if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return ending;
@@ -185,6 +192,7 @@ child_ending run_child(const child_job& job, const child_limits& limits) {
     const BOOL started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW | CREATE_SUSPENDED,
                                         nullptr, nullptr, &start, &process);
     CloseHandle(write_end);
+    starting.unlock();
     if (!started) {
         CloseHandle(read_end);
         return ending;
