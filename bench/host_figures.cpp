@@ -7,11 +7,15 @@
 // Figures: a pick-and-wait scenario of 10k, 100k and 1M steps (time per step
 // and peak memory of each), and 1,000 against 8,000 `start` lines. A step is
 // one pick with the five texts it causes checked, and the wait that clears it.
-// --quick leaves out the 1M-step run. Exits 1 when a run fails.
+// Then `mivo_host check`'s random events per second: random cases of the
+// module run on one core (--jobs=1) and on every core (--jobs=N).
+// --quick leaves out the 1M-step run and shortens the check runs. Exits 1
+// when a run fails.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,16 +32,20 @@ struct run_figures {
     long peak_kb = 0;
 };
 
-// Runs `mivo_host play --trace=none MODULE SCENARIO` and measures it.
-run_figures play(const std::string& host, const std::string& module, const std::string& scenario) {
+// Runs `host` with `arguments` (its output thrown away) and measures it.
+run_figures measured_run(const std::string& host, const std::vector<std::string>& arguments) {
     run_figures figures;
+    std::vector<char*> args{const_cast<char*>(host.c_str())};
+    for (const std::string& each : arguments) args.push_back(const_cast<char*>(each.c_str()));
+    args.push_back(nullptr);
+    std::fflush(stdout);  // else the child's copy of the buffer is written again
     const auto started = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child < 0) return figures;
     if (child == 0) {
-        const char* args[] = {host.c_str(), "play", "--trace=none", module.c_str(), scenario.c_str(), nullptr};
+        std::freopen("/dev/null", "w", stdout);
         std::freopen("/dev/null", "w", stderr);
-        execv(host.c_str(), const_cast<char* const*>(args));
+        execv(host.c_str(), args.data());
         _exit(127);
     }
     int status = 0;
@@ -47,6 +55,20 @@ run_figures play(const std::string& host, const std::string& module, const std::
     figures.peak_kb = usage.ru_maxrss;
     figures.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return figures;
+}
+
+// Runs `mivo_host play --trace=none MODULE SCENARIO` and measures it.
+run_figures play(const std::string& host, const std::string& module, const std::string& scenario) {
+    return measured_run(host, {"play", "--trace=none", module, scenario});
+}
+
+// Runs `mivo_host check --jobs=JOBS --events=EVENTS` on the random cases
+// random-1 to random-CASES of the module and measures it.
+run_figures check_random(const std::string& host, const std::string& module, int jobs, int cases, int events) {
+    std::vector<std::string> arguments{"check", "--jobs=" + std::to_string(jobs), "--events=" + std::to_string(events)};
+    for (int seed = 1; seed <= cases; ++seed) arguments.push_back("--case=random-" + std::to_string(seed));
+    arguments.push_back(module);
+    return measured_run(host, arguments);
 }
 
 // A pick-and-wait scenario of `steps` steps for Tavrin.
@@ -107,6 +129,18 @@ int main(int argc, char** argv) {
         failed = failed || !f.ok;
         std::printf("  %-28s %10.2f %12s %12.1f%s\n", (std::to_string(panels) + " start lines").c_str(), f.seconds, "",
                     static_cast<double>(f.peak_kb) / 1024.0, f.ok ? "" : "  FAILED");
+    }
+
+    const int cores = static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+    const int cases = 2 * cores, events = quick ? 5000 : 20000;
+    std::printf("\nhost emulator: mivo_host check, %d random cases of %d events\n", cases, events);
+    std::printf("  %-28s %10s %12s %12s\n", "jobs", "seconds", "events/s", "peak MB");
+    for (const int jobs : {1, cores}) {
+        const run_figures f = check_random(host, module, jobs, cases, events);
+        failed = failed || !f.ok;
+        const double per_second = f.seconds > 0 ? static_cast<double>(cases) * events / f.seconds : 0;
+        std::printf("  %-28s %10.2f %12.0f %12.1f%s\n", ("--jobs=" + std::to_string(jobs)).c_str(), f.seconds,
+                    per_second, static_cast<double>(f.peak_kb) / 1024.0, f.ok ? "" : "  FAILED");
     }
     rmdir(folder.c_str());
     return failed ? 1 : 0;
