@@ -28,17 +28,20 @@ class live_line {
 public:
     explicit live_line(std::FILE* out) : out_(out), shown_(is_terminal(out)) {}
     void show(const std::string& text) {
-        if (!shown_) return;
+        if (!shown_ || text == showing_) return;
+        showing_ = text;
         std::fprintf(out_, "\r\033[K  ...      %s", text.c_str());
         std::fflush(out_);
     }
     void clear() {
         if (shown_) std::fprintf(out_, "\r\033[K");
+        showing_.clear();
     }
 
 private:
     std::FILE* out_;
     bool shown_;
+    std::string showing_;  // the text on the line now
 };
 
 const char* result_word(case_status status) {
