@@ -50,7 +50,7 @@ CLI::App* add_check_command(CLI::App& app, check_options& options) {
                     "write the results as JUnit XML to FILE, for a CI server");
     options.battery.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     add_count_option(*command, "--jobs", options.battery.jobs, 1,
-                     "cases run at once, each in its own child process; the default is the cores");
+                     "cases run at once, each in its own child process; as many as the cores unless told");
     add_count_option(*command, "--shrink-seconds", options.battery.shrink_seconds, 1,
                      "the most seconds shrinking one reproducer may take");
     add_count_option(*command, "--shrink-replays", options.battery.shrink_replays, 1,

@@ -76,9 +76,19 @@ public:
         return same_failure(failed_, result);
     }
 
-    // Drops chunks of steps, halving the chunk down to single steps; a drop
-    // stays when the rest still fails. True when it ran to its end.
+    // Tries the last step alone first (the one the case failed in, which
+    // often is all it takes: one replay, where a hang costs a call's limit
+    // each); then drops chunks of steps, halving the chunk down to single
+    // steps; a drop stays when the rest still fails. True when it ran to its end.
     bool shrink(step_list& steps) {
+        if (steps.size() > 1) {
+            if (spent()) return false;
+            step_list last{steps.back()};
+            if (fails(last)) {
+                steps.swap(last);
+                return true;
+            }
+        }
         for (std::size_t chunk = steps.size() / 2; chunk >= 1; chunk /= 2) {
             for (std::size_t at = 0; at < steps.size();) {
                 if (spent()) return false;

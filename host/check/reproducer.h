@@ -1,9 +1,9 @@
 // Reproducers: a random case that failed, crashed or hung leaves a scenario
 // file of the events it performed, which `mivo_host play` replays. The
-// sequence is shrunk first: the steps after the one that failed are cut, then
-// chunks of steps and at last single steps are dropped, each drop kept only
-// when the shorter scenario, replayed in a child process, still fails the
-// same way. Shrinking has a budget of its own (--shrink-replays and
+// sequence is shrunk first: the steps after the one that failed are cut, that
+// step alone is tried, then chunks of steps and at last single steps are
+// dropped, each drop kept only when the shorter scenario, replayed in a child
+// process, still fails the same way. Shrinking has a budget of its own (--shrink-replays and
 // --shrink-seconds), apart from the case's time: no replay runs past what is
 // left of it, so a slow failure cannot take more; when the budget runs out,
 // the shortest sequence found is kept and the file says it was not shrunk
