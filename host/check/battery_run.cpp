@@ -151,6 +151,7 @@ private:
         enum class state { waiting, running, done } now = state::waiting;
         std::string live;  // what the live line says of it while it runs
         checked_case result;
+        bool passed = false;  // when done
     };
 
     // A case that must pass before those after it start: nothing else can run without it.
@@ -159,7 +160,12 @@ private:
     // Starts the next cases while a worker is free (under the lock).
     void hand_out() {
         while (next_ < std::min(last_, cases_.size()) && running_ < workers_.size()) {
-            if (next_ > 0 && gate(next_ - 1) && slots_[next_ - 1].now != slot::state::done) return;
+            if (next_ > 0 && gate(next_ - 1)) {
+                const slot& before = slots_[next_ - 1];
+                if (before.now != slot::state::done) return;
+                if (!before.passed) last_ = std::min(last_, next_);  // nothing after it can run
+                if (next_ >= last_) return;
+            }
             slot& s = slots_[next_];
             s.now = slot::state::running;
             s.live =
@@ -199,6 +205,7 @@ private:
                 changed_.notify_all();
             });
             std::lock_guard<std::mutex> lock(mutex_);
+            slots_[index].passed = done.result.status == case_status::ok;
             slots_[index].result = std::move(done);
             slots_[index].now = slot::state::done;
             --running_;

@@ -65,8 +65,7 @@ junit_case junit_of(const checked_case& c, const battery_options& options) {
     out.how = junit_case::verdict::failed;
     out.type = status_name(c.result.status);
     out.message = c.result.breaches.empty() ? c.result.detail : c.result.breaches.front().message;
-    out.detail = c.result.detail + "\n" + case_lines(c, options, false);
-    out.output = c.result.output;
+    out.detail = c.result.detail + "\n" + case_lines(c, options, true);  // as the console shows it
     return out;
 }
 

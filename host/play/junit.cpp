@@ -77,7 +77,7 @@ std::string junit_timestamp() {
 std::string junit_case_xml(const junit_case& each) {
     std::string out = "  <testcase name=\"" + xml_text(each.name, true) + "\" classname=\"" +
                       xml_text(each.classname, true) + "\" time=\"" + seconds_text(each.seconds) + "\"";
-    const bool empty = each.how == junit_case::verdict::passed && each.properties.empty() && each.output.empty();
+    const bool empty = each.how == junit_case::verdict::passed && each.properties.empty();
     if (empty) return out + "/>\n";
     out += ">\n";
     if (!each.properties.empty()) {
@@ -94,7 +94,6 @@ std::string junit_case_xml(const junit_case& each) {
         out += "    <failure message=\"" + xml_text(each.message, true) + "\" type=\"" + xml_text(each.type, true) +
                "\">" + xml_text(each.detail) + "</failure>\n";
     }
-    if (!each.output.empty()) out += "    <system-out>" + xml_text(each.output) + "</system-out>\n";
     return out + "  </testcase>\n";
 }
 

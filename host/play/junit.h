@@ -21,7 +21,6 @@ struct junit_case {
     std::string type;     // a failure's kind ("failed", "crashed", "hung", "unmet" ...)
     std::string message;  // a failure's or skip's one line
     std::string detail;   // a failure's text
-    std::string output;   // what it wrote (system-out; empty: none)
     std::vector<std::pair<std::string, std::string>> properties;  // name, value ("reproducer", "trace")
 };
 

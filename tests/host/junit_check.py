@@ -4,12 +4,12 @@ counts agree with its testcases, and hold what the test expects.
 
   junit_check.py --workdir DIR --xml FILE --code N [--tests N] [--failed NAME=REGEX]...
                  [--skipped NAME]... [--passed NAME]... [--property NAME=PROPERTY]...
-                 [--output NAME=TEXT]... -- COMMAND...
+                 [--text NAME=TEXT]... -- COMMAND...
 
 --failed: the testcase NAME has a failure whose message matches REGEX (and
 a type and a text); --property: the testcase has the property (its value a
-file that exists, taken from DIR); --output: its system-out holds TEXT, in
-which {U+XXXX} stands for that character.
+file that exists, taken from DIR); --text: its failure's text holds TEXT,
+in which {U+XXXX} stands for that character.
 """
 import argparse
 import os
@@ -34,7 +34,7 @@ def main():
     parser.add_argument("--skipped", action="append", default=[])
     parser.add_argument("--passed", action="append", default=[])
     parser.add_argument("--property", action="append", default=[])
-    parser.add_argument("--output", action="append", default=[])
+    parser.add_argument("--text", action="append", default=[])
     parser.add_argument("command", nargs=argparse.REMAINDER)
     args = parser.parse_args()
     command = [each for each in args.command if each != "--"] if args.command[:1] == ["--"] else args.command
@@ -98,12 +98,12 @@ def main():
             problems.append(f"{name} has no property {wanted}")
         elif found is not None and not os.path.isfile(os.path.join(args.workdir, found.get("value"))):
             problems.append(f"{name}'s {wanted} {found.get('value')} is no file")
-    for name, text in split_pairs(args.output):
+    for name, text in split_pairs(args.text):
         case = case_of(name)
-        out = case.find("system-out") if case is not None else None
+        failure = case.find("failure") if case is not None else None
         wanted = re.sub(r"\{U\+([0-9A-Fa-f]{4})\}", lambda m: chr(int(m.group(1), 16)), text)
-        if case is not None and (out is None or wanted not in (out.text or "")):
-            problems.append(f"{name}'s system-out does not hold {wanted!r}")
+        if case is not None and (failure is None or wanted not in (failure.text or "")):
+            problems.append(f"{name}'s failure text does not hold {wanted!r}")
 
     if problems:
         print(run.stdout.decode(errors="replace"), run.stderr.decode(errors="replace"))
