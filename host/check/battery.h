@@ -21,7 +21,7 @@ struct battery_options {
     int events = 300;                                   // events per random case
     int timeout_ms = 60000;                             // per case
     int call_timeout_ms = 2000;                         // per call into the module; a longer one is a hang
-    int jobs = 0;                                       // cases run at once (0: one per core)
+    int jobs = 1;                                       // cases run at once (check: the cores unless told)
     int shrink_seconds = 60;                            // the most time shrinking one reproducer takes
     int shrink_replays = 200;                           // and the most replays
     bool verbose = false;                               // show every case's output, passed or not

@@ -103,17 +103,19 @@ checked_case run_one(const battery_case& which, const battery_options& options,
     return c;
 }
 
-// Runs the cases in child processes, `jobs` at once, on worker threads made
-// before the first child (so no thread is made while another forks). The
-// caller hands out cases in order and takes the results in order; a case
-// waits for a gate before it (a "load" that must pass) to end. Owns the
-// workers and the state they share.
+// Runs the cases in child processes, `jobs` at once. One at a time, each
+// runs on the caller's thread; several at once, on worker threads (the
+// children are then started as programs, never as copies of this process:
+// case_child.h). The caller hands out cases in order and takes the results
+// in order; a case waits for a gate before it (a "load" that must pass) to
+// end. Owns the workers and the state they share.
 class case_runner {
 public:
     case_runner(const std::vector<battery_case>& cases, const battery_options& options)
         : cases_(cases), options_(options), slots_(cases.size()) {
-        const int jobs = std::max(1, std::min<int>(options.jobs, static_cast<int>(cases.size())));
-        for (int i = 0; i < jobs; ++i) workers_.emplace_back([this] { work(); });
+        options_.jobs = std::max(1, std::min<int>(options.jobs, static_cast<int>(cases.size())));
+        if (options_.jobs == 1) return;
+        for (int i = 0; i < options_.jobs; ++i) workers_.emplace_back([this] { work(); });
     }
     ~case_runner() {
         {
@@ -130,6 +132,7 @@ public:
     // Hands out what may start now; shows on `live` what runs; waits until
     // case `index` has ended and returns it.
     checked_case take(std::size_t index, live_line& live) {
+        if (workers_.empty()) return run_here(index, live);
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
             hand_out();
@@ -154,6 +157,20 @@ private:
         bool passed = false;  // when done
     };
 
+    // "random-1 (6 of 11)"
+    std::string label(std::size_t index) const {
+        return cases_[index].name + " (" + std::to_string(index + 1) + " of " + std::to_string(cases_.size()) + ")";
+    }
+
+    // One case at a time, on this thread.
+    checked_case run_here(std::size_t index, live_line& live) {
+        live.show(label(index));
+        checked_case done =
+            run_one(cases_[index], options_, [&] { live.show("shrinking a reproducer of " + cases_[index].name); });
+        live.clear();
+        return done;
+    }
+
     // A case that must pass before those after it start: nothing else can run without it.
     bool gate(std::size_t index) const { return cases_[index].name == "load"; }
 
@@ -168,8 +185,7 @@ private:
             }
             slot& s = slots_[next_];
             s.now = slot::state::running;
-            s.live =
-                cases_[next_].name + " (" + std::to_string(next_ + 1) + " of " + std::to_string(cases_.size()) + ")";
+            s.live = label(next_);
             queue_.push_back(next_++);
             ++running_;
             handed_.notify_one();
@@ -214,7 +230,7 @@ private:
     }
 
     const std::vector<battery_case>& cases_;
-    const battery_options& options_;
+    battery_options options_;  // with the jobs that run at once
     std::mutex mutex_;
     std::condition_variable handed_;   // a case was handed out, or the workers are to end
     std::condition_variable changed_;  // a case ended, or what it does changed

@@ -64,10 +64,16 @@ void become_case_child() {
 
 case_outcome run_case_in_child(const case_request& request, const battery_options& options) {
     child_job job;
-    job.body = [&] {
-        become_case_child();
-        return run_case(request, options);
-    };
+    // A copy of this process only while the battery runs one case at a
+    // time: with several at once its other threads run, and a copy of a
+    // process with threads could find a lock one of them held (the
+    // allocator's) held forever. The program is started anew then.
+    if (options.jobs == 1) {
+        job.body = [&] {
+            become_case_child();
+            return run_case(request, options);
+        };
+    }
     job.arguments = case_arguments(request, options);
     child_limits limits;
     limits.deadline_ms = options.timeout_ms + child_grace_ms;
