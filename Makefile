@@ -12,7 +12,7 @@ demo:
 check:
 	cmake/check.sh
 
-# Builds only. The native tests also drive headless Chromium, which
+# Builds only. The tests of both also drive headless Chromium, which
 # `cmake/deps.sh browser` installs (`make check` does); `make windows`
 # installs wine too, which the Windows tests run under.
 native windows:
@@ -24,16 +24,26 @@ native windows:
 sdk:
 	cmake/sdk.sh
 
-# Benchmarks (native, optimised): instruction counts under callgrind, then the
-# timed runs, printed as one table; then the host emulator's own figures. Only
-# the bench programs, the emulator and the modules they load are built.
+# Benchmarks of the shipped build (the native preset's flags): instruction
+# counts under callgrind, of this build and of its i686 twin (g++ -m32, the
+# target's word size), the emulator's own figures, then the timed runs,
+# printed as one table; then serve's answer time on a kept-alive connection
+# (bench/serve_latency.py) and its memory after 100,000 actions
+# (bench/serve_memory.py). Only the bench programs, the emulator and the
+# modules they load are built. A failed emulator run shows in the table as a miss.
 bench:
 	cmake/deps.sh bench
 	cmake --preset bench
-	cmake --build --preset bench --target mivo_bench mivo_bench_instructions mivo_host mivo_host_figures
+	cmake --build --preset bench
+	cmake --preset bench-i686
+	cmake --build --preset bench-i686
 	bench/callgrind.sh build/bench build/bench/instructions.txt
-	build/bench/bin/mivo_bench --instructions build/bench/instructions.txt
-	build/bench/bin/mivo_host_figures build/bench/bin/mivo_host build/bench/bin/Tavrin.so
+	bench/callgrind.sh build/bench-i686 build/bench-i686/instructions.txt
+	-build/bench/bin/mivo_host_figures build/bench/bin/mivo_host build/bench/bin/Tavrin.so > build/bench/host_figures.txt
+	build/bench/bin/mivo_bench --instructions build/bench/instructions.txt \
+	  --instructions-i686 build/bench-i686/instructions.txt --host-figures build/bench/host_figures.txt
+	/usr/bin/python3 bench/serve_latency.py build/bench/bin/mivo_host build/bench/bin/Tavrin.so
+	/usr/bin/python3 bench/serve_memory.py build/bench/bin/mivo_host build/bench/bin/Tavrin.so
 
 # Hardening: every native test under AddressSanitizer and
 # UndefinedBehaviorSanitizer; the coverage report (gcovr, lines and branches
@@ -48,9 +58,9 @@ asan:
 	ctest --preset asan
 
 # The host and the tests that use threads (the session's, the console's,
-# serve's over HTTP and in the browser, the hostile modules calling from other
-# threads) under ThreadSanitizer: only what they need is built, and a race
-# fails the test.
+# serve's over HTTP, its session's ends and reloads, and in the browser, the
+# hostile modules calling from other threads) under ThreadSanitizer: only what
+# they need is built, and a race fails the test.
 tsan:
 	cmake/deps.sh tsan
 	cmake --preset tsan

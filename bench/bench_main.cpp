@@ -3,10 +3,13 @@
 // texts, times every event with Google Benchmark (heap blocks counted in the
 // same runs), counts the memory of many live panels, and prints the table.
 //
-//   mivo_bench [--instructions FILE] [--quick] [Google Benchmark flags]
+//   mivo_bench [--instructions FILE] [--instructions-i686 FILE] [--host-figures FILE] [--quick]
+//              [Google Benchmark flags]
 //
-// FILE holds the instruction counts of bench/callgrind.sh. --quick runs
-// fewer and shorter repetitions. The exit status is 0 even when a target is
+// --instructions gives the instruction counts of bench/callgrind.sh on this
+// build, --instructions-i686 those of its i686 twin (preset bench-i686);
+// --host-figures the rows mivo_host_figures printed, which close the table.
+// --quick runs fewer and shorter repetitions. The exit status is 0 even when a target is
 // missed: the table says so; it is 1 only when the modules disagree or fail.
 #include <benchmark/benchmark.h>
 
@@ -28,6 +31,8 @@ using module_list = std::vector<std::unique_ptr<panel_module>>;
 
 struct run_settings {
     std::string instructionFile;
+    std::string instructionFileI686;
+    std::string hostFigureFile;
     int repetitions = 9;
     double minTime = 0.05;
 };
@@ -39,6 +44,10 @@ run_settings own_flags(int& argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--instructions") == 0 && i + 1 < argc) {
             settings.instructionFile = argv[++i];
+        } else if (std::strcmp(argv[i], "--instructions-i686") == 0 && i + 1 < argc) {
+            settings.instructionFileI686 = argv[++i];
+        } else if (std::strcmp(argv[i], "--host-figures") == 0 && i + 1 < argc) {
+            settings.hostFigureFile = argv[++i];
         } else if (std::strcmp(argv[i], "--quick") == 0) {
             settings.repetitions = 3;
             settings.minTime = 0.01;
@@ -48,6 +57,18 @@ run_settings own_flags(int& argc, char** argv) {
     }
     argc = kept;
     return settings;
+}
+
+// The figures of the other programs the settings name; a file that cannot
+// be read is reported and its figures stay absent.
+void read_figures(const run_settings& settings, bench_results& results) {
+    if (!settings.instructionFile.empty() && !read_instructions(settings.instructionFile, results.instructions))
+        std::fprintf(stderr, "no instruction counts in %s\n", settings.instructionFile.c_str());
+    if (!settings.instructionFileI686.empty() &&
+        !read_instructions(settings.instructionFileI686, results.instructionsI686))
+        std::fprintf(stderr, "no instruction counts in %s\n", settings.instructionFileI686.c_str());
+    if (!settings.hostFigureFile.empty() && !read_rows(settings.hostFigureFile, results.hostRows))
+        std::fprintf(stderr, "no host figures in %s\n", settings.hostFigureFile.c_str());
 }
 
 // Every text a module sends for start-up, each event once, and shut-down.
@@ -203,8 +224,7 @@ int main(int argc, char** argv) {
 
         bench_results results;
         results.repetitions = settings.repetitions;
-        if (!settings.instructionFile.empty() && !read_instructions(settings.instructionFile, results))
-            std::fprintf(stderr, "no instruction counts in %s\n", settings.instructionFile.c_str());
+        read_figures(settings, results);
         register_events(modules, settings);
         register_parts(settings);
         register_scale(modules, settings);

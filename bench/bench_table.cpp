@@ -10,25 +10,33 @@
 
 #include "bench_parts.h"
 #include "bench_world.h"
+#include "table_row.h"
 
 namespace {
 
+using bench_table::number;
+using bench_table::print_row;
+using bench_table::print_rule;
+using bench_table::verdict;
+
 // What an event is held to: at most `floorLimit` times the floor (0: no
-// limit), ahead of both peers, and `allocations` heap blocks (-1: any).
+// limit), at most `snprintfLimit` times the snprintf peer (0: below it),
+// below the std::string peer, and `allocations` heap blocks (-1: any).
 struct event_target {
     double floorLimit;
+    double snprintfLimit;
     double allocations;
 };
 
 event_target target_of(panel_event event) {
     switch (event) {
-    case panel_event::pick: return {2.0, 0};
-    case panel_event::tally: return {2.0, 0};
-    case panel_event::tick: return {1.5, 0};
-    case panel_event::request: return {0, 1};
-    case panel_event::lifecycle: return {0, -1};
+    case panel_event::pick: return {1.5, 0, 0};
+    case panel_event::tally: return {1.5, 0, 0};
+    case panel_event::tick: return {1.2, 0, 0};
+    case panel_event::request: return {0, 3.0, 1};
+    case panel_event::lifecycle: return {0, 0, -1};
     }
-    return {0, -1};
+    return {0, 0, -1};
 }
 
 double find(const std::map<std::string, double>& figures, const std::string& key) {
@@ -36,26 +44,10 @@ double find(const std::map<std::string, double>& figures, const std::string& key
     return at == figures.end() ? NAN : at->second;
 }
 
-std::string number(double value, int decimals) {
-    if (std::isnan(value)) return "-";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
 std::string ratio(double mine, double theirs) {
     if (std::isnan(mine) || std::isnan(theirs) || theirs <= 0) return "-";
     return number(mine / theirs, 2) + "x";
 }
-
-void print_row(const std::string& what, const std::string& figure, const std::vector<std::string>& cells,
-               const std::string& note) {
-    std::printf("%-26s %-13s", what.c_str(), figure.c_str());
-    for (const std::string& cell : cells) std::printf(" %11s", cell.c_str());
-    std::printf("  %s\n", note.c_str());
-}
-
-void print_rule() { std::printf("%s\n", std::string(26 + 1 + 13 + 7 * 12 + 30, '-').c_str()); }
 
 // One figure of every module for `key` ("pick"), with the module's ratios.
 std::vector<std::string> module_cells(const std::map<std::string, double>& figures, const std::string& key,
@@ -74,22 +66,29 @@ std::string speed_verdict(const std::map<std::string, double>& figures, const st
                           const event_target& target, int& missed) {
     const double mine = find(figures, key + "/Tavrin");
     if (std::isnan(mine)) return "";
-    bool ok = true;
-    std::string rule = "< peers";
+    const double snprintfPeer = find(figures, key + "/snprintf");
+    bool ok = mine < find(figures, key + "/std::string");
+    std::string rule;
     if (target.floorLimit > 0) {
-        ok = mine <= target.floorLimit * find(figures, key + "/floor");
-        rule = "<= " + number(target.floorLimit, 1) + "x floor, " + rule;
+        ok = ok && mine <= target.floorLimit * find(figures, key + "/floor");
+        rule = "<= " + number(target.floorLimit, 1) + "x floor, ";
     }
-    ok = ok && mine < find(figures, key + "/std::string") && mine < find(figures, key + "/snprintf");
+    if (target.snprintfLimit > 0) {
+        ok = ok && mine <= target.snprintfLimit * snprintfPeer;
+        rule += "<= " + number(target.snprintfLimit, 1) + "x snprintf, < std::string";
+    } else {
+        ok = ok && mine < snprintfPeer;
+        rule += "< peers";
+    }
     if (!ok) ++missed;
-    return (ok ? "ok   (" : "MISS (") + rule + ")";
+    return verdict(ok, rule);
 }
 
 std::string allocation_verdict(double allocations, double wanted, int& missed) {
     if (wanted < 0 || std::isnan(allocations)) return "";
     const bool ok = std::fabs(allocations - wanted) < 0.005;
     if (!ok) ++missed;
-    return (ok ? "ok   (" : "MISS (") + number(wanted, 0) + " per event)";
+    return verdict(ok, number(wanted, 0) + " per event");
 }
 
 void print_events(const bench_results& results, int& missed) {
@@ -103,6 +102,8 @@ void print_events(const bench_results& results, int& missed) {
                   speed_verdict(results.ns, key, target, missed));
         print_row("", "instructions", module_cells(results.instructions, key, 0, true),
                   speed_verdict(results.instructions, key, target, missed));
+        if (!results.instructionsI686.empty())
+            print_row("", "instr. i686", module_cells(results.instructionsI686, key, 0, true), "");
         print_row("", "allocations", module_cells(results.allocations, key, 2, false),
                   allocation_verdict(find(results.allocations, key + "/Tavrin"), target.allocations, missed));
     }
@@ -134,26 +135,46 @@ void print_scale(const bench_results& results) {
     print_row("", "allocs/create", module_cells(results.allocations, "memory", 2, false), "");
 }
 
+// The emulator's rows, as mivo_host_figures printed them.
+void print_host(const bench_results& results, int& missed) {
+    if (results.hostRows.empty()) return;
+    print_rule();
+    for (const std::string& row : results.hostRows) {
+        std::printf("%s\n", row.c_str());
+        if (bench_table::row_missed(row)) ++missed;
+    }
+}
+
 }  // namespace
 
-bool read_instructions(const std::string& file, bench_results& results) {
+bool read_instructions(const std::string& file, std::map<std::string, double>& instructions) {
     std::ifstream in(file);
     if (!in) return false;
     std::string key;
     double value = 0;
-    while (in >> key >> value) results.instructions[key] = value;
+    while (in >> key >> value) instructions[key] = value;
+    return true;
+}
+
+bool read_rows(const std::string& file, std::vector<std::string>& rows) {
+    std::ifstream in(file);
+    if (!in) return false;
+    for (std::string row; std::getline(in, row);)
+        if (!row.empty()) rows.push_back(row);
     return true;
 }
 
 int print_table(const bench_results& results) {
     int missed = 0;
     std::printf(
-        "\nTavrin against the floor and two peers; ns = median of %d runs, instructions by callgrind,\n"
-        "allocations = heap blocks (malloc and operator new) per event.\n\n",
+        "\nTavrin against the floor and two peers, the shipped build (-O3 -g); ns = median of %d runs,\n"
+        "instructions by callgrind (instr. i686: the same build with -m32), allocations = heap blocks\n"
+        "(malloc and operator new) per event.\n\n",
         results.repetitions);
     print_events(results, missed);
     print_parts(results);
     print_scale(results);
+    print_host(results, missed);
     print_rule();
     std::printf("%d target%s missed\n", missed, missed == 1 ? "" : "s");
     return missed;

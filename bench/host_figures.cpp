@@ -1,6 +1,10 @@
 // The host emulator's own figures for `make bench`: `mivo_host play` run as a
 // child process on scenarios written at run time (never stored), each timed
-// on the wall clock and measured for its peak resident memory.
+// on the wall clock and measured for its peak resident memory. It prints
+// rows of the bench's table (bench/table_row.h) to standard output, which
+// mivo_bench then prints as the table's last part (--host-figures FILE); a
+// figure held to a target says so in its note, "MISS (...)" counting as a
+// missed target of the table.
 //
 //   mivo_host_figures MIVO_HOST MODULE [--quick]
 //
@@ -23,6 +27,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "table_row.h"
 
 namespace {
 
@@ -107,8 +113,9 @@ int main(int argc, char** argv) {
     if (folder.empty()) return 1;
     bool failed = false;
 
-    std::printf("\nhost emulator: mivo_host play --trace=none\n");
-    std::printf("  %-28s %10s %12s %12s\n", "scenario", "seconds", "us per step", "peak MB");
+    using bench_table::number;
+    using bench_table::print_row;
+    print_row("host emulator", "figure", {"seconds", "us per step", "peak MB"}, "mivo_host play --trace=none");
     std::vector<long> lengths = {10000, 100000};
     if (!quick) lengths.push_back(1000000);
     for (const long steps : lengths) {
@@ -117,9 +124,10 @@ int main(int argc, char** argv) {
         const run_figures f = play(host, module, path);
         std::remove(path.c_str());
         failed = failed || !f.ok;
-        std::printf("  %-28s %10.2f %12.2f %12.1f%s\n", (std::to_string(steps) + " pick-and-wait steps").c_str(),
-                    f.seconds, f.seconds * 1e6 / static_cast<double>(steps), static_cast<double>(f.peak_kb) / 1024.0,
-                    f.ok ? "" : "  FAILED");
+        print_row(std::to_string(steps) + " pick-and-wait steps", "wall clock",
+                  {number(f.seconds, 2), number(f.seconds * 1e6 / static_cast<double>(steps), 2),
+                   number(static_cast<double>(f.peak_kb) / 1024.0, 1)},
+                  f.ok ? "" : "MISS (the run failed)");
     }
     for (const long panels : {1000L, 8000L}) {
         const std::string path = folder + "/starts.scenario";
@@ -127,20 +135,22 @@ int main(int argc, char** argv) {
         const run_figures f = play(host, module, path);
         std::remove(path.c_str());
         failed = failed || !f.ok;
-        std::printf("  %-28s %10.2f %12s %12.1f%s\n", (std::to_string(panels) + " start lines").c_str(), f.seconds, "",
-                    static_cast<double>(f.peak_kb) / 1024.0, f.ok ? "" : "  FAILED");
+        print_row(std::to_string(panels) + " start lines", "wall clock",
+                  {number(f.seconds, 2), "", number(static_cast<double>(f.peak_kb) / 1024.0, 1)},
+                  f.ok ? "" : "MISS (the run failed)");
     }
 
     const int cores = static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
     const int cases = 2 * cores, events = quick ? 5000 : 20000;
-    std::printf("\nhost emulator: mivo_host check, %d random cases of %d events\n", cases, events);
-    std::printf("  %-28s %10s %12s %12s\n", "jobs", "seconds", "events/s", "peak MB");
+    print_row("host emulator", "figure", {"seconds", "events/s", "peak MB"},
+              "mivo_host check, " + std::to_string(cases) + " random cases of " + std::to_string(events) + " events");
     for (const int jobs : {1, cores}) {
         const run_figures f = check_random(host, module, jobs, cases, events);
         failed = failed || !f.ok;
         const double per_second = f.seconds > 0 ? static_cast<double>(cases) * events / f.seconds : 0;
-        std::printf("  %-28s %10.2f %12.0f %12.1f%s\n", ("--jobs=" + std::to_string(jobs)).c_str(), f.seconds,
-                    per_second, static_cast<double>(f.peak_kb) / 1024.0, f.ok ? "" : "  FAILED");
+        print_row("check --jobs=" + std::to_string(jobs), "wall clock",
+                  {number(f.seconds, 2), number(per_second, 0), number(static_cast<double>(f.peak_kb) / 1024.0, 1)},
+                  f.ok ? "" : "MISS (the run failed)");
     }
     rmdir(folder.c_str());
     return failed ? 1 : 0;

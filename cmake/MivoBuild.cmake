@@ -4,6 +4,14 @@
 
 add_compile_options(-Wall -Wextra -Wpedantic)
 
+# RelWithDebInfo, the build type of every preset that makes the module, the
+# SDK and the bench, is the shipped build: mivo_shipped_flags
+# (MivoPanelHelpers.cmake) and NDEBUG.
+mivo_shipped_flags(mivo_shipped)
+list(JOIN mivo_shipped " " mivo_shipped)
+set(CMAKE_C_FLAGS_RELWITHDEBINFO "${mivo_shipped} -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "${mivo_shipped} -DNDEBUG")
+
 if(WIN32)
   # The C and C++ runtimes are linked into every DLL and EXE, so that the built
   # files import only Windows system DLLs and our own string library.

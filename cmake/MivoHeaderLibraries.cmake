@@ -3,8 +3,8 @@
 # mivo_header_library(<target> <folder> <package>) makes the interface target
 # <target> for the headers in /usr/include/<folder>. Natively the compiler
 # finds them where they are. The Windows build must not look in /usr/include
-# (it holds the Linux C library's headers), so there the library's own folder
-# is copied into the build tree and only that copy is added.
+# (it holds the Linux C library's headers), so there a link to the library's
+# own folder is made in the build tree and only that is added.
 function(mivo_header_library target folder package)
   if(TARGET ${target})
     return()
@@ -15,8 +15,11 @@ function(mivo_header_library target folder package)
   endif()
   add_library(${target} INTERFACE IMPORTED GLOBAL)
   if(CMAKE_CROSSCOMPILING)
-    set(copy ${CMAKE_BINARY_DIR}/header_libraries)
-    file(COPY ${source} DESTINATION ${copy})
-    target_include_directories(${target} SYSTEM INTERFACE ${copy})
+    set(links ${CMAKE_BINARY_DIR}/header_libraries)
+    file(MAKE_DIRECTORY ${links})
+    if(NOT EXISTS ${links}/${folder})
+      file(CREATE_LINK ${source} ${links}/${folder} SYMBOLIC)
+    endif()
+    target_include_directories(${target} SYSTEM INTERFACE ${links})
   endif()
 endfunction()

@@ -5,20 +5,40 @@
 #     A panel module <name>.so natively, <name>.dll on Windows, with the link
 #     rules of mivo::panel (the export shown alone, the runtime linked in), and
 #     its layout copied beside it, where mivo_host looks for it; on Windows
-#     the string library's DLL too, which the module imports.
+#     the string library's DLL too, which the module imports. Without a build
+#     type, and in RelWithDebInfo, the module is compiled with the shipped
+#     flags (mivo_shipped_flags); Debug, Release and MinSizeRel keep CMake's.
 #
-#   mivo_add_scenario_test(<name> PANEL <target> SCENARIO <file> [ROUTER <file>])
+#   mivo_shipped_flags(<out>)
+#     The compiler flags of a shipped module, as a list in <out>: the flags
+#     the SDK's own libraries and Tavrin are built with, and those mivo_add_panel
+#     gives a user's panel.
+#
+#   mivo_add_scenario_test(<name> PANEL <target> SCENARIO <file> [ROUTER <file>] [ARGS <arguments...>])
 #     A ctest test that plays the scenario with mivo_host against the panel:
-#     `mivo_host play [--router=FILE] MODULE SCENARIO`, passing when every
-#     expectation is met and the panel kept the host contract.
+#     `mivo_host play [--router=FILE] [ARGS...] MODULE SCENARIO`, passing when
+#     every expectation is met and the panel kept the host contract.
 #
-#   mivo_add_check_test(<name> PANEL <target>)
-#     A ctest test that runs mivo_host's check battery on the panel.
+#   mivo_add_check_test(<name> PANEL <target> [ROUTER <file>] [LAYOUTS <dir>] [TIMEOUT <ms>]
+#                       [ARGS <arguments...>])
+#     A ctest test that runs mivo_host's check battery on the panel:
+#     `mivo_host check [--router=FILE] [--layouts=DIR] [--timeout=MS] [ARGS...]
+#     MODULE`, in the test's own folder (where failed cases leave their
+#     reproducers, mivo_host-failures/). ROUTER is the world the panel needs
+#     (its router and registry): without it the battery drives the built-in
+#     world; LAYOUTS where its layouts are (default: beside the module);
+#     TIMEOUT the time each case may take; ARGS any other options of check.
 #
 # Relative file names are taken from the calling CMakeLists.txt's folder.
 # When cross-compiling, the tests run mivo_host through
 # CMAKE_CROSSCOMPILING_EMULATOR (wine with the SDK's toolchain file).
 include_guard(GLOBAL)
+
+# Optimised for speed with the debug information kept: -O3 runs the module's
+# events in fewer instructions than -O2 (`make bench` measured both).
+function(mivo_shipped_flags out)
+  set(${out} -O3 -g PARENT_SCOPE)
+endfunction()
 
 function(mivo_add_panel name)
   cmake_parse_arguments(PARSE_ARGV 1 P "" "LAYOUT" "SOURCES")
@@ -30,6 +50,9 @@ function(mivo_add_panel name)
   endif()
   add_library(${name} MODULE ${P_SOURCES})
   target_link_libraries(${name} PRIVATE mivo::panel)
+  # Last on the command line, so these flags win over the build type's.
+  mivo_shipped_flags(shipped)
+  target_compile_options(${name} PRIVATE "$<$<OR:$<CONFIG:RelWithDebInfo>,$<STREQUAL:$<CONFIG>,>>:${shipped}>")
   # Hosts load the module by its plain name.
   set_target_properties(${name} PROPERTIES PREFIX "")
   if(WIN32)
@@ -75,25 +98,58 @@ function(_mivo_require_panel caller name panel)
   endif()
 endfunction()
 
+# The absolute path of a file or folder argument, taken from the calling
+# CMakeLists.txt's folder.
+function(_mivo_source_path out path)
+  get_filename_component(absolute ${path} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  set(${out} ${absolute} PARENT_SCOPE)
+endfunction()
+
+function(_mivo_no_unparsed caller name)
+  if(ARGN)
+    message(FATAL_ERROR "${caller}(${name}): unknown arguments ${ARGN}")
+  endif()
+endfunction()
+
 function(mivo_add_scenario_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 T "" "PANEL;SCENARIO;ROUTER" "")
+  cmake_parse_arguments(PARSE_ARGV 1 T "" "PANEL;SCENARIO;ROUTER" "ARGS")
+  _mivo_no_unparsed(mivo_add_scenario_test ${name} ${T_UNPARSED_ARGUMENTS})
   _mivo_require_panel(mivo_add_scenario_test ${name} "${T_PANEL}")
   if(NOT T_SCENARIO)
     message(FATAL_ERROR "mivo_add_scenario_test(${name}): SCENARIO is missing")
   endif()
   _mivo_host_command(command)
-  get_filename_component(scenario ${T_SCENARIO} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  _mivo_source_path(scenario ${T_SCENARIO})
   set(options "")
   if(T_ROUTER)
-    get_filename_component(router ${T_ROUTER} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    _mivo_source_path(router ${T_ROUTER})
     set(options --router=${router})
   endif()
-  add_test(NAME ${name} COMMAND ${command} play ${options} $<TARGET_FILE:${T_PANEL}> ${scenario})
+  add_test(NAME ${name} COMMAND ${command} play ${options} ${T_ARGS} -- $<TARGET_FILE:${T_PANEL}> ${scenario})
 endfunction()
 
 function(mivo_add_check_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 T "" "PANEL" "")
+  cmake_parse_arguments(PARSE_ARGV 1 T "" "PANEL;ROUTER;LAYOUTS;TIMEOUT" "ARGS")
+  _mivo_no_unparsed(mivo_add_check_test ${name} ${T_UNPARSED_ARGUMENTS})
   _mivo_require_panel(mivo_add_check_test ${name} "${T_PANEL}")
   _mivo_host_command(command)
-  add_test(NAME ${name} COMMAND ${command} check $<TARGET_FILE:${T_PANEL}>)
+  set(options "")
+  if(T_ROUTER)
+    _mivo_source_path(router ${T_ROUTER})
+    list(APPEND options --router=${router})
+  endif()
+  if(T_LAYOUTS)
+    _mivo_source_path(layouts ${T_LAYOUTS})
+    list(APPEND options --layouts=${layouts})
+  endif()
+  if(T_TIMEOUT)
+    if(NOT T_TIMEOUT MATCHES "^[1-9][0-9]*$")
+      message(FATAL_ERROR "mivo_add_check_test(${name}): TIMEOUT takes milliseconds, not '${T_TIMEOUT}'")
+    endif()
+    list(APPEND options --timeout=${T_TIMEOUT})
+  endif()
+  set(folder ${CMAKE_CURRENT_BINARY_DIR}/${name})
+  file(MAKE_DIRECTORY ${folder})
+  add_test(NAME ${name} COMMAND ${command} check ${options} ${T_ARGS} -- $<TARGET_FILE:${T_PANEL}>
+           WORKING_DIRECTORY ${folder})
 endfunction()

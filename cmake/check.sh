@@ -23,10 +23,10 @@ if [ "${CI:-}" != true ]; then
   steps=${MIVO_STEPS-$steps}
 fi
 
-# The deps targets are the make targets; the native preset's ctest run also
-# needs the browser.
+# The deps targets are the make targets; the native and windows presets'
+# ctest runs also need the browser (serve's tests drive it on both).
 targets="$presets $steps"
-case " $presets " in *" native "*) targets="$targets browser" ;; esac
+case " $presets " in *" native "*|*" windows "*) targets="$targets browser" ;; esac
 if [ -n "$(echo $targets)" ]; then cmake/deps.sh $targets; fi
 
 failed=""

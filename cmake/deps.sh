@@ -13,14 +13,14 @@ compilers="gcc g++ binutils"
 # A native build with its tests' programs (the memcheck tests are set up
 # when the build is configured).
 native="$build $compilers libgtest-dev libgmock-dev googletest libcli11-dev nlohmann-json3-dev \
-libcpp-httplib-dev valgrind"
+libboost-dev valgrind"
 # What the native tests run beyond the build: `mivo_host serve` is tested
 # over HTTP by Debian's python3 and in headless Chromium through Selenium.
 browser="python3 chromium chromium-driver python3-selenium"
 # The 32-bit Windows build (GoogleTest from its sources) and its tests under wine.
 # python3 reads back the JUnit reports and compares --jobs runs in its tests.
 windows="$build g++-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest libcli11-dev nlohmann-json3-dev \
-wine wine32:i386 python3"
+libboost-dev wine wine32:i386 python3"
 tools="clang-format clang-tidy"
 
 packages() {
@@ -32,7 +32,7 @@ packages() {
     tsan) echo "$native $browser" ;;                 # the host's tests that use threads, serve's included
     coverage) echo "$native $browser gcovr" ;;       # the same, then the report
     fuzz) echo "$build $compilers clang libclang-rt-14-dev" ;;
-    bench) echo "$native libbenchmark-dev" ;;        # callgrind is valgrind's
+    bench) echo "$native libbenchmark-dev g++-multilib python3" ;;  # callgrind is valgrind's; -m32 for the i686 figures; python3 times serve
     sdk) echo "$native $windows" ;;
     format) echo "clang-format" ;;
     tidy) echo "$native clang-tidy" ;;               # the native configuration, for its compile commands

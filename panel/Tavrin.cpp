@@ -23,7 +23,7 @@ mivo_string listAnswer(const char* items) { return mivo_stringlist(mivo_string(i
 
 Tavrin::Tavrin(mivo_client_callback* host, const char* path) : mivo_script_helper(host, path), routerDevice(0) {
     deviceLookup(routerInstance, &routerDevice, nullptr);
-    panelLoad(panelId, layoutFile, mivo_string());
+    panelLoad(panelId, layoutFile, "");
     routeWatch(routerDevice, monitorDestination, monitorDestination, false);
     routeQuery(routerDevice, monitorDestination, monitorDestination);
 }
@@ -36,7 +36,7 @@ void Tavrin::onButton(button_event_ref& event) {
     if (!(event.command() == pickCommand)) return;
     const std::int32_t source = event.value().toInt();
     if (source <= 0) return;
-    routeSet(routerDevice, source, monitorDestination, mivo_string(), false);
+    routeSet(routerDevice, source, monitorDestination, "", false);
     timerSet(deselectTimer, deselectInterval);
 }
 

@@ -29,13 +29,10 @@ bool acknowledgeKeeps(std::int32_t value) { return value == 0 || (value >= 2 && 
 
 }  // namespace
 
-// With the routing on, "ActionAll" with the command "alarm" and any "AckAll"
-// press go to the group action; every other press reaches `onButton`.
-void mivo_script_helper::dispatchButton(button_event_ref& event) {
-    if (!alarmRouting) {
-        onButton(event);
-        return;
-    }
+// With the routing on (the dispatcher calls this only then), "ActionAll"
+// with the command "alarm" and any "AckAll" press go to the group action;
+// every other press reaches `onButton`.
+void mivo_script_helper::routeAlarm(button_event_ref& event) {
     if (event.control() == actionAllControl && event.command() == alarmCommand) {
         alarmAction(event.value());
         return;

@@ -60,8 +60,13 @@ void* mivo_script_helper::dispatch(void* data, int code) {
         return nullptr;
     }
     case MIVO_BUTTON_EVENT: {
+        // A press goes straight to the handler unless the alarm routing is on.
         button_event_ref event(static_cast<const button_event*>(data));
-        dispatchButton(event);
+        if (alarmRouting) {
+            routeAlarm(event);
+        } else {
+            onButton(event);
+        }
         return nullptr;
     }
     case MIVO_COMMAND_REQUEST: return answerCommand(static_cast<const char*>(data));

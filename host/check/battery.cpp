@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -12,170 +14,92 @@
 
 #include "check/case_child.h"
 #include "check/case_result.h"
+#include "check/command_dictionary.h"
+#include "check/panel_world.h"
 #include "formats/scenario_writer.h"
 #include "formats/text_file.h"
 #include "play/player.h"
 #include "process/crash_guard.h"
+#include "process/heap_usage.h"
 #include "process/exit_codes.h"
 #include "world/session.h"
 
 namespace mivo_host_emu {
 namespace {
 
-// Texts a random case sends; within the contract (no quote followed by a space).
-const char* const sample_texts[] = {"",
-                                    "abc",
-                                    "SRC 3",
-                                    "it's",
-                                    "a=b=c",
-                                    "x.y.z=w",
-                                    "index=3",
-                                    "index=-3",
-                                    "index=0",
-                                    "return=all",
-                                    "return=x",
-                                    "_events",
-                                    "_commands",
-                                    "select=-1",
-                                    "%1 %2",
-                                    "tab\there",
-                                    "\xc3\xa9t\xc3\xa9"};
-
-std::string long_text(std::size_t length) {
-    std::string text;
-    for (std::size_t i = 0; i < length; ++i) text += static_cast<char>('a' + i % 26);
-    return text;
-}
-
-// Drives one session for a case; owns the random generator. A random case
-// tells its parent each event as a scenario line before performing it.
+// Drives one session for a case: draws its events from a panel_world and
+// performs them through an event_performer (check/panel_world.h), which
+// tells each to the parent first when the case tells its steps.
 class case_driver {
 public:
-    case_driver(session& host, unsigned seed, bool telling = false) : host_(host), random_(seed), telling_(telling) {}
+    case_driver(session& host, const command_dictionary& words, unsigned seed, bool telling = false)
+        : host_(host), world_(words, seed), steps_(host, telling) {}
 
-    int below(int limit) { return std::uniform_int_distribution<int>(0, limit - 1)(random_); }
-    const char* some_text() {
-        return sample_texts[below(static_cast<int>(sizeof sample_texts / sizeof *sample_texts))];
-    }
+    int below(int limit) { return world_.below(limit); }
 
-    // One event of any kind the host may send within the contract.
+    // One event of any kind, drawn from what panel object `who` set up.
     void random_event(int who) {
         if (!host_.alive(who)) return;
-        switch (below(10)) {
-        case 0:
-        case 1:
-        case 2: pick_something(who); break;
-        case 3: press_something(who); break;
-        case 4: status_something(who); break;
-        case 5: route_something(); break;
-        case 6: wait_some(); break;
-        case 7: request_something(who); break;
-        case 8: value_something(who); break;
-        default: record_something(who); break;
-        }
+        steps_.perform(who, world_.random_event(host_.view(), who));
     }
+    int start() { return steps_.start(); }
+    void unload(int who) { steps_.unload(who); }
 
-    void pick_something(int who) {
-        std::vector<std::pair<std::string, const control*>> selectors;
-        for (const panel_layout& panel : host_.view().panels(who)) {
-            for (const control& each : panel.controls) {
-                if (each.kind == control_kind::selector) selectors.emplace_back(panel.id, &each);
-            }
-        }
-        if (selectors.empty()) return press_something(who);
-        const auto& chosen = selectors[static_cast<std::size_t>(below(static_cast<int>(selectors.size())))];
-        const std::int32_t item = 1 + below(chosen.second->items);
-        tell([&](scenario_writer& w) { w.pick(chosen.first, chosen.second->id, item); });
-        std::string error;
-        host_.pick(who, chosen.first, chosen.second->id, item, error);
-    }
-
-    void press_something(int who) {
-        const auto& panels = host_.view().panels(who);
-        std::string panel = below(4) == 0 ? "2" : "1";
-        std::string control_id = below(3) == 0 ? "ActionAll" : "Sources";
-        if (!panels.empty() && below(2) == 0) {
-            const panel_layout& chosen = panels[static_cast<std::size_t>(below(static_cast<int>(panels.size())))];
-            panel = chosen.id;
-            if (!chosen.controls.empty())
-                control_id =
-                    chosen.controls[static_cast<std::size_t>(below(static_cast<int>(chosen.controls.size())))].id;
-        }
-        const std::string command = some_text();
-        if (!press_not_run(host_.view(), who, panel, control_id).empty()) return;  // play would not run it
-        tell([&](scenario_writer& w) { w.press(panel, control_id, command); });
-        host_.button(who, panel, control_id, command);
-    }
-
-    void status_something(int who) {
-        const std::int32_t devices[] = {12, 12, 0, 13, -1};
-        const std::int32_t indexes[] = {64, 64, 63, 1, 0, -5, 1000};
-        const std::int32_t device = devices[below(5)], index = indexes[below(7)];
-        const std::string text = below(10) == 0 ? long_text(1000) : some_text();
-        if (!status_not_run(host_.view(), device, index).empty()) return;  // play would not run it
-        tell([&](scenario_writer& w) { w.status(device, index, text); });
-        host_.router_status(who, device, index, text);
-    }
-
-    void route_something() {
-        const auto& routers = host_.view().routers();
-        if (routers.empty()) return;
-        const router_setup& router = routers[static_cast<std::size_t>(below(static_cast<int>(routers.size())))];
-        const std::int32_t source = 1 + below(static_cast<int>(router.labels.size()));
-        const std::int32_t destination = below(3) == 0 ? 64 : 1 + below(static_cast<int>(router.routed.size()));
-        tell([&](scenario_writer& w) { w.route(router.device, source, destination); });
-        std::string error;
-        host_.route(router.device, source, destination, error);
-    }
-
-    void wait_some() {
-        const int milliseconds = below(450);
-        tell([&](scenario_writer& w) { w.wait(milliseconds); });
-        host_.advance(milliseconds);
-    }
-
-    void request_something(int who) {
-        const bool null_text = below(8) == 0;
-        const std::string text = null_text ? std::string() : some_text();
-        tell([&](scenario_writer& w) { w.request(null_text ? nullptr : &text); });
-        host_.request(who, null_text ? nullptr : text.c_str());
-    }
-
-    void value_something(int who) {
-        const std::int32_t value = below(2001) - 1000;
-        tell([&](scenario_writer& w) { w.value(value); });
-        host_.value_notice(who, value);
-    }
-
-    void record_something(int who) {
-        const std::string text = some_text();
-        tell([&](scenario_writer& w) { w.record(text); });
-        host_.record_notice(who, text);
-    }
-
-    // Every message code once or more, with data the contract allows.
+    // Every message code once or more, with data the contract allows, and
+    // each of the panel's own controls, watched indexes and timers.
     void every_code(int who) {
         for (const int code : {0, 8, -1, 100}) host_.raw_code(who, code, 0);
         host_.raw_code(who, 5, 0);
-        host_.router_status(who, 12, 64, "SRC 1");
-        host_.router_status(who, 12, 64, "");
-        host_.router_status(who, 0, 0, long_text(1000));
-        host_.button(who, "1", "Sources", "index=3");
-        host_.button(who, "2", "Sources", "index=3");
-        host_.button(who, "1", "Other", "");
+        const session_view view = host_.view();
+        const panel_asked asked = view.asked(who);
+        std::vector<watch_range> ranges = asked.watched;
+        ranges.insert(ranges.end(), asked.polled.begin(), asked.polled.end());
+        host_.router_status(who, 0, 0, long_text(1000));  // code 1 at least once, whatever the panel watched
+        for (const watch_range& range : ranges) {
+            const router_setup* router = view.find_router(range.device);
+            const std::string label =
+                router != nullptr && range.first >= 1 && range.first <= static_cast<std::int32_t>(router->routed.size())
+                    ? status_text(*router, range.first)
+                    : std::string("label");
+            for (const std::string& text : {label, std::string(), long_text(1000)}) {
+                if (!host_.alive(who)) return;
+                host_.router_status(who, range.device, range.first, text);
+            }
+        }
+        const std::vector<panel_layout> panels = view.panels(who);
+        if (panels.empty() && host_.alive(who)) host_.button(who, "", "", "");  // code 2 at least once
+        for (const panel_layout& panel : panels) {
+            for (const control& each : panel.controls) {
+                if (!host_.alive(who)) return;
+                host_.button(who, panel.id, each.id,
+                             each.kind == control_kind::selector ? each.command + "=1" : each.command);
+                host_.button(who, panel.id, each.id, "");
+            }
+        }
         host_.advance(1000);
         for (const char* text : {"return=all", "_events", ""}) host_.request(who, text);
         host_.request(who, nullptr);
-        host_.timer_tick(who, 1);
-        host_.timer_tick(who, 7);
+        std::int32_t unused = 1;  // a timer id the panel never started
+        for (const std::int32_t id : asked.timers) {
+            host_.timer_tick(who, id);
+            if (id >= unused && id < INT32_MAX) unused = id + 1;
+        }
+        host_.timer_tick(who, unused);
         host_.record_notice(who, "record");
         host_.value_notice(who, 7);
         host_.value_notice(who, -1);
         host_.advance(1000);
     }
 
+    // Requests with each sample, the dictionary's names alone and with a
+    // value, a null, a long and a dotted text.
     void command_requests(int who) {
-        for (const char* text : sample_texts) host_.request(who, text);
+        for (const std::string& text : sample_texts()) host_.request(who, text.c_str());
+        const std::vector<std::string> names = world_.words().names(host_.view().panels(who));
+        for (std::size_t i = 0; i < names.size() && i < most_named_requests && host_.alive(who); ++i) {
+            host_.request(who, names[i].c_str());
+            host_.request(who, (names[i] + "=1").c_str());
+        }
         host_.request(who, nullptr);
         host_.request(who, long_text(5000).c_str());
         std::string dots;
@@ -184,30 +108,32 @@ public:
     }
 
 private:
-    // Tells the parent the step `write` makes, when this case tells its steps.
-    template <typename Write>
-    void tell(Write write) {
-        if (!telling_) return;
-        scenario_writer one;
-        write(one);
-        std::string line = one.text();
-        while (!line.empty() && line.back() == '\n') line.pop_back();
-        if (!line.empty()) tell_parent("step", line);
-    }
+    static constexpr std::size_t most_named_requests = 512;
 
     session& host_;
-    std::mt19937 random_;
-    bool telling_;
+    panel_world world_;
+    event_performer steps_;
 };
 
 // What a case is given: its session, for a random case its seed and length,
 // and the count of its failures that are no breach.
 struct case_context {
     session& host;
+    const command_dictionary& words;
     unsigned seed;
     int events;
     int& problems;
+    const std::string& router_path;  // the world's file; empty for the built-in world
 };
+
+// The leak case's rounds, and the growth per answer that fails it: a block
+// never released costs at least its one byte (a sanitizer counts the bytes
+// asked for; the C library its chunks, 32 bytes or more), while the heap of a
+// panel that releases them stays where the warm-up left it.
+constexpr int leak_rounds_of_panels = 20;
+constexpr int leak_warm_up = 200;
+constexpr int leak_answers = 4000;
+constexpr double leak_bytes_per_answer = 1;
 
 // A failure of the case that is no breach, told to the parent.
 void fail(const case_context& c, const std::string& problem) {
@@ -217,48 +143,106 @@ void fail(const case_context& c, const std::string& problem) {
 
 // One panel, made with the host or a null one, then every code.
 void every_code_on(const case_context& c, bool with_host) {
-    case_driver driver(c.host, 1);
+    case_driver driver(c.host, c.words, 1);
     const int who = c.host.create("", with_host);
     if (c.host.alive(who)) driver.every_code(who);
 }
 
 void null_host(const case_context& c) { every_code_on(c, false); }
 
+// What the world lacked for panel object `who`: an instance the registry
+// could not answer is a note, a layout file not found a failure.
+void tell_what_lacked(const case_context& c, int who) {
+    const panel_asked& asked = c.host.view().asked(who);
+    const std::string world =
+        c.router_path.empty() ? "this world has not: give --router FILE" : echoed_quoted(c.router_path) + " has not";
+    for (const std::string& name : asked.missing_instances)
+        tell_parent("note", "the panel asked for the router " + echoed_quoted(name) + ", which " + world);
+    for (const std::string& path : asked.missing_layouts) fail(c, "layout not loaded: no file " + path);
+    for (const std::string& absent : asked.absent_panels) fail(c, "layout not loaded: " + absent);
+}
+
 void create_destroy(const case_context& c) {
     const int who = c.host.create("");
     if (!c.host.view().made(who)) fail(c, "the export made no panel");
+    tell_what_lacked(c, who);
 }
 
 void every_code(const case_context& c) { every_code_on(c, true); }
 
 void command_requests(const case_context& c) {
-    case_driver driver(c.host, 1);
+    case_driver driver(c.host, c.words, 1);
     const int who = c.host.create("");
     if (c.host.alive(who)) driver.command_requests(who);
 }
 
 void random_events(const case_context& c) {
-    case_driver seeded(c.host, c.seed, true);
-    const int who = c.host.create("");
+    case_driver seeded(c.host, c.words, c.seed, true);
+    const int who = seeded.start();
     for (int i = 0; i < c.events && c.host.alive(who); ++i) seeded.random_event(who);
 }
 
+// Tells its steps, starts and uses among them, so that a failure leaves a reproducer.
 void many_panels(const case_context& c) {
-    case_driver mixed(c.host, 99);
+    case_driver mixed(c.host, c.words, 99, true);
     std::vector<int> panels;
-    for (int i = 0; i < 12; ++i) panels.push_back(c.host.create(""));
+    for (int i = 0; i < 12; ++i) panels.push_back(mixed.start());
     for (int i = 0; i < 600; ++i) mixed.random_event(panels[static_cast<std::size_t>(mixed.below(12))]);
     std::shuffle(panels.begin(), panels.end(), std::mt19937(7));
-    for (const int who : panels) c.host.destroy(who);
+    for (const int who : panels) mixed.unload(who);
 }
 
 void one_after_another(const case_context& c) {
-    case_driver driver(c.host, 1);
+    case_driver driver(c.host, c.words, 1);
     for (int round = 0; round < 20; ++round) {
         const int who = c.host.create("");
         driver.random_event(who);
         c.host.destroy(who);
     }
+}
+
+// The requests that panel object `who` answers: the dictionary's names
+// alone and with a value, at most `most`, in order.
+std::vector<std::string> answered_requests(const case_context& c, int who, std::size_t most) {
+    std::vector<std::string> answered;
+    for (const std::string& name : c.words.names(c.host.view().panels(who))) {
+        for (const std::string& text : {name, name + "=1"}) {
+            if (answered.size() == most || !c.host.alive(who)) return answered;
+            if (c.host.request(who, text.c_str()).present) answered.push_back(text);
+        }
+    }
+    return answered;
+}
+
+// Panels made and ended, then many requests answered and handed back: the
+// heap in use must not grow with the answers (a panel that never releases
+// the blocks it answers with). The texts the panel sends are not kept, so
+// that the host's own records do not grow with the requests.
+void answer_leak(const case_context& c) {
+    c.host.keep_sent_texts(false);
+    for (int round = 0; round < leak_rounds_of_panels; ++round) c.host.destroy(c.host.create(""));
+    const int who = c.host.create("");
+    const std::vector<std::string> answered = answered_requests(c, who, 16);
+    if (answered.empty()) return;  // nothing answered: no answer to leak
+    std::size_t before = 0, after = 0;
+    const auto ask = [&](int count) {
+        for (int i = 0; i < count && c.host.alive(who); ++i)
+            c.host.request(who, answered[static_cast<std::size_t>(i) % answered.size()].c_str());
+    };
+    ask(leak_warm_up);
+    if (!heap_in_use(before)) {
+        tell_parent("note", "answer-leak: the heap is not measured on this platform; only the hand-backs were checked");
+        return ask(leak_answers);
+    }
+    ask(leak_answers);
+    heap_in_use(after);
+    if (after <= before) return;
+    const double per_answer = static_cast<double>(after - before) / leak_answers;
+    if (per_answer < leak_bytes_per_answer) return;
+    char line[160];
+    std::snprintf(line, sizeof line, "the heap grew by %.1f bytes per answer over %d answers (%zu bytes in all)",
+                  per_answer, leak_answers, after - before);
+    fail(c, line);
 }
 
 void load_only(const case_context&) {}
@@ -277,10 +261,13 @@ const case_form case_forms[] = {
     {"null-host", "the export with a null host, then every code", null_host},
     {"create-destroy", "one panel made and ended", create_destroy},
     {"every-code", "codes -1, 0, 1 to 8 and 100, with the data the contract allows", every_code},
-    {"command-requests", "code 3 with null, empty, long and dotted texts", command_requests},
+    {"command-requests", "code 3 with null, empty, long and dotted texts, and the names of the dictionary",
+     command_requests},
     {random_family, "seeded random events within the contract", random_events},
     {"many-panels", "twelve panels at once, events mixed among them, ended in shuffled order", many_panels},
     {"one-after-another", "twenty panels made and ended in turn", one_after_another},
+    {"answer-leak", "panels made and ended, then thousands of requests answered: the heap must not grow with them",
+     answer_leak},
 };
 
 battery_case random_case(const case_form& form, unsigned seed) {
@@ -337,16 +324,18 @@ private:
 };
 
 // A call into the module that runs past the per-call limit: the parent is
-// asked to stop the child, as for the case's own time, with the cause; the
-// crash guard ends the run if no parent does.
-void ask_stop_for_call(const char* cause) {
-    tell_call_hung(cause, current_activity());
+// asked to stop the child, as for the case's own time, with the cause ("the
+// module hung (no return within N ms)"); the child ends itself if no parent
+// does.
+void ask_stop_for_call(const run_ending& ending, const void*) {
+    tell_call_hung(ending.cause, ending.during);
     std::this_thread::sleep_for(std::chrono::milliseconds(10000));
+    end_at_once(exit_breach);
 }
 
 // Times every call into the module against `call_timeout_ms`.
 void watch_each_call(int call_timeout_ms) {
-    set_hang_hook(ask_stop_for_call);
+    set_hang_handler(ask_stop_for_call, nullptr);
     start_call_watchdog(call_timeout_ms);
 }
 
@@ -445,7 +434,8 @@ int run_case(const case_request& request, const battery_options& options) {
         play_scenario_file(request.replay, host, stdout);
     } else {
         host.contract().set_where(found.name);
-        form_of(found).run(case_context{host, found.seed, options.events, problems});
+        const command_dictionary words = command_dictionary::of_module(options.paths.module_path);
+        form_of(found).run(case_context{host, words, found.seed, options.events, problems, options.paths.router_path});
         host.destroy_all();
     }
     std::fflush(stdout);

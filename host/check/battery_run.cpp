@@ -62,6 +62,16 @@ void print_case(std::FILE* out, const checked_case& c, const battery_options& op
     std::fflush(out);
 }
 
+// The notes of `r` not printed yet, each on a line of its own.
+void print_new_notes(std::FILE* out, const case_result& r, std::vector<std::string>& noted) {
+    for (const std::string& note : r.notes) {
+        if (std::find(noted.begin(), noted.end(), note) != noted.end()) continue;
+        noted.push_back(note);
+        std::fprintf(out, "  note     %s\n", note.c_str());
+    }
+    std::fflush(out);
+}
+
 // The cases named by --case, in the order given, once each; all when none is named.
 bool chosen_cases(const battery_options& options, std::vector<battery_case>& cases, std::string& error) {
     if (options.cases.empty()) {
@@ -95,7 +105,8 @@ checked_case run_one(const battery_case& which, const battery_options& options,
     if (!options.trace_dir.empty()) c.trace = trace_path(options.trace_dir, which.name);
     const bool module_failed =
         !c.result.breaches.empty() || c.result.status == case_status::crashed || c.result.status == case_status::hung;
-    if (which.seed > 0 && module_failed) {
+    const bool told_steps = which.seed > 0 || !c.result.steps.empty();  // the random cases and many-panels
+    if (told_steps && module_failed) {
         shrinking();
         c.repro = write_reproducer(which, c.result, options);
     }
@@ -262,12 +273,14 @@ int run_battery(const battery_options& options, std::FILE* out) {
     std::fprintf(out, "checking %s\n", options.paths.module_path.c_str());
     live_line live(out);
     std::vector<checked_case> done;
+    std::vector<std::string> noted;  // each note is printed once, after the first case that found it
     int failed = 0;
     {
         case_runner runner(cases, options);
         for (std::size_t i = 0; i < cases.size(); ++i) {
             done.push_back(runner.take(i, live));
             print_case(out, done.back(), options);
+            print_new_notes(out, done.back().result, noted);
             const bool passed = done.back().result.status == case_status::ok;
             if (!passed) ++failed;
             if (cases[i].name == "load" && !passed) {  // nothing else can run

@@ -68,6 +68,7 @@ void take_marker(case_result& result, const std::string& line, std::size_t at, t
     if (kind == "breach") markers.breaches.count(result, text);
     else if (kind == "step") result.steps.push_back(text);
     else if (kind == "problem") markers.problem = text;
+    else if (kind == "note") result.notes.push_back(text);
     else if (kind == "hung") result.doing = text;
     else if (kind == "call-hung") result.call_hang = text;
     else if (kind == "end") markers.end = text;
@@ -194,8 +195,8 @@ case_result read_case_output(const case_outcome& outcome, int timeout_ms) {
     if (result.breaches.empty()) result.steps_before_breach = result.steps.size();
     if (outcome.how == case_outcome::ending::hung && !result.call_hang.empty()) {  // one call ran past its limit
         result.status = case_status::hung;
-        result.detail = "the module hung (" + result.call_hang + ")" +
-                        (result.doing.empty() ? std::string() : " during " + result.doing) + at_step(result);
+        result.detail =
+            result.call_hang + (result.doing.empty() ? std::string() : " during " + result.doing) + at_step(result);
     } else if (outcome.how == case_outcome::ending::hung) {  // the parent stopped it
         result.status = case_status::hung;
         result.detail = "no end within " + std::to_string(timeout_ms) + " ms; stopped" +

@@ -36,16 +36,19 @@ struct case_result {
     std::vector<breach_count> breaches;   // one for each kind, in the order first found
     std::string detail;                   // one line: why the case did not pass (empty when it did)
     std::string doing;                    // what the host was doing when it crashed or hung
-    std::string call_hang;                // hung in one call: "no return within N ms" (empty: the case's time ran out)
+    std::string call_hang;                // hung in one call: "the module hung (no return within N ms)"; empty when
+                                          // the case's time ran out
     std::vector<std::string> steps;       // a random case: a scenario line for each event performed
     std::size_t steps_before_breach = 0;  // steps performed before the first breach was found
+    std::vector<std::string> notes;       // what the world lacked for the panel, and what the case could not measure
     std::string output;                   // everything else the child wrote
     double seconds = 0;
 };
 
 // What the child tells its parent: `kind` is "breach", "step" (a scenario
-// line, told before the step is performed) or "problem" (a failure that is
-// no breach). One line on standard output, flushed.
+// line, told before the step is performed), "problem" (a failure that is
+// no breach) or "note" (a line for the user that fails nothing: what the
+// world lacked). One line on standard output, flushed.
 void tell_parent(const char* kind, const std::string& text);
 
 // How the child's case ended, told as its last marker line; a child that
@@ -59,8 +62,8 @@ int tell_end(case_end end);
 // when it reads it (stop_marker) and calls the case hung.
 void tell_out_of_time(const char* activity);
 // The same for one call into the module that ran past the per-call limit:
-// `cause` is "no return within N ms". Allocates nothing (the crash guard's
-// hang hook calls it).
+// `cause` is "the module hung (no return within N ms)". Allocates nothing
+// (the crash guard's hang handler calls it).
 void tell_call_hung(const char* cause, const char* activity);
 const char* stop_marker();
 // Begins each line of the child's crash guard (a crash, an exit of the module's).

@@ -29,6 +29,11 @@ json case_json(const checked_case& c) {
                                 {"texts", each.texts}});
     }
     out["breaches"] = breaches;
+    if (!c.result.notes.empty()) {
+        json notes = json::array();
+        for (const std::string& note : c.result.notes) notes.push_back(json_text(note));
+        out["notes"] = notes;
+    }
     if (!c.trace.empty()) out["trace"] = json_text(c.trace);
     if (!c.repro.path.empty()) {
         out["reproducer"] =

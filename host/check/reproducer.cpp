@@ -41,13 +41,28 @@ std::string scenario_text(const std::vector<std::string>& comments, const step_l
     return text;
 }
 
-// The command line that replays `path`.
+// `word` as a shell reads it back: as it is when it holds only safe
+// characters, else in single quotes.
+std::string shell_word(const std::string& word) {
+    const bool safe = !word.empty() && word.find_first_not_of(
+                                           "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                           "0123456789_-+=./:,@%") == std::string::npos;
+    if (safe) return word;
+    std::string quoted = "'";
+    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// The command line that replays `path` with every option the case ran with:
+// the world, the layouts and the time a call may take (the per-call limit,
+// or the case's time when that is shorter), as this platform starts the
+// program.
 std::string replay_line(const battery_options& options, const std::string& path) {
-    std::string line = "mivo_host play";
-    if (!options.paths.router_path.empty()) line += " --router=" + options.paths.router_path;
-    if (!options.paths.layout_dir.empty()) line += " --layouts=" + options.paths.layout_dir;
-    line += " --timeout=" + std::to_string(options.call_timeout_ms);
-    return line + " " + options.paths.module_path + " " + path;
+    std::string line = program_command() + " play";
+    if (!options.paths.router_path.empty()) line += " " + shell_word("--router=" + options.paths.router_path);
+    if (!options.paths.layout_dir.empty()) line += " " + shell_word("--layouts=" + options.paths.layout_dir);
+    line += " --timeout=" + std::to_string(std::min(options.call_timeout_ms, options.timeout_ms));
+    return line + " " + shell_word(options.paths.module_path) + " " + shell_word(path);
 }
 
 // Replays candidate step lists in child processes, within the bounds.

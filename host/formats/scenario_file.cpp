@@ -29,6 +29,7 @@ const step_form step_forms[] = {
     {step_word::value, "value", 1, 1, {0}, "value NUMBER"},
     {step_word::record, "record", 0, 1, {}, "record [TEXT]"},
     {step_word::tick, "tick", 1, 1, {0}, "tick ID"},
+    {step_word::use, "use", 1, 1, {0}, "use N"},
     {step_word::unload, "unload", 0, 0, {}, "unload"},
     {step_word::sent, "sent", 0, 0, {}, "sent TEXT"},
     {step_word::nothing, "nothing", 0, 0, {}, "nothing"},
@@ -131,7 +132,8 @@ bool check_scenario(const std::string& path, input_error& error, scenario_outlin
             step.word == step_word::sent || step.word == step_word::nothing || step.word == step_word::forget;
         if (reads_texts) outline->last_text_check = step.line;
         if (step.word == step_word::sent) ++stretch.sents;
-        if (step.word != step_word::forget && step.word != step_word::start && step.word != step_word::nothing)
+        if (step.word != step_word::forget && step.word != step_word::start && step.word != step_word::use &&
+            step.word != step_word::nothing)
             continue;
         stretch.end_line = step.line;
         stretch.ends_with_nothing = step.word == step_word::nothing;

@@ -26,6 +26,7 @@ enum class step_word {
     value,
     record,
     tick,
+    use,
     unload,  // events
     sent,
     nothing,
@@ -35,7 +36,7 @@ enum class step_word {
     routed,
     timer  // expectations
 };
-constexpr int step_word_count = 18;
+constexpr int step_word_count = 19;
 
 struct scenario_step {
     int line = 0;
@@ -73,7 +74,7 @@ struct scenario {
 };
 bool read_scenario(const std::string& path, scenario& out, input_error& error);
 
-// The steps up to one "forget", "start" or "nothing" (or the end): the
+// The steps up to one "forget", "start", "use" or "nothing" (or the end): the
 // texts a panel sends within it are read only by its `sent` steps, each
 // taking the oldest one, and by that `nothing`.
 struct text_stretch {
@@ -87,8 +88,8 @@ struct scenario_outline {
     // The line of the last step that reads the texts a panel sent ("sent",
     // "nothing", "forget"); 0 when none does. After it no text is kept.
     int last_text_check = 0;
-    // The file's stretches, in order: one for each "forget", "start" and
-    // "nothing", and one for the end.
+    // The file's stretches, in order: one for each "forget", "start", "use"
+    // and "nothing", and one for the end.
     std::vector<text_stretch> stretches;
 };
 

@@ -27,7 +27,18 @@ std::string scenario_writer::word(const std::string& text) {
     return quote + text + quote;
 }
 
-void scenario_writer::line(const std::string& text) { lines_.push_back(text); }
+void scenario_writer::line(const std::string& text) {
+    ++lines_written_;
+    if (output_) return output_(text);
+    lines_.push_back(text);
+}
+
+scenario_writer scenario_writer::continued() const {
+    scenario_writer copy;
+    copy.written_until_ = written_until_;
+    copy.now_ = now_;
+    return copy;
+}
 
 void scenario_writer::comment(const std::string& text) {
     std::size_t from = 0;
@@ -87,6 +98,10 @@ void scenario_writer::request(const std::string* text) {
 void scenario_writer::value(std::int32_t number) { step("value " + std::to_string(number)); }
 
 void scenario_writer::record(const std::string& text) { step("record " + word(text)); }
+
+void scenario_writer::tick(std::int32_t id) { step("tick " + std::to_string(id)); }
+
+void scenario_writer::use(std::int32_t n) { step("use " + std::to_string(n)); }
 
 void scenario_writer::wait(std::int64_t milliseconds) {
     if (milliseconds <= 0) return;

@@ -8,6 +8,7 @@
 #define MIVO_HOST_SCENARIO_WRITER_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ public:
     // A value notice and a record notice.
     void value(std::int32_t number);
     void record(const std::string& text);
+    // A timer tick delivered directly.
+    void tick(std::int32_t id);
+    // The steps after it drive the panel object of the scenario's Nth start.
+    void use(std::int32_t n);
     // Virtual time running on by `milliseconds` here, written at once (a
     // "wait" at the end of a scenario is written too).
     void wait(std::int64_t milliseconds);
@@ -47,8 +52,21 @@ public:
     void routed(std::int32_t device, std::int32_t source, std::int32_t destination);
     void timer(std::int32_t id, bool running);
 
-    // The scenario so far, one line each.
+    // The scenario so far, one line each (the lines kept: none once an output is set).
     std::string text() const;
+
+    // Where each line goes as it is written (without its line end), in place
+    // of being kept: a long session then costs no memory. Empty: kept.
+    using line_output = std::function<void(const std::string& line)>;
+    void set_output(line_output output) { output_ = std::move(output); }
+    // A copy that goes on from where this one is (its time, its waits) and
+    // keeps its own lines, none yet: for a closing written apart.
+    scenario_writer continued() const;
+    // How many lines were written so far.
+    std::size_t lines_written() const { return lines_written_; }
+    // The session time the waits written so far reach (for a front end that
+    // must end the file by itself, with a last "wait").
+    std::int64_t written_until() const { return written_until_; }
 
     // Whether `text` can stand as one word of a scenario line: it holds no
     // line break and not both kinds of quote.
@@ -67,6 +85,8 @@ private:
     void step(const std::string& words);
 
     std::vector<std::string> lines_;
+    line_output output_;  // when set, lines go there and lines_ stays empty
+    std::size_t lines_written_ = 0;
     std::int64_t written_until_ = 0;  // the session time the waits written so far reach
     std::int64_t now_ = 0;            // the time of the next line
     bool unwritable_ = false;         // a word of the line being made could not be written

@@ -152,7 +152,19 @@ private:
     void start(const scenario_step& step) {
         drop_texts(who_);  // the expectations read the newest panel object's texts only
         who_ = host_.create(step.args.empty() ? std::string() : step.args[0]);
+        started_.push_back(who_);
         if (!host_.alive(who_)) not_run(step, "the export returned no panel");
+    }
+
+    // The steps after it drive the panel object of the scenario's Nth `start`.
+    void use(const scenario_step& step) {
+        const std::int32_t n = step.numbers[0];
+        if (n < 1 || n > static_cast<std::int32_t>(started_.size())) {
+            const std::string made = std::to_string(started_.size());
+            return not_run(step, "no panel object " + std::to_string(n) + " (" + made + " started so far)");
+        }
+        drop_texts(who_);  // as for a start: expectations read the texts of the panel object used
+        who_ = started_[static_cast<std::size_t>(n - 1)];
     }
 
     void pick(const scenario_step& step) {
@@ -266,8 +278,9 @@ private:
     const play_settings& settings_;
     const scenario_outline* outline_;  // the file's check; null: keep every text
     play_result result_;
-    std::string where_;  // the step being performed, "file:line"
-    int who_ = 0;        // the panel object of the last 'start'
+    std::string where_;         // the step being performed, "file:line"
+    int who_ = 0;               // the panel object of the last 'start' or 'use'
+    std::vector<int> started_;  // the panel object of each 'start', in order
     request_answer last_answer_;
     bool asked_ = false;
     // With an outline: the stretch after the step being performed (the
@@ -280,12 +293,25 @@ private:
 };
 
 const scenario_player::action scenario_player::actions[step_word_count] = {
-    &scenario_player::start,          &scenario_player::pick,          &scenario_player::press,
-    &scenario_player::status,         &scenario_player::route,         &scenario_player::wait,
-    &scenario_player::request,        &scenario_player::value,         &scenario_player::record,
-    &scenario_player::tick,           &scenario_player::unload,        &scenario_player::expect_sent,
-    &scenario_player::expect_nothing, &scenario_player::forget,        &scenario_player::expect_answer,
-    &scenario_player::expect_control, &scenario_player::expect_routed, &scenario_player::expect_timer,
+    &scenario_player::start,
+    &scenario_player::pick,
+    &scenario_player::press,
+    &scenario_player::status,
+    &scenario_player::route,
+    &scenario_player::wait,
+    &scenario_player::request,
+    &scenario_player::value,
+    &scenario_player::record,
+    &scenario_player::tick,
+    &scenario_player::use,
+    &scenario_player::unload,
+    &scenario_player::expect_sent,
+    &scenario_player::expect_nothing,
+    &scenario_player::forget,
+    &scenario_player::expect_answer,
+    &scenario_player::expect_control,
+    &scenario_player::expect_routed,
+    &scenario_player::expect_timer,
 };
 
 }  // namespace
@@ -307,6 +333,7 @@ std::string status_not_run(const session_view& view, std::int32_t device, std::i
 std::string why_not_run(const session_view& view, int who, const scenario_step& step) {
     switch (step.word) {
     case step_word::start:
+    case step_word::use:
     case step_word::route:
     case step_word::wait: return std::string();
     default:

@@ -242,6 +242,13 @@ bool is_terminal(std::FILE* out) { return _isatty(_fileno(out)) != 0; }
 
 long process_id() { return static_cast<long>(_getpid()); }
 
+std::string program_command() {
+    // Wine's own library answers for a name no Windows has.
+    const HMODULE system = GetModuleHandleA("ntdll.dll");
+    const bool wine = system != nullptr && GetProcAddress(system, "wine_get_version") != nullptr;
+    return wine ? "wine mivo_host.exe" : "mivo_host.exe";
+}
+
 #else
 
 namespace {
@@ -403,6 +410,8 @@ child_ending run_child(const child_job& job, const child_limits& limits) {
 bool is_terminal(std::FILE* out) { return isatty(fileno(out)) != 0; }
 
 long process_id() { return static_cast<long>(getpid()); }
+
+std::string program_command() { return "mivo_host"; }
 
 #endif
 

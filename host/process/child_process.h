@@ -68,6 +68,10 @@ bool is_terminal(std::FILE* out);
 // This process's number, as a name part of a file of its own.
 long process_id();
 
+// The words that start this program again as a user would type them: natively
+// "mivo_host", on Windows "mivo_host.exe", and under wine "wine mivo_host.exe".
+std::string program_command();
+
 }  // namespace mivo_host_emu
 
 #endif

@@ -16,6 +16,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -34,12 +35,13 @@ const void* epilogue_context = nullptr;
 end_hook ending_hook = nullptr;
 const void* ending_context = nullptr;
 bool ending_hung = false;  // set by the watchdog before it ends the run
+hang_handler on_hang = nullptr;
+const void* on_hang_context = nullptr;
 
 // The start of the call into the module that runs now, in milliseconds of
 // the steady clock plus one; 0 when none runs.
 std::atomic<long long> call_started{0};
 int call_timeout_ms = 0;
-std::atomic<hang_hook> on_hang{nullptr};
 
 // Who failed, for the crash line.
 const char* culprit() { return module_running ? "the module crashed" : "the host failed (a fault of mivo_host)"; }
@@ -144,8 +146,17 @@ void watch_calls() {
         if (started == 0 || now_ms() + 1 - started <= call_timeout_ms) continue;
         char what[64];
         std::snprintf(what, sizeof what, "no return within %d ms", call_timeout_ms);
-        const hang_hook hook = on_hang.load();
-        if (hook != nullptr) hook(what);
+        if (on_hang != nullptr) {
+            call_started.store(0);
+            char cause[128];
+            std::snprintf(cause, sizeof cause, "the module hung (%s)", what);
+            run_ending ending;
+            ending.hung = true;
+            ending.cause = cause;
+            ending.during = activity;
+            on_hang(ending, on_hang_context);
+            continue;
+        }
         ending_hung = true;
         end_run("the module hung", what);
     }
@@ -295,6 +306,13 @@ void keep(char (&buffer)[size], const char* text) {
 
 const char* current_activity() { return activity; }
 
+const char* current_place() { return place; }
+
+void set_hang_handler(hang_handler handler, const void* context) {
+    on_hang_context = context;
+    on_hang = handler;
+}
+
 void set_activity(const char* text) { keep(activity, text); }
 
 void set_place(const char* text) { keep(place, text); }
@@ -313,20 +331,73 @@ void set_end_hook(end_hook hook, const void* context) {
     ending_hook = hook;
 }
 
-bool write_end_file(const char* path, const end_piece* pieces, std::size_t count) {
+namespace {
+
+// Opens `path` for writing with plain system calls: emptied, or at its end.
 #if defined(_WIN32)
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+HANDLE open_end_file(const char* path, bool append) {
+    HANDLE file = CreateFileA(path, append ? FILE_APPEND_DATA : GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, append ? OPEN_EXISTING : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return file;
+}
+bool is_open(HANDLE file) { return file != INVALID_HANDLE_VALUE; }
+bool close_file(HANDLE file) { return CloseHandle(file) != 0; }
 #else
-    const int file = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (file < 0) return false;
+int open_end_file(const char* path, bool append) {
+    return open(path, append ? (O_WRONLY | O_APPEND) : (O_WRONLY | O_CREAT | O_TRUNC), 0644);
+}
+bool is_open(int file) { return file >= 0; }
+bool close_file(int file) { return close(file) == 0; }
 #endif
+
+bool write_pieces(const char* path, const end_piece* pieces, std::size_t count, bool append) {
+    const auto file = open_end_file(path, append);
+    if (!is_open(file)) return false;
     bool written = true;
     for (std::size_t i = 0; i < count && written; ++i) written = write_all(file, pieces[i].data, pieces[i].size);
+    return close_file(file) && written;
+}
+
+}  // namespace
+
+bool append_end_file(const char* path, const end_piece* pieces, std::size_t count) {
+    return write_pieces(path, pieces, count, true);
+}
+
+bool copy_end_file(const char* from, const char* to, const char* folder) {
 #if defined(_WIN32)
-    return CloseHandle(file) != 0 && written;
+    if (folder[0] != '\0') CreateDirectoryA(folder, nullptr);
+    return CopyFileA(from, to, FALSE) != 0;
 #else
-    return close(file) == 0 && written;
+    if (folder[0] != '\0') mkdir(folder, 0755);
+    const int in = open(from, O_RDONLY);
+    if (in < 0) return false;
+    const int out = open_end_file(to, false);
+    bool copied = out >= 0;
+    char buffer[8192];
+    while (copied) {
+        const ssize_t got = read(in, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            copied = got == 0;
+            break;
+        }
+        copied = write_all(out, buffer, static_cast<std::size_t>(got));
+    }
+    close(in);
+    return (out < 0 || close(out) == 0) && copied;
+#endif
+}
+
+bool write_end_file(const char* path, const end_piece* pieces, std::size_t count) {
+    return write_pieces(path, pieces, count, false);
+}
+
+void end_at_once(int exit_code) {
+#if defined(_WIN32)
+    ExitProcess(static_cast<UINT>(exit_code));
+#else
+    _exit(exit_code);
 #endif
 }
 
@@ -336,7 +407,7 @@ void start_call_watchdog(int milliseconds) {
     std::thread(watch_calls).detach();
 }
 
-void set_hang_hook(hang_hook hook) { on_hang.store(hook); }
+bool timed_call_running() { return call_started.load() != 0; }
 
 void set_calling_module(bool calling) {
     // A copy made without fork() (no fork handler ran) ends as a call into

@@ -42,6 +42,8 @@ bool in_module();
 
 // Where in its input the host is ("demo.scenario:12"), or empty; copied.
 void set_place(const char* text);
+// The place last set.
+const char* current_place();
 // Writes the front end's summary so far into `buffer` (at most `size`
 // bytes, NUL-terminated); called after the crash or hang line. Null: none.
 using epilogue_writer = void (*)(char* buffer, unsigned size, const void* context);
@@ -53,13 +55,10 @@ void set_epilogue(epilogue_writer writer, const void* context);
 void start_call_watchdog(int milliseconds);
 // A call into a panel object begins / has returned (the session's call guard).
 void set_calling_module(bool calling);
-// What the watchdog does with a call that ran past its time, instead of
-// ending the run at once: `cause` is "no return within N ms". It runs on the
-// watchdog's thread and may do only what the crash path may (fixed buffers,
-// write_plainly); when it returns, the run ends as a hang all the same.
-// Null: none (the run ends at once).
-using hang_hook = void (*)(const char* cause);
-void set_hang_hook(hang_hook hook);
+// Whether a timed call into the module is running now. Read from another
+// thread, it also makes what the calling thread did before the call visible
+// there (the watchdog's record of the call is an atomic).
+bool timed_call_running();
 
 // How the run is ending when a crash or a hang ends it: which of the two,
 // the cause the crash line gives ("signal 11", "no return within 500 ms")
@@ -75,6 +74,17 @@ struct run_ending {
 using end_hook = void (*)(const run_ending& ending, const void* context);
 void set_end_hook(end_hook hook, const void* context);
 
+// For a front end that outlives a hung call (serve): with a handler set, a
+// call that has not returned in time is handed to it (on the watchdog's
+// thread, with `hung` set) instead of ending the run; the process goes on
+// and the call is no longer timed. Null: a hang ends the run.
+using hang_handler = void (*)(const run_ending& ending, const void* context);
+void set_hang_handler(hang_handler handler, const void* context);
+
+// Ends the process with `exit_code` at once: no exit hook, no destructor
+// (for a front end that leaves a call into the module behind, still running).
+[[noreturn]] void end_at_once(int exit_code);
+
 // A piece of a file written by write_end_file.
 struct end_piece {
     const char* data;
@@ -84,6 +94,12 @@ struct end_piece {
 // system calls (open, write, close), allocating nothing: for an end hook.
 // False when the file cannot be written.
 bool write_end_file(const char* path, const end_piece* pieces, std::size_t count);
+// The same, added at the end of the file `path`, which must exist.
+bool append_end_file(const char* path, const end_piece* pieces, std::size_t count);
+// Copies the file `from` to `to` (made, or emptied first) with plain system
+// calls; the folder `folder`, when not empty, is made first if it is
+// missing. False when it cannot.
+bool copy_end_file(const char* from, const char* to, const char* folder);
 
 }  // namespace mivo_host_emu
 

@@ -136,6 +136,18 @@ bool load_module(const std::string& path, loaded_module& module, std::string& er
     return open_module(path, module.load, error) != nullptr && module.load != nullptr;  // never unloaded
 }
 
+bool load_module_copy(const std::string& path, const std::string& beside, loaded_module& module, std::string& error) {
+#if defined(_WIN32)
+    SetDllDirectoryA(beside.c_str());
+    const bool loaded = load_module(path, module, error);
+    SetDllDirectoryA(nullptr);
+    return loaded;
+#else
+    (void)beside;
+    return load_module(path, module, error);
+#endif
+}
+
 module_file::module_file(const std::string& path) { handle_ = open_module(path, load_, error_); }
 
 module_file::~module_file() {

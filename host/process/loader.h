@@ -19,6 +19,10 @@ struct loaded_module {
 // Loads `path` and finds MIVO_LOAD_FUNCTION_NAME. False with a one-line
 // `error` ("path: ...") when the file cannot be loaded or lacks the export.
 bool load_module(const std::string& path, loaded_module& module, std::string& error);
+// The same for a copy of a module made elsewhere: the libraries it needs
+// are also looked for in `beside`, the folder of the module it is a copy of
+// (on Windows; natively a module finds them the way its build recorded).
+bool load_module_copy(const std::string& path, const std::string& beside, loaded_module& module, std::string& error);
 
 // The directory part of `path` ("." when it has none).
 std::string directory_of(const std::string& path);

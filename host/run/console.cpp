@@ -73,7 +73,18 @@ void pick(session& host, int who, const std::string& panel, const std::string& c
 
 const char* help_text =
     "commands: N (pick source N)  pick PANEL CONTROL N  status DEVICE INDEX TEXT  route DEVICE SOURCE DESTINATION\n"
-    "          request TEXT  wait MILLISECONDS  help  quit\n";
+    "          press PANEL CONTROL COMMAND  request TEXT  wait MILLISECONDS  unload  help  quit\n";
+
+// The values a control holds besides its text and selection (alarm, value,
+// enabled ...), as " [NAME=VALUE ...]"; empty when it holds none.
+std::string other_states(const control& each) {
+    std::string states;
+    for (const auto& value : each.values) {
+        if (value.first == "text" || value.first == "select") continue;
+        states += (states.empty() ? "" : " ") + value.first + "=" + quoted(value.second);
+    }
+    return states.empty() ? states : " [" + states + "]";
+}
 
 // The panels of one panel object as text, one line per panel.
 std::string render(const std::vector<panel_layout>& panels) {
@@ -81,7 +92,10 @@ std::string render(const std::vector<panel_layout>& panels) {
     for (const panel_layout& panel : panels) {
         std::string line = "panel " + panel.id;
         for (const control& each : panel.controls) {
-            if (each.kind == control_kind::button) continue;
+            if (each.kind == control_kind::button) {
+                if (!each.values.empty()) line += " | " + each.id + ":" + other_states(each);  // an alarm's state
+                continue;
+            }
             if (each.kind == control_kind::selector) {
                 const std::string* chosen = each.value("select");
                 std::int32_t item = -1;
@@ -94,6 +108,7 @@ std::string render(const std::vector<panel_layout>& panels) {
                 const std::string* text = each.value("text");
                 line += " | " + each.id + ": " + quoted(text ? *text : std::string());
             }
+            line += other_states(each);
         }
         view += line + "\n";
     }
@@ -173,6 +188,15 @@ bool obey(session& host, int who, const std::string& line, std::FILE* out, const
     } else if (w == "route" && t.size() == 4 && parse_int(t[1], a) && parse_int(t[2], b) && parse_int(t[3], c)) {
         if (!host.route(a, b, c, error)) std::fprintf(out, "? %s\n", error.c_str());
         else if (record) record->step().route(a, b, c);
+    } else if (w == "press" && t.size() == 4) {
+        if (record) record->step().press(t[1], t[2], t[3]);
+        host.button(who, t[1], t[2], t[3]);
+    } else if (w == "unload" && t.size() == 1) {
+        if (record) {
+            record->controls(who);
+            record->step().unload();
+        }
+        host.destroy(who);
     } else if (w == "wait" && t.size() == 2 && parse_int(t[1], a) && a >= 0) {
         wait_a_while(host, a, clock, show);
     } else if (w == "request" && t.size() == 2) {
@@ -203,11 +227,9 @@ int run_console(const host_setup& setup, const console_options& options, std::is
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
     };
     const std::string path_text = export_path_text(setup);
+    if (record) record->start(path_text);
     const int who = host.create(path_text);
-    if (record) {
-        record->step().start(path_text);
-        record->flush();
-    }
+    if (record) record->flush();
     if (!host.alive(who)) {
         std::fprintf(out, "the export returned no panel\n");
         return exit_breach;
@@ -248,11 +270,11 @@ int run_console(const host_setup& setup, const console_options& options, std::is
         show();
         if (ended) break;
     }
-    if (record) {
+    if (record && host.alive(who)) {
         record->controls(who);  // the end: the controls' values, then the panel ended and its last texts
         record->step().unload();
     }
-    host.destroy(who);
+    if (host.alive(who)) host.destroy(who);
     std::fprintf(out, "bye\n");
     std::fflush(out);
     // An input that ends (a file, a closed pipe) lets the reading thread end

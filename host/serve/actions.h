@@ -42,17 +42,21 @@ struct request_action {
 // The panel ended through its destructor; a new panel object made.
 struct end_action {};
 struct start_action {};
+// The panel ended through its destructor, the module file loaded again (as
+// it is now) and a new panel object made; the world and the trace are kept.
+struct reload_action {};
 // Reading the state (JSON) and the recording so far (a scenario).
 struct state_query {};
 struct recording_query {};
 
 using action = std::variant<pick_action, press_action, status_action, route_action, request_action, end_action,
-                            start_action, state_query, recording_query>;
+                            start_action, reload_action, state_query, recording_query>;
 
 struct action_result {
     bool ok = true;
-    std::string error;  // one line, when not ok; the panel was not called
-    std::string body;   // JSON (state, answer) or the recording's text
+    std::string error;                // one line, when not ok; the panel was not called
+    std::string body;                 // JSON (state, answer), or the recording's closing lines
+    std::uint64_t recorded_size = 0;  // a recording: how much of its file comes before `body`
 };
 
 inline action_result refused(const std::string& reason) {

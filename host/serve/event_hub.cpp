@@ -17,52 +17,69 @@ void add_event(std::string& chunk, const char* name, const std::string& data) {
 
 }  // namespace
 
+void event_hub::changed() {
+    if (listener_) listener_();
+}
+
 void event_hub::set_state(const std::string& json) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (json == state_) return;
-    state_ = json;
-    ++state_version_;
-    changed_.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (json == state_) return;
+        state_ = json;
+        ++state_version_;
+    }
+    changed();
 }
 
 void event_hub::add_trace(const std::string& json) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    traces_.push_back(json);
-    while (traces_.size() > backlog_) {
-        traces_.pop_front();
-        ++first_trace_;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        traces_.push_back(json);
+        while (traces_.size() > backlog_) {
+            traces_.pop_front();
+            ++first_trace_;
+        }
     }
-    changed_.notify_all();
+    changed();
+}
+
+void event_hub::set_ending(const std::string& json) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ending_ = json;
+    }
+    changed();
 }
 
 void event_hub::close() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    closed_ = true;
-    changed_.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closed_ = true;
+    }
+    changed();
 }
 
-bool event_hub::next(cursor& at, std::string& chunk, std::chrono::milliseconds wait) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    const auto end_of_traces = [this] { return first_trace_ + traces_.size(); };
+bool event_hub::take(cursor& at, std::string& chunk) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    chunk.clear();
+    if (closed_) return false;
     if (!at.joined) {
         at.joined = true;
         at.next_trace = first_trace_;
         chunk = "retry: 1000\n\n";
-    } else {
-        chunk.clear();
-        changed_.wait_for(lock, wait, [&] {
-            return closed_ || at.next_trace < end_of_traces() || at.state_seen != state_version_;
-        });
     }
-    if (closed_) return false;
+    const std::uint64_t end_of_traces = first_trace_ + traces_.size();
     if (at.next_trace < first_trace_) at.next_trace = first_trace_;  // what the page missed is gone
-    for (std::size_t sent = 0; at.next_trace < end_of_traces() && sent < most_in_a_chunk; ++sent, ++at.next_trace)
+    for (std::size_t sent = 0; at.next_trace < end_of_traces && sent < most_in_a_chunk; ++sent, ++at.next_trace)
         add_event(chunk, "trace", traces_[static_cast<std::size_t>(at.next_trace - first_trace_)]);
     if (at.state_seen != state_version_ && !state_.empty()) {
         add_event(chunk, "state", state_);
         at.state_seen = state_version_;
     }
-    if (chunk.empty()) chunk = ": still here\n\n";
+    if (!at.ending_seen && !ending_.empty()) {
+        add_event(chunk, "ended", ending_);
+        at.ending_seen = true;
+    }
     return true;
 }
 

@@ -1,14 +1,14 @@
 // The live feed of every page that listens (Server-Sent Events): the newest
 // state, and the trace records in order, of which the last `backlog` are kept
-// for a page that joins later. The session's thread writes; each page's
-// connection, on a thread of the HTTP server, reads through its own cursor.
+// for a page that joins later. The session's thread writes and tells the
+// listener; each page's connection, on the HTTP thread, reads through its own
+// cursor without waiting.
 #ifndef MIVO_HOST_EVENT_HUB_H
 #define MIVO_HOST_EVENT_HUB_H
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -18,11 +18,18 @@ class event_hub {
 public:
     explicit event_hub(std::size_t backlog) : backlog_(backlog) {}
 
+    // Called after every change, on the thread that made it; must not call
+    // back into the hub. Set once, before anything is written.
+    void on_change(std::function<void()> listener) { listener_ = std::move(listener); }
+
     // A new state (one line of JSON); a page gets only the newest.
     void set_state(const std::string& json);
     // One trace record (one line of JSON).
     void add_trace(const std::string& json);
-    // Ends every feed: `next` returns false from now on.
+    // How the session ended by the module's failure (one line of JSON): each
+    // page gets it once, as an "ended" event, and so does one that joins later.
+    void set_ending(const std::string& json);
+    // Ends every feed: `take` returns false from now on.
     void close();
 
     // How far one page has read.
@@ -30,20 +37,25 @@ public:
         bool joined = false;
         std::uint64_t next_trace = 0;
         std::uint64_t state_seen = 0;
+        bool ending_seen = false;
     };
-    // Waits up to `wait` for what `at` has not had and fills `chunk` with it
-    // as event-stream text (a keep-alive comment when nothing came). False
-    // once the hub is closed.
-    bool next(cursor& at, std::string& chunk, std::chrono::milliseconds wait);
+    // Fills `chunk` with what `at` has not had, as event-stream text (empty:
+    // nothing new). False once the hub is closed.
+    bool take(cursor& at, std::string& chunk);
+    // The event-stream comment that keeps a quiet feed open.
+    static const char* idle_chunk() { return ": still here\n\n"; }
 
 private:
+    void changed();
+
     const std::size_t backlog_;
+    std::function<void()> listener_;
     std::mutex mutex_;
-    std::condition_variable changed_;
     std::deque<std::string> traces_;  // the records numbered first_trace_ ...
     std::uint64_t first_trace_ = 0;
     std::string state_;
     std::uint64_t state_version_ = 0;
+    std::string ending_;  // empty: none
     bool closed_ = false;
 };
 

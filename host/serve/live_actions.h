@@ -9,6 +9,8 @@
 #include <string>
 
 #include "serve/actions.h"
+#include "serve/module_build.h"
+#include "serve/recording_file.h"
 #include "world/session.h"
 #include "world/session_recorder.h"
 
@@ -16,22 +18,27 @@ namespace mivo_host_emu {
 
 class live_actions {
 public:
-    // Listens on `host`'s trace for the recording, whose first line is the comment `recorded_with`.
-    live_actions(session& host, const std::string& path_text, const std::string& recorded_with);
+    // Listens on `host`'s trace for the recording, whose first line is the
+    // comment `recorded_with`; each line of it goes to `file` as it is written.
+    live_actions(session& host, const std::string& path_text, const std::string& recorded_with, recording_file& file,
+                 module_build& build);
 
     action_result perform(const action& what);
     // Makes a panel object (the first, or after an end), recorded as "start".
     void start_panel();
     // Ends the panel object through its destructor, recorded as "unload".
     void end_panel();
+    // The recording's last lines, after the last end: the controls' values.
+    void close_recording() { recording_.controls(who_); }
     // What the panel sent since the last look goes to the recording.
     void take_sent() { recording_.flush(); }
 
     int who() const { return who_; }
     bool alive() const { return host_.view().alive(who_); }
     std::string state() const;
-    // The recording so far, closed with what the world holds now.
-    std::string recording() const { return recording_.closed_text(who_); }
+    // What closes the recording now: what the world holds (the file has the rest).
+    std::string closing() const { return recording_.closing_text(who_); }
+    const session_recorder& recorder() const { return recording_; }
 
     // One per action type.
     action_result operator()(const pick_action& a);
@@ -41,12 +48,15 @@ public:
     action_result operator()(const request_action& a);
     action_result operator()(const end_action&);
     action_result operator()(const start_action&);
+    action_result operator()(const reload_action&);
     action_result operator()(const state_query&);
     action_result operator()(const recording_query&);
 
 private:
     session& host_;
     const std::string path_text_;  // what the export is given
+    recording_file& file_;
+    module_build& build_;
     session_recorder recording_;
     int who_ = 0;  // the panel object of the last start
 };

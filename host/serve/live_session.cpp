@@ -3,31 +3,60 @@
 #include "serve/live_session.h"
 
 #include <chrono>
-#include <future>
+#include <condition_variable>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "process/exit_codes.h"
 #include "serve/feed_sink.h"
 #include "serve/job_queue.h"
 #include "serve/live_actions.h"
+#include "serve/module_build.h"
+#include "serve/session_ending.h"
 #include "world/session.h"
 
 namespace mivo_host_emu {
+namespace {
+
+action_result abandoned_refusal() { return refused("the panel hung and was abandoned; end serve and start it again"); }
+
+}  // namespace
 
 struct live_session::impl {
     impl(const host_setup& s, live_setup o, event_hub& f)
-        : setup(s), options(std::move(o)), feed(f), path_text(export_path_text(s)) {}
+        : setup(s),
+          options(std::move(o)),
+          feed(f),
+          path_text(export_path_text(s)),
+          ending(f, *options.file),
+          build(*options.build) {}
 
     const host_setup& setup;
     live_setup options;
     event_hub& feed;
     const std::string path_text;  // what the export is given
     job_queue jobs;
+    session_ending ending;
+    module_build& build;  // the module the session calls through, loaded again on a reload
     const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    std::thread runner;
+
+    // The end, told by the session's thread.
+    std::mutex end_mutex;
+    std::condition_variable end_changed;
+    bool finished = false;
+    bool stop_asked = false;
+    int code = exit_ok;
+
+    // The results not handed back yet, by number: refused all at once when the panel is abandoned.
+    std::mutex waiting_mutex;
+    std::map<std::uint64_t, std::function<void(action_result)>> waiting;
+    std::uint64_t last_number = 0;
 
     // The session's thread only.
     live_actions* actions = nullptr;  // while the session runs
-    std::string final_recording;
 
     std::int64_t clock() const {
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
@@ -43,11 +72,13 @@ struct live_session::impl {
         const bool ticking = host.view().earliest_tick(due);
         job_queue::job job;
         const bool going = jobs.wait(ticking, started + std::chrono::milliseconds(due), job);
-        host.advance_to(clock());
+        const std::int64_t now = clock();
+        if (ticking && due <= now) options.file->mark_next_line();
+        host.advance_to(now);
         actions->take_sent();
         if (job) job();
         publish();
-        return going;
+        return going && !ending.abandoned();
     }
 
     // The whole session, from the first panel object to the last end.
@@ -55,52 +86,117 @@ struct live_session::impl {
         trace out;
         feed_sink to_feed(feed, options.trace_copy, options.copy_format);
         out.add_sink(to_feed);
-        session live(setup.module, setup.world, setup.layout_dir, out, stderr);
+        session live(build.module(), setup.world, setup.layout_dir, out, stderr);
         live.keep_sent_texts(false);  // the recording takes them from the trace; nothing else reads them
-        live_actions performed(live, path_text, options.recorded_with);
+        live_actions performed(live, path_text, options.recorded_with, *options.file, build);
         actions = &performed;
+        ending.watch(&live, &performed.recorder());
         performed.start_panel();
         publish();
         while (turn(live)) {
         }
+        if (ending.abandoned()) return exit_breach;  // nothing calls into the module again
         if (performed.alive()) performed.end_panel();
-        final_recording = performed.recording();
+        performed.close_recording();
         publish();
+        ending.watch(nullptr, nullptr);
         actions = nullptr;
         return live.view().breaches().empty() && live.view().input_errors() == 0 ? exit_ok : exit_breach;
     }
 
-    int run() {
-        const int code = run_session();
+    void run() {
+        const int result = run_session();
         jobs.end();  // each job left finds no session and is refused
-        return code;
+        std::lock_guard<std::mutex> lock(end_mutex);
+        code = result;
+        finished = true;
+        end_changed.notify_all();
     }
 
-    action_result post(const action& a) {
-        auto promise = std::make_shared<std::promise<action_result>>();
-        std::future<action_result> result = promise->get_future();
-        const bool queued = jobs.post([this, a, promise] {
-            if (actions == nullptr) return promise->set_value(refused("the server is shutting down"));
-            action_result done = actions->perform(a);
+    int wait_end(int grace_ms) {
+        std::unique_lock<std::mutex> lock(end_mutex);
+        end_changed.wait(lock, [this] { return finished || stop_asked; });
+        const auto ended = [this] { return finished || ending.abandoned(); };
+        if (!end_changed.wait_for(lock, std::chrono::milliseconds(grace_ms), ended) && !ending.abandoned())
+            ending.hung_at_end(grace_ms);
+        return finished ? code : exit_breach;
+    }
+
+    // Hands `result` to the waiter `number`, unless it had its answer already.
+    void hand_back(std::uint64_t number, action_result result) {
+        std::function<void(action_result)> done;
+        {
+            std::lock_guard<std::mutex> lock(waiting_mutex);
+            const auto found = waiting.find(number);
+            if (found == waiting.end()) return;
+            done = std::move(found->second);
+            waiting.erase(found);
+        }
+        done(std::move(result));
+    }
+
+    // The panel was abandoned: every waiter is refused now.
+    void refuse_waiting() {
+        std::map<std::uint64_t, std::function<void(action_result)>> left;
+        {
+            std::lock_guard<std::mutex> lock(waiting_mutex);
+            left.swap(waiting);
+        }
+        for (auto& each : left) each.second(abandoned_refusal());
+    }
+
+    void post(const action& a, std::function<void(action_result)> done) {
+        if (ending.abandoned()) return done(abandoned_refusal());
+        std::uint64_t number = 0;
+        {
+            std::lock_guard<std::mutex> lock(waiting_mutex);
+            number = ++last_number;
+            waiting.emplace(number, std::move(done));
+        }
+        const bool queued = jobs.post([this, a, number] {
+            if (actions == nullptr || ending.abandoned())
+                return hand_back(number, refused("the server is shutting down"));
+            action_result result = actions->perform(a);
             actions->take_sent();
-            promise->set_value(std::move(done));
+            hand_back(number, std::move(result));
         });
-        if (!queued) return refused("the server is shutting down");
-        return result.get();
+        if (!queued) hand_back(number, refused("the server is shutting down"));
     }
 };
 
 live_session::live_session(const host_setup& setup, live_setup options, event_hub& feed)
     : impl_(std::make_unique<impl>(setup, std::move(options), feed)) {}
 
-live_session::~live_session() = default;
+live_session::~live_session() {
+    if (impl_->runner.joinable()) {
+        if (abandoned()) {
+            impl_->runner.detach();
+        } else {
+            impl_->runner.join();
+        }
+    }
+}
 
-int live_session::run() { return impl_->run(); }
+void live_session::start() {
+    impl_->ending.install([this] { impl_->refuse_waiting(); });
+    impl_->runner = std::thread([this] { impl_->run(); });
+}
 
-action_result live_session::perform(const action& what) { return impl_->post(what); }
+int live_session::wait_end(int grace_ms) { return impl_->wait_end(grace_ms); }
 
-void live_session::stop() { impl_->jobs.stop(); }
+bool live_session::abandoned() const { return impl_->ending.abandoned(); }
 
-std::string live_session::final_recording() const { return impl_->final_recording; }
+void live_session::perform(const action& what, std::function<void(action_result)> done) {
+    impl_->post(what, std::move(done));
+}
+
+void live_session::stop() {
+    {
+        std::lock_guard<std::mutex> lock(impl_->end_mutex);
+        impl_->stop_asked = true;
+        impl_->end_changed.notify_all();
+    }
+    impl_->jobs.stop();
+}
 
 }  // namespace mivo_host_emu

@@ -1,21 +1,28 @@
 // The session of `mivo_host serve`: one panel object of a module on the real
-// clock, run by the thread that calls `run`, which is the only thread that
-// ever calls into the panel. Requests from the HTTP server's threads are
-// actions (serve/actions.h) handed to that thread through the job queue;
-// each waits for its result. After every action and every timer tick the new
-// state goes to the live feed; the trace goes there as it happens
-// (serve/feed_sink.h) and the recording takes what happened.
+// clock, run by a thread of its own, the only thread that ever calls into
+// the panel (never one of the HTTP side). Requests are actions
+// (serve/actions.h) handed to that thread through the job queue; each result
+// goes back through a callback, so the HTTP side never waits. After every action and every timer tick the new state
+// goes to the live feed; the trace goes there as it happens (serve/feed_sink.h) and the recording file takes each line
+// as it is written.
+//
+// A call into the module that hangs leaves the session's thread behind:
+// the panel object is abandoned (serve/session_ending), every action is
+// refused from then on (those waiting too), and the end does not wait for that thread.
 //
 // The HTTP side sees only actions, results and the feed.
 #ifndef MIVO_HOST_LIVE_SESSION_H
 #define MIVO_HOST_LIVE_SESSION_H
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "serve/actions.h"
 #include "serve/event_hub.h"
+#include "serve/module_build.h"
+#include "serve/recording_file.h"
 #include "setup/setup.h"
 #include "world/trace.h"
 
@@ -25,6 +32,8 @@ struct live_setup {
     std::FILE* trace_copy = nullptr;                 // where the trace is copied too; not owned, may be null
     trace_format copy_format = trace_format::jsonl;  // the copy's format: readable or jsonl
     std::string recorded_with;                       // the recording's first comment
+    recording_file* file = nullptr;                  // where the recording goes; not owned, never null
+    module_build* build = nullptr;                   // the module, loaded; not owned, never null
 };
 
 class live_session {
@@ -34,16 +43,22 @@ public:
     live_session(const live_session&) = delete;
     live_session& operator=(const live_session&) = delete;
 
-    // Makes the panel object and runs the session on the calling thread until
-    // `stop`; then ends the panel through its destructor. Returns the exit
-    // code: 0, or 2 when the module breached the contract or a layout was bad.
-    int run();
-    // From any thread: performs `what` on the session's thread and returns its result.
-    action_result perform(const action& what);
-    // From any thread: `run` ends after the action it is performing.
+    // Starts the session's thread, which makes the panel object and runs
+    // until `stop`, then ends the panel through its destructor.
+    void start();
+    // Waits for the session's end and returns the exit code: 0, or 2 when
+    // the module breached the contract, a layout was bad, or the module hung
+    // (now, or in the end: a call that has not returned `grace_ms` after
+    // `stop` is a hang). After a hang the session's thread is left running.
+    int wait_end(int grace_ms);
+    // Whether the session's thread was left in a hung call.
+    bool abandoned() const;
+    // From any thread: performs `what` on the session's thread and hands its
+    // result to `done` there (or, refused, at once on the calling thread when
+    // the session has ended, or on the watchdog's when the panel is abandoned).
+    void perform(const action& what, std::function<void(action_result)> done);
+    // From any thread: the session ends after the action it is performing.
     void stop();
-    // After `run` returned: the whole session as a scenario.
-    std::string final_recording() const;
 
 private:
     struct impl;

@@ -1,43 +1,38 @@
-// The HTTP side of serve: routes, the guard against other web pages, JSON
-// actions read and checked before the session sees them, the live feed.
+// The routes of serve, over its HTTP transport (serve/http_server): the
+// page, the JSON interface, the live feed, the guard that keeps other web
+// pages out, and the JSON actions read and checked before the session sees
+// them.
 #include "serve/serve.h"
 
-#include <sys/socket.h>
-
-#include <atomic>
+#include <cstdint>
 #include <set>
-#include <thread>
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include "formats/text_file.h"
+#include "process/crash_guard.h"
 #include "process/end_signals.h"
 #include "process/exit_codes.h"
 #include "serve/event_hub.h"
+#include "serve/http_server.h"
 #include "serve/live_session.h"
+#include "serve/module_watch.h"
 #include "serve/page.h"
+#include "serve/recording_file.h"
 
 namespace mivo_host_emu {
 namespace {
 
 using json = nlohmann::json;
 
-// The largest request body taken; a larger one is refused (413) unread.
-constexpr std::size_t largest_body = 256 * 1024;
 // Trace records kept for a page that opens later.
 constexpr std::size_t feed_backlog = 2000;
-// Threads of the HTTP server: each live feed holds one, and a browser keeps several connections.
-constexpr std::size_t server_threads = 24;
+// How long the end waits for a call into the module before it is a hang.
+constexpr int end_grace_ms = 1000;
 
 const char* page_policy =
     "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; connect-src 'self'; "
     "img-src 'self' data:; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
-
-void reply_line(httplib::Response& res, int status, const std::string& line) {
-    res.status = status;
-    res.set_content(line + "\n", "text/plain; charset=utf-8");
-}
 
 bool is_loopback(const std::string& address) {
     return address.rfind("127.", 0) == 0 || address == "::1" || address.rfind("::ffff:127.", 0) == 0;
@@ -51,28 +46,25 @@ std::string with_port(const std::string& address, int port) {
 // Whether `host` (a Host header, or an Origin without its "http://") names
 // this server as reached on the connection of `req`: the address the
 // connection came in on, or "localhost" when that is a loopback address.
-bool names_this_server(const std::string& host, const httplib::Request& req, int port) {
-    if (host == with_port(req.local_addr, port)) return true;
-    return is_loopback(req.local_addr) && host == with_port("localhost", port);
+bool names_this_server(const std::string& host, const http_request& req, int port) {
+    if (host == with_port(req.local_address, port)) return true;
+    return is_loopback(req.local_address) && host == with_port("localhost", port);
 }
 
-// Run before anything else of a request: a Host or an Origin that is not this
-// server's is refused, so that no other web page can read or drive the panel.
-httplib::Server::HandlerResponse guard(const httplib::Request& req, httplib::Response& res, int port) {
-    const std::string host = req.get_header_value("Host");
-    if (!names_this_server(host, req, port)) {
-        reply_line(res, 403, "forbidden: the Host '" + echoed(host) + "' is not this server's address");
-        return httplib::Server::HandlerResponse::Handled;
-    }
-    if (req.has_header("Origin")) {
-        const std::string origin = req.get_header_value("Origin");
+// Run on the head of every request before anything else: a Host or an Origin
+// that is not this server's is refused, so that no other web page can read or
+// drive the panel.
+std::optional<http_response> guard(const http_request& req, int port) {
+    const std::string* host_field = req.header("Host");
+    const std::string host = host_field != nullptr ? *host_field : std::string();
+    if (!names_this_server(host, req, port))
+        return http_line(403, "forbidden: the Host '" + echoed(host) + "' is not this server's address");
+    if (const std::string* origin = req.header("Origin")) {
         const std::string scheme = "http://";
-        if (origin.rfind(scheme, 0) != 0 || !names_this_server(origin.substr(scheme.size()), req, port)) {
-            reply_line(res, 403, "forbidden: requests from the origin '" + echoed(origin) + "' are refused");
-            return httplib::Server::HandlerResponse::Handled;
-        }
+        if (origin->rfind(scheme, 0) != 0 || !names_this_server(origin->substr(scheme.size()), req, port))
+            return http_line(403, "forbidden: requests from the origin '" + echoed(*origin) + "' are refused");
     }
-    return httplib::Server::HandlerResponse::Unhandled;
+    return std::nullopt;
 }
 
 // ---- the JSON bodies of the actions
@@ -94,9 +86,12 @@ public:
         const json* value = take(key, true);
         if (value == nullptr) return false;
         if (!value->is_number_integer()) return fail(std::string(key) + " must be a whole number");
-        const auto wide = value->get<std::int64_t>();
-        if (wide < INT32_MIN || wide > INT32_MAX) return fail(std::string(key) + " is out of range");
-        out = static_cast<std::int32_t>(wide);
+        // A number past 63 bits is read unsigned; read signed it would wrap around.
+        const bool in_range = value->is_number_unsigned()
+                                  ? value->get<std::uint64_t>() <= static_cast<std::uint64_t>(INT32_MAX)
+                                  : value->get<std::int64_t>() >= INT32_MIN && value->get<std::int64_t>() <= INT32_MAX;
+        if (!in_range) return fail(std::string(key) + " is out of range (a 32-bit whole number)");
+        out = static_cast<std::int32_t>(value->get<std::int64_t>());
         return true;
     }
     // A text or null, or absent (null).
@@ -170,6 +165,8 @@ bool read_action(const std::string& name, const json& body, action& what, std::s
         what = a;
     } else if (name == "end") {
         what = end_action{};
+    } else if (name == "reload") {
+        what = reload_action{};
     } else {
         what = start_action{};
     }
@@ -178,93 +175,73 @@ bool read_action(const std::string& name, const json& body, action& what, std::s
     return ok;
 }
 
-void post_action(live_session& live, const httplib::Request& req, httplib::Response& res) {
-    const std::string type = req.get_header_value("Content-Type");
-    if (type.rfind("application/json", 0) != 0)
-        return reply_line(res, 400, "the body must be JSON (Content-Type: application/json)");
+// Answers `reply` with what the session made of `what`: its body as
+// `content_type`, or its refusal with `refused_status`.
+void answer_from_session(live_session& live, const action& what, http_reply reply, const std::string& content_type,
+                         int refused_status, http_fields extra = {}) {
+    live.perform(what, [reply, content_type, refused_status, extra](action_result done) {
+        if (!done.ok) return reply(http_line(refused_status, done.error));
+        http_response response;
+        response.content_type = content_type;
+        response.headers = extra;
+        response.headers.emplace_back("Cache-Control", "no-store");
+        response.body = std::move(done.body);
+        reply(std::move(response));
+    });
+}
+
+void post_action(live_session& live, const std::string& name, const http_request& req, http_reply reply) {
+    const std::string* type = req.header("Content-Type");
+    if (type == nullptr || type->rfind("application/json", 0) != 0)
+        return reply(http_line(400, "the body must be JSON (Content-Type: application/json)"));
     const json body = json::parse(req.body, nullptr, false);
-    if (body.is_discarded()) return reply_line(res, 400, "the body is not valid JSON");
-    if (!body.is_object()) return reply_line(res, 400, "the body must be a JSON object");
+    if (body.is_discarded()) return reply(http_line(400, "the body is not valid JSON"));
+    if (!body.is_object()) return reply(http_line(400, "the body must be a JSON object"));
     action what;
     std::string reason;
-    if (!read_action(req.matches[1], body, what, reason)) return reply_line(res, 400, reason);
-    const action_result done = live.perform(what);
-    if (!done.ok) return reply_line(res, 400, done.error);
-    res.set_content(done.body, "application/json");
+    if (!read_action(name, body, what, reason)) return reply(http_line(400, reason));
+    answer_from_session(live, what, std::move(reply), "application/json", 400);
 }
 
 // ---- the routes
 
-// Answers a GET with what the session reads out (`query`: the state or the recording).
-bool read_session(live_session& live, const action& query, httplib::Response& res, const char* content_type) {
-    const action_result done = live.perform(query);
-    if (!done.ok) {
-        reply_line(res, 503, done.error);
-        return false;
-    }
-    res.set_header("Cache-Control", "no-store");
-    res.set_content(done.body, content_type);
-    return true;
-}
+// One open page's feed: what the hub has that this page has not had yet.
+class page_feed : public http_feed {
+public:
+    explicit page_feed(event_hub& hub) : hub_(hub) {}
+    bool next(std::string& chunk) override { return hub_.take(at_, chunk); }
+    std::string idle_chunk() const override { return event_hub::idle_chunk(); }
 
-void add_routes(httplib::Server& server, live_session& live, event_hub& feed) {
-    server.Get("/", [](const httplib::Request&, httplib::Response& res) {
-        res.set_header("Content-Security-Policy", page_policy);
-        res.set_header("X-Content-Type-Options", "nosniff");
-        res.set_header("Cache-Control", "no-store");
-        res.set_content(serve_page, serve_page_size, "text/html; charset=utf-8");
+private:
+    event_hub& hub_;
+    event_hub::cursor at_;
+};
+
+void add_routes(http_server& server, live_session& live, event_hub& hub) {
+    server.route("GET", "/", [](const http_request&, http_reply reply) {
+        http_response page;
+        page.content_type = "text/html; charset=utf-8";
+        page.headers = {{"Content-Security-Policy", page_policy},
+                        {"X-Content-Type-Options", "nosniff"},
+                        {"Cache-Control", "no-store"}};
+        page.body.assign(serve_page, serve_page_size);
+        reply(std::move(page));
     });
-    server.Get("/api/state", [&live](const httplib::Request&, httplib::Response& res) {
-        read_session(live, state_query{}, res, "application/json");
+    server.route("GET", "/api/state", [&live](const http_request&, http_reply reply) {
+        answer_from_session(live, state_query{}, std::move(reply), "application/json", 503);
     });
-    server.Get("/api/recording", [&live](const httplib::Request&, httplib::Response& res) {
-        if (read_session(live, recording_query{}, res, "text/plain; charset=utf-8"))
-            res.set_header("Content-Disposition", "attachment; filename=\"session.scenario\"");
+    server.route("GET", "/api/recording", [&live](const http_request&, http_reply reply) {
+        answer_from_session(live, recording_query{}, std::move(reply), "text/plain; charset=utf-8", 503,
+                            {{"Content-Disposition", "attachment; filename=\"session.scenario\""}});
     });
-    server.Get("/api/events", [&feed](const httplib::Request&, httplib::Response& res) {
-        res.set_header("Cache-Control", "no-store");
-        auto place = std::make_shared<event_hub::cursor>();
-        res.set_chunked_content_provider("text/event-stream", [&feed, place](std::size_t, httplib::DataSink& sink) {
-            std::string chunk;
-            if (!feed.next(*place, chunk, std::chrono::seconds(10))) {
-                sink.done();
-                return true;
-            }
-            return sink.write(chunk.data(), chunk.size());
+    server.feed("/api/events", "text/event-stream",
+                [&hub](const http_request&) { return std::make_unique<page_feed>(hub); });
+    for (const char* name : {"pick", "press", "status", "route", "request", "end", "start", "reload"}) {
+        const std::string action_name = name;
+        server.route("POST", "/api/" + action_name, [&live, action_name](const http_request& req, http_reply reply) {
+            post_action(live, action_name, req, std::move(reply));
         });
-    });
-    server.Post(R"(/api/(pick|press|status|route|request|end|start))",
-                [&live](const httplib::Request& req, httplib::Response& res) { post_action(live, req, res); });
-    server.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
-        if (!res.body.empty()) return;
-        if (res.status == 413)
-            return reply_line(res, 413, "the body is larger than " + std::to_string(largest_body) + " bytes");
-        if (res.status == 404) return reply_line(res, 404, "no such page: " + req.method + " " + echoed(req.path));
-        reply_line(res, res.status, "the request was refused (" + std::to_string(res.status) + ")");
-    });
-    server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        reply_line(res, 500, "the server failed on this request");
-    });
-}
-
-// Binds the server; the port bound, or -1.
-int bind_server(httplib::Server& server, const serve_options& options) {
-    // Only SO_REUSEADDR: a second server on a port in use must fail, not share it.
-    server.set_socket_options([](socket_t sock) {
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    server.new_task_queue = [] { return new httplib::ThreadPool(server_threads); };
-    server.set_payload_max_length(largest_body);
-    server.set_keep_alive_timeout(2);
-    if (options.port == 0) return server.bind_to_any_port(options.bind);
-    return server.bind_to_port(options.bind, options.port) ? options.port : -1;
-}
-
-bool write_recording(const std::string& path, const std::string& text) {
-    if (write_whole_file(path, text)) return true;
-    std::fprintf(stderr, "%s: cannot write the recording\n", path.c_str());
-    return false;
+    }
 }
 
 }  // namespace
@@ -273,34 +250,56 @@ int run_serve(const host_setup& setup, const serve_options& options) {
     // An end asked from outside is taken by one thread of ours, made before any other.
     end_signals ending;
 
-    httplib::Server server;
-    const int port = bind_server(server, options);
-    if (port < 0) {
-        std::fprintf(stderr, "mivo_host: cannot listen on %s\n", with_port(options.bind, options.port).c_str());
+    module_build build(options.module_path);
+    std::string load_error;
+    if (!build.load(load_error)) {
+        std::fprintf(stderr, "%s\n", load_error.c_str());
         return exit_breach;
     }
-    event_hub feed(feed_backlog);
+    http_server server;
+    std::string why;
+    const int port = server.listen(options.bind, options.port, why);
+    if (port < 0) {
+        std::fprintf(stderr, "mivo_host: cannot listen on %s (%s)\n", with_port(options.bind, options.port).c_str(),
+                     why.c_str());
+        return exit_breach;
+    }
+    recording_file file(options.record_path);
+    if (!file.open()) return exit_breach;
+    event_hub hub(feed_backlog);
+    hub.on_change([&server] { server.wake_feeds(); });
     live_setup live_options;
+    live_options.file = &file;
+    live_options.build = &build;
     live_options.trace_copy = options.trace_copy;
     live_options.copy_format = options.copy_format;
     live_options.recorded_with = "recorded by mivo_host serve " + options.module_path;
-    live_session live(setup, live_options, feed);
-    server.set_pre_routing_handler(
-        [port](const httplib::Request& req, httplib::Response& res) { return guard(req, res, port); });
-    add_routes(server, live, feed);
+    live_session live(setup, live_options, hub);
+    server.set_guard([port](const http_request& head) { return guard(head, port); });
+    add_routes(server, live, hub);
 
+    start_call_watchdog(options.timeout_ms);
     ending.wait([&live] { live.stop(); });
-    std::thread listener([&server] { server.listen_after_bind(); });
+    server.start();
     std::printf("serving http://%s/\n", with_port(options.bind, port).c_str());
     std::fflush(stdout);
+    live.start();  // after the start line: the trace may go to standard output too
+    module_watch watch;
+    if (options.watch)
+        watch.start(options.module_path, [&live] { live.perform(reload_action{}, [](action_result) {}); });
 
-    int code = live.run();
-    if (!options.record_path.empty() && !write_recording(options.record_path, live.final_recording()))
-        code = exit_breach;
-    feed.close();
+    const int code = live.wait_end(end_grace_ms);
+    watch.stop();
+    hub.close();
     server.stop();
-    listener.join();
     ending.stop();
+    if (live.abandoned()) {
+        // The hung call still runs on the session's thread: nothing of the module may be ended under it.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        end_at_once(code);
+    }
+    file.finish();
     return code;
 }
 

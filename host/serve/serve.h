@@ -17,7 +17,9 @@ struct serve_options {
     std::string module_path;          // shown on the page and in the recording
     std::string bind = "127.0.0.1";   // the address to listen on
     int port = 8080;                  // 0: any free port
-    std::string record_path;          // where the whole session is written as a scenario at the end; empty: nowhere
+    std::string record_path;          // where the session is written as a scenario as it goes; empty: a temporary file
+    int timeout_ms = 10000;           // the time each call into the panel may take; a longer one is a hang
+    bool watch = false;               // a rebuilt module file is loaded again by itself
     std::FILE* trace_copy = nullptr;  // where a copy of the trace goes; not owned, may be null
     trace_format copy_format = trace_format::jsonl;  // the copy's format: readable or jsonl
 };
@@ -25,7 +27,9 @@ struct serve_options {
 // Serves until SIGINT or SIGTERM, then ends the panel through its
 // destructor. Prints "serving http://ADDR:PORT/" first. Returns the exit
 // code: 0, or 2 when the address cannot be had, the recording cannot be
-// written, the module breached the contract or a layout was bad.
+// written, the module breached the contract, hung, or a layout was bad. A
+// crash or another end of the process made by the module ends it at once
+// (the crash guard), with the recording up to it left as a reproducer.
 int run_serve(const host_setup& setup, const serve_options& options);
 
 }  // namespace mivo_host_emu

@@ -1,5 +1,4 @@
-// The serve sub-command: its options, then the server (natively) or the
-// one-line word that this mivo_host has none.
+// The serve sub-command: its options, then the server.
 #include "serve/serve_command.h"
 
 #include <CLI/CLI.hpp>
@@ -7,9 +6,7 @@
 
 #include "process/exit_codes.h"
 #include "formats/text_file.h"
-#if defined(MIVO_HOST_SERVE)
 #include "serve/serve.h"
-#endif
 
 namespace mivo_host_emu {
 
@@ -32,13 +29,20 @@ CLI::App* add_serve_command(CLI::App& app, serve_command_options& options) {
         ->type_name("ADDR")
         ->check(not_empty_value());
     add_record_option(*command, options.record);
+    add_count_option(*command, "--timeout", options.timeout_ms, 1,
+                     "milliseconds each call into the panel may take; a longer one is a hang");
+    command->add_flag("--watch", options.watch,
+                      "when the module file changes, end the panel and load the rebuilt module (world and trace kept)");
     return command;
 }
 
 int run_serve_command(const serve_command_options& options) {
-#if defined(MIVO_HOST_SERVE)
-    host_setup setup;
-    if (!prepare_or_report(options.paths, setup)) return exit_breach;
+    host_setup setup;  // its module is not loaded: serve loads a copy of the file (serve/module_build)
+    std::string error;
+    if (!prepare_world(options.paths, setup, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return exit_breach;
+    }
     const trace_format format = format_of(options.trace, trace_format::none);
     std::FILE* trace_out = nullptr;
     if (format != trace_format::none) {
@@ -50,17 +54,14 @@ int run_serve_command(const serve_command_options& options) {
     serve.bind = options.bind;
     serve.port = options.port;
     serve.record_path = options.record;
+    serve.timeout_ms = options.timeout_ms;
+    serve.watch = options.watch;
     serve.trace_copy = trace_out;
     serve.copy_format = format;
     const int code = run_serve(setup, serve);
     if (trace_out != nullptr && trace_out != stdout) std::fclose(trace_out);
     std::fflush(stdout);
     return code;
-#else
-    (void)options;
-    std::fprintf(stderr, "mivo_host: serve is not built into this mivo_host (it is built natively only)\n");
-    return exit_breach;
-#endif
 }
 
 }  // namespace mivo_host_emu

@@ -53,11 +53,9 @@ json panels_json(const session_view& view, int who) {
 
 }  // namespace
 
-std::string state_json(const session_view& view, int who) {
-    json s = {{"time", view.now()},
-              {"panel_object", who},
-              {"alive", view.alive(who)},
-              {"breaches", view.breaches().size()}};
+std::string state_json(const session_view& view, int who, const std::string& build, int reloads) {
+    json s = {{"time", view.now()},  {"build", build},           {"reloads", reloads},
+              {"panel_object", who}, {"alive", view.alive(who)}, {"breaches", view.breaches().size()}};
     json panels = json::array(), crosspoints = json::array(), timers = json::array();
     if (view.alive(who)) {
         panels = panels_json(view, who);

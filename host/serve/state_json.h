@@ -11,7 +11,8 @@
 
 namespace mivo_host_emu {
 
-std::string state_json(const session_view& view, int who);
+// `build` describes the module's build loaded (its time and size), `reloads` how many loads followed the first.
+std::string state_json(const session_view& view, int who, const std::string& build, int reloads);
 
 // A JSON document as one line; bytes that are not UTF-8 are replaced.
 template <typename Json>

@@ -194,6 +194,7 @@ void* session::call_panel(panel_record& rec, void* data, int code, Read read) {
 
 template <typename Call>
 void* session::guarded_call(int who, const char* activity, const char* callee, Call call) {
+    if (calls_stopped_) return nullptr;  // a front end gave the module up (see stop_calls)
     if (calling_ != 0) {
         contract_.breach(0, "host fault: a call into panel #" + std::to_string(who) + " while a call of panel #" +
                                 std::to_string(calling_) + " was running (not made)");
@@ -270,8 +271,8 @@ void session::button(int who, const std::string& panel, const std::string& contr
     });
 }
 
-bool session::pick(int who, const std::string& panel, const std::string& control, std::int32_t item,
-                   std::string& error) {
+bool session::pick(int who, const std::string& panel, const std::string& control, std::int32_t item, std::string& error,
+                   const std::function<void()>& checked) {
     if (!alive(who)) {
         error = "no panel is alive";
         return false;
@@ -279,6 +280,7 @@ bool session::pick(int who, const std::string& panel, const std::string& control
     sync_time();
     std::string command;
     if (!world_.pick(who, panel, control, item, command, error)) return false;
+    if (checked) checked();
     button(who, panel, control, command);
     return true;
 }
@@ -335,9 +337,11 @@ void session::raw_code(int who, int code, std::intptr_t data) {
     deliver(who, raw_call{code, data}, code, reinterpret_cast<void*>(data), [] {});
 }
 
-bool session::route(std::int32_t device, std::int32_t source, std::int32_t destination, std::string& error) {
+bool session::route(std::int32_t device, std::int32_t source, std::int32_t destination, std::string& error,
+                    const std::function<void()>& checked) {
     sync_time();
     if (!world_.route(device, source, destination, error)) return false;
+    if (checked) checked();
     run_loop();
     return true;
 }

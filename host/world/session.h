@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -86,14 +87,18 @@ public:
     // Events into the panel; each is followed by the host's loop.
     void router_status(int who, std::int32_t device, std::int32_t index, const std::string& text);
     void button(int who, const std::string& panel, const std::string& control, const std::string& command);
-    bool pick(int who, const std::string& panel, const std::string& control, std::int32_t item, std::string& error);
+    // `checked`, when given, runs once the pick (or route) was found good,
+    // before the panel hears of it: a recorder writes the step there.
+    bool pick(int who, const std::string& panel, const std::string& control, std::int32_t item, std::string& error,
+              const std::function<void()>& checked = nullptr);
     request_answer request(int who, const char* text);
     void timer_tick(int who, std::int32_t id);
     void value_notice(int who, std::int32_t value);
     void record_notice(int who, const std::string& text);
     // Any code with a pointer-sized value as data (codes the contract gives no record).
     void raw_code(int who, int code, std::intptr_t data);
-    bool route(std::int32_t device, std::int32_t source, std::int32_t destination, std::string& error);
+    bool route(std::int32_t device, std::int32_t source, std::int32_t destination, std::string& error,
+               const std::function<void()>& checked = nullptr);
 
     // Lets virtual time run for `milliseconds`, delivering every tick due.
     void advance(std::int64_t milliseconds);
@@ -125,6 +130,10 @@ public:
     // How many texts of panel object `who` were sent past the bound and not kept.
     std::size_t unread_not_kept(int who);
     contract_log& contract() { return contract_; }
+    // From any thread: no call into the module is made from now on (each is
+    // skipped, as if it returned null); for a front end that gave up a panel
+    // hung in a call, should that call ever return.
+    void stop_calls() { calls_stopped_ = true; }
     // Bad input files met while running (a layout "PS" names); each was
     // reported as one line to the session's error stream.
     int input_errors() const { return input_errors_; }
@@ -192,7 +201,8 @@ private:
     // panel object (high 32 bits) and code (low 32 bits); 0 when none.
     std::atomic<unsigned> foreign_calls_{0};
     std::atomic<std::uint64_t> foreign_first_{0};
-    debug_output_receiver debug_output_;  // this thread's debug texts, for as long as the session lives
+    std::atomic<bool> calls_stopped_{false};  // see stop_calls
+    debug_output_receiver debug_output_;      // this thread's debug texts, for as long as the session lives
 };
 
 }  // namespace mivo_host_emu

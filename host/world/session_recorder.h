@@ -35,6 +35,16 @@ public:
     void take(const trace_event& event) override;
 
     void comment(const std::string& text) { writer_.comment(text); }
+    // Each line goes to `output` as it is written instead of being kept (see
+    // scenario_writer::set_output); text() is then empty.
+    void stream(scenario_writer::line_output output) { writer_.set_output(std::move(output)); }
+    // The "start" of a panel object whose export is given `path_text`. It is
+    // written bare, and from now on `path_text` and the separator after it
+    // are left out of the texts sent where a quoted field begins with them,
+    // so that the layout paths are relative to the layout directory and the
+    // scenario plays from any folder (a bare "start" gives the export no
+    // path, and the panel names its layouts relative to it).
+    void start(const std::string& path_text);
     // The writer at the world's time, for the step just performed (or about to be).
     scenario_writer& step();
     // Writes the texts held: they came before the next step, or from the step just written.
@@ -48,15 +58,24 @@ public:
     // held, the controls of panel object `who` and, while it is alive, its
     // watched crosspoints ("routed") and running timers.
     std::string closed_text(int who) const;
+    // What closed_text adds to the scenario so far, alone (for a streamed one).
+    std::string closing_text(int who) const;
     // Writes the scenario so far to `path`; false when it cannot.
     bool save(const std::string& path) const;
+    // How many lines were written, and the session time their waits reach.
+    std::size_t lines_written() const { return writer_.lines_written(); }
+    std::int64_t written_until() const { return writer_.written_until(); }
 
 private:
     void write_held(scenario_writer& into) const;
+    void write_closing(scenario_writer& into, int who) const;
+    // `text` with the export's path left out where a quoted field begins with it.
+    std::string portable(const std::string& text) const;
 
     session& host_;
     const stamp stamp_;
     scenario_writer writer_;
+    std::string path_text_;  // the export's path of the last start; empty: texts are kept as sent
     std::vector<std::pair<std::int64_t, std::string>> held_;  // texts sent, not yet written, with their time
 };
 

@@ -37,6 +37,8 @@ const std::vector<timer_entry>& session_view::timers(int who) const { return spa
 
 bool session_view::timer_running(int who, std::int32_t id) const { return space(who).find_timer(id) != nullptr; }
 
+const panel_asked& session_view::asked(int who) const { return space(who).asked; }
+
 std::vector<crosspoint> session_view::watched_crosspoints(int who) const {
     std::vector<crosspoint> listed;
     for (const watch_range& range : watches(who)) {

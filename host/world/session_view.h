@@ -43,6 +43,8 @@ public:
     const std::vector<watch_range>& watches(int who) const;
     const std::vector<timer_entry>& timers(int who) const;
     bool timer_running(int who, std::int32_t id) const;
+    // What it asked of the world since it was made (world.h).
+    const panel_asked& asked(int who) const;
     // The crosspoints of its watches on routers that exist, in watch order,
     // at most `most_crosspoints`.
     std::vector<crosspoint> watched_crosspoints(int who) const;

@@ -28,6 +28,17 @@ const timer_entry* panel_space::find_timer(std::int32_t id) const {
     return nullptr;
 }
 
+namespace {
+
+// Adds `entry` to one list of panel_asked unless it is there or the list is full.
+template <typename Entry>
+void remember(std::vector<Entry>& list, const Entry& entry) {
+    if (list.size() >= panel_asked::most || std::find(list.begin(), list.end(), entry) != list.end()) return;
+    list.push_back(entry);
+}
+
+}  // namespace
+
 std::string status_text(const router_setup& router, std::int32_t index) {
     const std::int32_t source = router.routed[static_cast<std::size_t>(index - 1)];
     return router.labels[static_cast<std::size_t>(source - 1)];
@@ -107,6 +118,7 @@ host_reply world::panel_load(int who, const read_command& c) {
     std::vector<panel_layout> panels;
     input_error error;
     if (!std::ifstream(path).good()) {
+        remember(space(who).asked.missing_layouts, path);
         note(who, [&] { return "layout not loaded: no file " + path; });
         return host_reply{};
     }
@@ -117,6 +129,7 @@ host_reply world::panel_load(int who, const read_command& c) {
     }
     const auto found = std::find_if(panels.begin(), panels.end(), [&](const panel_layout& p) { return p.id == id; });
     if (found == panels.end()) {
+        remember(space(who).asked.absent_panels, path + " has no panel " + echoed_quoted(id));
         note(who, [&] { return "layout " + path + " has no panel '" + id + "'"; });
         return host_reply{};
     }
@@ -236,6 +249,7 @@ host_reply world::device_lookup(int who, const read_command& c) {
             return host_reply{true, std::to_string(entry.device) + " " + std::to_string(entry.offset)};
         }
     }
+    remember(space(who).asked.missing_instances, c.fields[0].text);
     note(who, [&] { return "SD: no instance " + quoted(c.fields[0].text); });
     return host_reply{};
 }
@@ -293,6 +307,7 @@ host_reply world::route_watch(int who, const read_command& c) {
     const bool add = c.fields.size() > 3;
     if (!add) unwatch(watches, range.device);
     watches.push_back(range);
+    remember(space(who).asked.watched, range);
     note(who, [&] {
         return "watching device " + std::to_string(range.device) + " indexes " + std::to_string(range.first) + " to " +
                std::to_string(range.last) +
@@ -303,6 +318,7 @@ host_reply world::route_watch(int who, const read_command& c) {
 
 host_reply world::route_query(int who, const read_command& c) {
     const std::int32_t device = number_at(c, 0);
+    remember(space(who).asked.polled, watch_range{device, number_at(c, 1), number_at(c, 2)});
     const router_setup* router = find_router(device);
     if (router == nullptr) {
         note(who, [&] { return "RP: no router at device " + std::to_string(device); });
@@ -346,6 +362,7 @@ host_reply world::timer_set(int who, const read_command& c) {
         trace_.emit(who, timer_event{id, timer_change::stopped, 0});
         return {};
     }
+    remember(space(who).asked.timers, id);
     const timer_entry entry{id, interval, now_ + interval, ++timer_order_};
     const bool restarted = running != timers.end();
     if (restarted) {

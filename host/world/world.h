@@ -6,6 +6,7 @@
 #ifndef MIVO_HOST_WORLD_H
 #define MIVO_HOST_WORLD_H
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -23,6 +24,9 @@ struct watch_range {
     std::int32_t device = 0;
     std::int32_t first = 0;
     std::int32_t last = 0;
+    bool operator==(const watch_range& other) const {
+        return device == other.device && first == other.first && last == other.last;
+    }
 };
 
 struct timer_entry {
@@ -32,11 +36,28 @@ struct timer_entry {
     std::uint64_t order = 0;    // start order, for ticks due at the same time
 };
 
+// What a panel object asked of the world since it was made, kept for the
+// battery's drivers and its notes on what the world lacked: every range it
+// watched ("RR") or polled ("RP"), every timer it started ("ET"), every
+// instance the registry could not answer ("SD"), every layout file "PS"
+// did not find and every panel a layout file it read did not have. Each list holds distinct entries, at most `most` of
+// them, so a panel asking in a loop does not grow it.
+struct panel_asked {
+    static constexpr std::size_t most = 64;
+    std::vector<watch_range> watched;
+    std::vector<watch_range> polled;
+    std::vector<std::int32_t> timers;
+    std::vector<std::string> missing_instances;
+    std::vector<std::string> missing_layouts;  // the paths looked for
+    std::vector<std::string> absent_panels;    // "PATH has no panel 'ID'"
+};
+
 // What the host keeps for one panel object.
 struct panel_space {
     std::vector<panel_layout> panels;
     std::vector<watch_range> watches;
     std::vector<timer_entry> timers;
+    panel_asked asked;
 
     panel_layout* find_panel(const std::string& id);
     const panel_layout* find_panel(const std::string& id) const;

@@ -263,9 +263,9 @@ private:
     void* ask(const char* text) {
         return host != nullptr ? host->exchange(const_cast<char*>(text), MIVO_COMMAND) : nullptr;
     }
-    void handBack(void* reply);            // code 5 for a non-null reply
-    void* dispatch(void* data, int code);  // `exchange` without its guard; may throw
-    void dispatchButton(button_event_ref& event);
+    void handBack(void* reply);                // code 5 for a non-null reply
+    void* dispatch(void* data, int code);      // `exchange` without its guard; may throw
+    void routeAlarm(button_event_ref& event);  // code 2 with alarmRouting on
     void* answerCommand(const char* text);
     void alarmControl(const mivo_string& state, std::int32_t level, const mivo_string& control);
 };

@@ -54,6 +54,7 @@
 #define MIVO_STRING_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -89,18 +90,38 @@ public:
     // A copy of `text` up to its NUL; null gives the empty text. `text` may be
     // released as soon as the constructor returns. A short text is copied
     // into the object right here; only a longer one calls the library.
-    mivo_string(const char* text) : mivo_string() {
-        const std::size_t count = text != nullptr ? std::strlen(text) : 0;
-        if (count <= inlineCapacity) keepShort(text, static_cast<unsigned>(count));
-        else check(assignText(text));
+    // The fields are set after the bytes are in (keepShort), so that the
+    // compiler knows the text is the object's own buffer wherever it is read.
+    // A text of no or one character, as most ids and values of a panel's
+    // events are ("1", "3"), is measured without a call.
+    mivo_string(const char* text) {
+        if (text == nullptr || text[0] == '\0') {
+            keepEmpty();
+            return;
+        }
+        if (text[1] == '\0') {
+            keepShort(text, 1);
+            return;
+        }
+        const std::size_t count = 2 + std::strlen(text + 2);
+        if (count <= inlineCapacity) {
+            keepShort(text, static_cast<unsigned>(count));
+            return;
+        }
+        keepEmpty();
+        check(assignText(text));
     }
     // The integer `value` as text (see the header comment for fill, width, base).
     mivo_string(int value, char fill, unsigned width, int base) : mivo_string() {
         check(assignInt(value, fill, width, base));
     }
-    mivo_string(const mivo_string& other) : mivo_string() {
-        if (other.size_ <= inlineCapacity) keepShort(other.data_, other.size_);
-        else check(assignBytes(other.data_, other.size_));
+    mivo_string(const mivo_string& other) {
+        if (other.size_ <= inlineCapacity) {
+            keepShort(other.data_, other.size_);
+            return;
+        }
+        keepEmpty();
+        check(assignBytes(other.data_, other.size_));
     }
     // Takes `other`'s text; `other` is left empty.
     mivo_string(mivo_string&& other) noexcept : mivo_string() { take(other); }
@@ -258,13 +279,74 @@ private:
         size_ = count;
         dropBlock();
     }
-    // Puts a text of at most inlineCapacity bytes into the object's own
-    // buffer, which is already the store (a new object's).
+    // Makes a new object's fields those of a text of at most inlineCapacity
+    // bytes, followed at `bytes` by its NUL, in the object's own buffer. The
+    // text and its NUL go in one small copy, and the fields are written after
+    // it, so nothing read later has to be reloaded past the bytes' stores.
     void keepShort(const char* bytes, unsigned count) noexcept {
-        if (count != 0) std::memcpy(local_, bytes, count);
-        local_[count] = '\0';
+        copySmall(local_, bytes, count + 1);
+        data_ = local_;
         size_ = count;
+        capacity_ = inlineCapacity;
     }
+    // Makes a new object's fields those of the empty text.
+    void keepEmpty() noexcept {
+        local_[0] = '\0';
+        data_ = local_;
+        size_ = 0;
+        capacity_ = inlineCapacity;
+    }
+    // Copies `count` bytes (1 to inlineCapacity + 1) into `to`, which has
+    // room for inlineCapacity + 1 bytes, without a call: the bytes are read
+    // in a few loads of fixed size, which may overlap each other but read
+    // nothing outside the `count` bytes, and a text of up to 15 bytes is put
+    // together in registers and written in stores that do not overlap (what
+    // follows its NUL in the buffer is left undefined), so that reading the
+    // new text at once never waits for two stores to be merged.
+    // g++ cannot see that a text found in a smaller object never takes the
+    // wider loads, and warns of reads past such objects that never happen.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#if __GNUC__ >= 11
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
+#endif
+    static void copySmall(char* to, const char* from, unsigned count) noexcept {
+        static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "texts are put together little-endian");
+        if (count >= 16) {
+            if (count > 32) std::memcpy(to + 16, from + 16, 16);
+            std::memcpy(to, from, 16);
+            std::memcpy(to + count - 16, from + count - 16, 16);
+        } else if (count >= 8) {
+            std::uint64_t low;
+            std::uint64_t high;
+            std::memcpy(&low, from, 8);
+            std::memcpy(&high, from + count - 8, 8);
+            // Bytes 8 to count - 1 are the top count - 8 bytes of `high`.
+            const std::uint64_t rest = count > 8 ? high >> (8 * (16 - count)) : 0;
+            std::memcpy(to, &low, 8);
+            std::memcpy(to + 8, &rest, 8);
+        } else if (count >= 4) {
+            std::uint32_t low;
+            std::uint32_t high;
+            std::memcpy(&low, from, 4);
+            std::memcpy(&high, from + count - 4, 4);
+            // The bytes both loads hold are the same, so or-ing keeps them.
+            const std::uint64_t word = low | (static_cast<std::uint64_t>(high) << (8 * (count - 4)));
+            std::memcpy(to, &word, 8);
+        } else {
+            const std::uint32_t word =
+                static_cast<unsigned char>(from[0]) |
+                static_cast<std::uint32_t>(static_cast<unsigned char>(from[count / 2])) << (8 * (count / 2)) |
+                static_cast<std::uint32_t>(static_cast<unsigned char>(from[count - 1])) << (8 * (count - 1));
+            std::memcpy(to, &word, 4);
+        }
+    }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     // Replaces the text by `total` bytes that write(destination) puts there;
     // write may read the old text, since the new one is built apart and
     // installed once complete. False, nothing changed, when the total is too

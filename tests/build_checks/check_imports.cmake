@@ -2,7 +2,7 @@ cmake_minimum_required(VERSION 3.25)
 # Fails unless every DLL and EXE in BIN_DIR imports only Windows system DLLs
 # and our own string library. Run with -DBIN_DIR=... -DOBJDUMP=...
 set(allowed
-  kernel32.dll msvcrt.dll user32.dll advapi32.dll version.dll ws2_32.dll
+  kernel32.dll msvcrt.dll user32.dll advapi32.dll version.dll ws2_32.dll mswsock.dll
   shell32.dll ole32.dll ntdll.dll psapi.dll dbghelp.dll mivo_string.dll)
 file(GLOB files ${BIN_DIR}/*.dll ${BIN_DIR}/*.exe)
 if(NOT files)

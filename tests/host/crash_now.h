@@ -1,7 +1,7 @@
-// A fault of a test module's own: an access violation the platform reports
-// as such (SIGSEGV natively, EXCEPTION_ACCESS_VIOLATION on Windows), raised
-// without undefined behaviour, so that a sanitized build reports it as a
-// crash too.
+// The faults of a test module's own. crash_now: an access violation the
+// platform reports as such (SIGSEGV natively, EXCEPTION_ACCESS_VIOLATION on
+// Windows), raised without undefined behaviour, so that a sanitized build
+// reports it as a crash too; hang_now: a call that never returns.
 #ifndef MIVO_TESTS_HOST_CRASH_NOW_H
 #define MIVO_TESTS_HOST_CRASH_NOW_H
 
@@ -17,6 +17,13 @@ inline void crash_now() {
 #else
     std::raise(SIGSEGV);
 #endif
+}
+
+// A hang of a test module's own: a call that never returns, busy (a sleep
+// could be woken), without undefined behaviour.
+inline void hang_now() {
+    for (volatile int spin = 0; spin >= 0; spin = spin < 1000 ? spin + 1 : 0) {
+    }
 }
 
 #endif

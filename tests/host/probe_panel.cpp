@@ -78,8 +78,7 @@ public:
             picked_ = false;
 #endif
 #if PROBE_FAULT == PROBE_HANG
-            for (volatile int spin = 0; spin >= 0; spin = spin < 1000 ? spin + 1 : 0) {
-            }
+            hang_now();
 #endif
             break;
         default: break;

@@ -98,8 +98,15 @@ foreach(file ${written})
     message(FATAL_ERROR "mivo_host new left the template's name in demo_panel/${file}")
   endif()
 endforeach()
-run(${CMAKE_COMMAND} -S ${project} -B ${project}/build -G Ninja -DCMAKE_BUILD_TYPE=Release
+# Configured without a build type, as a new user does: the panel is
+# compiled with the shipped modules' flags all the same.
+run(${CMAKE_COMMAND} -S ${project} -B ${project}/build -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
   -DCMAKE_PREFIX_PATH=${sdk} ${toolchain})
+file(READ ${project}/build/compile_commands.json commands)
+string(REGEX MATCH "\"command\": \"[^\"]*demo_panel\\.cpp\"" panel_command "${commands}")
+if(NOT panel_command MATCHES " -O3 " OR NOT panel_command MATCHES " -g ")
+  message(FATAL_ERROR "demo_panel.cpp is not compiled with -O3 -g without a build type: ${panel_command}")
+endif()
 run(${CMAKE_COMMAND} --build ${project}/build)
 execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${project}/build --output-on-failure --no-tests=error
   RESULT_VARIABLE rc)

@@ -36,6 +36,25 @@ TEST(TextBuild, FromCharPointerStopsAtNul) {
     EXPECT_EQ(contents(mivo_string()), "");
 }
 
+// Short texts are copied in moves of fixed size that overlap: every length
+// up to the first long one, each byte different, from a block of exactly
+// the text and its NUL (so that a read past it is caught under the
+// sanitizers), through the constructor, the copy and the move.
+TEST(TextBuild, EveryShortLengthWholeFromAnExactBlock) {
+    for (unsigned length = 0; length <= mivo_string::inlineCapacity + 1; ++length) {
+        std::string expected;
+        for (unsigned i = 0; i < length; ++i) expected += static_cast<char>('A' + i % 58);
+        const std::vector<char> block(expected.c_str(), expected.c_str() + length + 1);
+        const mivo_string text(block.data());
+        const mivo_string copy(text);
+        mivo_string source(copy);
+        const mivo_string moved(std::move(source));
+        EXPECT_EQ(contents(text), expected) << length;
+        EXPECT_EQ(contents(copy), expected) << length;
+        EXPECT_EQ(contents(moved), expected) << length;
+    }
+}
+
 TEST(TextBuild, SourceMayBeReleasedAtOnce) {
     std::string source = longB;
     const mivo_string text(source.c_str());

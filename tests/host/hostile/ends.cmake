@@ -7,7 +7,7 @@
 # SIGKILL likewise. Fork and SIGKILL are native only.
 
 # The faults in the order of their HOSTILE_FAULT numbers in ends_panel.cpp.
-set(ends_faults exit underscore_exit abort sigterm sigkill fork flood destructor_hang)
+set(ends_faults exit underscore_exit abort sigterm sigkill fork flood destructor_hang button_hang)
 set(ends_fault_number 1)
 foreach(fault IN LISTS ends_faults)
   if(NOT WIN32 OR NOT fault MATCHES "^(sigkill|fork)$")

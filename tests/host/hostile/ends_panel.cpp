@@ -1,12 +1,13 @@
 // A hostile module written straight against the interface: a panel that
 // loads panel "1" from Tavrin.mivo_ui and, on a button event, ends the
 // process in one way (HOSTILE_FAULT), or floods its output, or hangs in its
-// destructor. The host must report each as the module's failure.
+// destructor or in the event. The host must report each as the module's failure.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "../crash_now.h"
 #include "mivo_client_callback.h"
 #include "mivo_events.h"
 #include "../module_talk.h"
@@ -27,6 +28,7 @@
 #define HOSTILE_FLOOD \
     7  // 20 MB on each of standard output and error per button event, 3 times; aborts in its destructor
 #define HOSTILE_DESTRUCTOR_HANG 8  // never returns from its destructor
+#define HOSTILE_BUTTON_HANG 9      // never returns from a button event
 
 namespace {
 
@@ -90,6 +92,9 @@ void on_button() {
     fork_once();
 #elif HOSTILE_FAULT == HOSTILE_FLOOD
     flood();
+#elif HOSTILE_FAULT == HOSTILE_BUTTON_HANG
+    for (volatile int spin = 0; spin >= 0; spin = spin < 1000 ? spin + 1 : 0) {
+    }
 #endif
 }
 
@@ -102,8 +107,7 @@ public:
 
     ~ends_panel() override {
 #if HOSTILE_FAULT == HOSTILE_DESTRUCTOR_HANG
-        for (volatile int spin = 0; spin >= 0; spin = spin < 1000 ? spin + 1 : 0) {
-        }
+        hang_now();
 #elif HOSTILE_FAULT == HOSTILE_FLOOD
         std::abort();
 #endif

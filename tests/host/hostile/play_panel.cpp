@@ -56,8 +56,7 @@ public:
         case MIVO_BUTTON_EVENT: on_button(static_cast<const button_event*>(data)); break;
         case MIVO_VALUE_NOTICE:
 #if HOSTILE_FAULT == HOSTILE_VALUE_HANG
-            for (volatile int spin = 0; spin >= 0; spin = spin < 1000 ? spin + 1 : 0) {
-            }
+            hang_now();
 #endif
             break;
         case MIVO_RELEASE_ANSWER: std::free(data); break;

@@ -2,10 +2,12 @@
 a pick and its tally, the selection cleared by the deselect timer, a status
 text with a quote, a switch from elsewhere, a command request, the panel
 ended and made again, the recording downloaded and played, a page of
-another origin that cannot drive the panel, and the debug output of
-DEBUG_MODULE among the trace's lines. Keeps a screenshot.
+another origin that cannot drive the panel, the debug output of
+DEBUG_MODULE among the trace's lines, and the alarm group of ALARM_MODULE
+drawn with every state its controls hold, in a window 700 px wide. Keeps a
+screenshot.
 
-usage: serve_browser_test.py MIVO_HOST MODULE WORK_DIR DEBUG_MODULE"""
+usage: serve_browser_test.py MIVO_HOST MODULE WORK_DIR DEBUG_MODULE HUNG_MODULE ALARM_MODULE"""
 import http.server
 import os
 import shutil
@@ -20,9 +22,10 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
-from serve_support import served
+from serve_support import END_SIGNALS, host_command, served
 
 HOST, MODULE, WORK, DEBUG_MODULE = sys.argv[1:5]
+ALARM_MODULE = sys.argv[6]
 LIMIT = 10  # seconds any awaited change may take on a slow machine
 
 
@@ -135,6 +138,10 @@ class in_a_browser(unittest.TestCase):
         self.find("#panel-end").click()
         self.wait_until(lambda: self.driver.find_elements(By.ID, "no-panel"), "the panel gone")
         self.assertTrue(self.trace_has("panel>host  AS"))
+        # What cannot act without a panel is disabled; making a new one is not.
+        for button in ("#panel-end", "#status-send", "#request-send"):
+            self.assertFalse(self.find(button).is_enabled(), button)
+        self.assertTrue(self.find("#panel-start").is_enabled())
         self.find("#panel-start").click()
         self.wait_until(lambda: self.driver.find_elements(By.CSS_SELECTOR, '[data-control="Mon_TALLY"] .value') and
                         self.tally() == "SRC 9", "the new panel with the router's tally")
@@ -150,7 +157,7 @@ class in_a_browser(unittest.TestCase):
             text = f.read()
         self.assertIn("pick 1 Sources 3", text)
         self.assertIn("status 12 64 \"Cam's 3\"", text)
-        played = subprocess.run([HOST, "play", "--trace=none", MODULE, kept], capture_output=True, text=True)
+        played = subprocess.run(host_command(HOST, "play", "--trace=none", MODULE, kept), capture_output=True, text=True)
         self.assertEqual(played.returncode, 0, played.stderr + text)
         self.assertRegex(played.stderr, r"(\d+) of \1 expectations met, 0 contract breaches")
 
@@ -176,6 +183,31 @@ class in_a_browser(unittest.TestCase):
             self.assertRegex(lines[0].text, r'^\[ +\d+ ms\] #1  panel>debug +"made a panel"$')
             self.assertIn("debug", lines[0].get_attribute("class"))
         finally:
+            code, _, err = other.end()
+        self.assertEqual(code, 0, err)
+
+    def test_7_the_alarm_group_drawn_with_every_state_in_700_px(self):
+        other = served(HOST, ALARM_MODULE)
+        try:
+            self.driver.set_window_size(700, 900)
+            self.driver.get(other.url)
+            link = '[data-panel="1"][data-control="alm_Link"]'
+            self.wait_until(lambda: self.driver.find_elements(By.CSS_SELECTOR, link), "the alarm panel drawn")
+            self.assertIsNone(self.find(link).get_attribute("data-state-alarm"))
+            self.find('button[data-panel="1"][data-control="ActionAll"]').click()
+            self.wait_until(lambda: self.find(link).get_attribute("data-state-alarm") == "1", "the alarm state drawn")
+            self.assertEqual(self.find(link).get_attribute("data-state-value"), "1")
+            self.assertEqual(self.find(link + " .states").text, "alarm 1\nvalue 1")
+            power = '[data-panel="1"][data-control="alm_Power"]'
+            self.assertEqual(self.find(power).get_attribute("data-state-alarm"), "1")
+            self.find('button[data-panel="1"][data-control="AckAll"]').click()
+            self.wait_until(lambda: self.find(link).get_attribute("data-state-alarm") == "4", "the acknowledge (level 4)")
+            self.assertEqual(self.find(link).get_attribute("data-state-value"), "4")
+            width = self.driver.execute_script("return document.documentElement.scrollWidth")
+            self.assertLessEqual(width, 700, "the page is wider than its window")
+            self.driver.save_screenshot(os.path.join(WORK, "serve_alarm.png"))
+        finally:
+            self.driver.set_window_size(1280, 960)
             code, _, err = other.end()
         self.assertEqual(code, 0, err)
 

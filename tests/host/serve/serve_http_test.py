@@ -3,6 +3,7 @@ with the panel's destructor run, the recording written at the end, and the
 rules that keep other web pages and bad requests away from the panel.
 
 usage: serve_http_test.py MIVO_HOST MODULE WORK_DIR"""
+import http.client
 import json
 import os
 import signal
@@ -10,7 +11,7 @@ import subprocess
 import sys
 import unittest
 
-from serve_support import served
+from serve_support import END_SIGNALS, host_command, served
 
 HOST, MODULE, WORK = sys.argv[1:4]
 
@@ -27,7 +28,7 @@ def sends(trace_text):
 
 class ending(unittest.TestCase):
     def test_each_signal_ends_the_panel_through_its_destructor_and_exits_0(self):
-        for number in (signal.SIGINT, signal.SIGTERM):
+        for number in END_SIGNALS:
             with self.subTest(signal=number.name):
                 server = served(HOST, MODULE, "--trace=jsonl")
                 self.assertEqual(server.state()["alive"], True)
@@ -49,17 +50,17 @@ class ending(unittest.TestCase):
         for line in ("pick 1 Sources 5", "sent RC 12 5 64 ',' 0", "status 12 64 \"Cam's 5\"", "request\nanswer\n",
                      "unload\nsent RU 12\nsent AS\n", "control 1 Mon_TALLY text 'Cam`s 5'"):
             self.assertIn(line, text)
-        played = subprocess.run([HOST, "play", "--trace=none", MODULE, recording], capture_output=True, text=True)
+        played = subprocess.run(host_command(HOST, "play", "--trace=none", MODULE, recording), capture_output=True, text=True)
         self.assertEqual(played.returncode, 0, played.stderr)
         self.assertRegex(played.stderr, r"(\d+) of \1 expectations met, 0 contract breaches")
 
     def test_a_port_in_use_is_one_line_and_exit_2(self):
         first = served(HOST, MODULE)
         try:
-            second = subprocess.run([HOST, "serve", "--port=%d" % first.port, MODULE],
+            second = subprocess.run(host_command(HOST, "serve", "--port=%d" % first.port, MODULE),
                                     capture_output=True, text=True, timeout=30)
             self.assertEqual(second.returncode, 2)
-            self.assertEqual(second.stderr, "mivo_host: cannot listen on 127.0.0.1:%d\n" % first.port)
+            self.assertTrue(second.stderr.startswith("mivo_host: cannot listen on 127.0.0.1:%d (" % first.port), second.stderr)
         finally:
             first.end()
 
@@ -107,8 +108,14 @@ class refusing(unittest.TestCase):
              400, "no control 'Nope' on a loaded panel '1'"),
             ("a text a recording cannot hold", "POST", "/api/status", json_type,
              '{"device":12,"index":64,"text":"a\\nb"}', 400, "line break"),
+            ("a number past 64 bits' signed range", "POST", "/api/status", json_type,
+             '{"device":18446744073709551615,"index":64,"text":"x"}', 400, "device is out of range"),
+            ("a number past 32 bits", "POST", "/api/route", json_type,
+             '{"device":12,"source":-2147483649,"destination":64}', 400, "source is out of range"),
             ("a NUL", "POST", "/api/request", json_type, '{"text":"a\\u0000b"}', 400, "text holds a NUL"),
             ("no such page", "GET", "/nowhere", {}, None, 404, "no such page: GET /nowhere"),
+            ("a method the page does not take", "DELETE", "/api/state", {}, None, 405,
+             "DELETE is not taken by /api/state (GET, HEAD)"),
         ]
         for what, method, path, headers, body, status, reason in cases:
             with self.subTest(what):
@@ -122,8 +129,15 @@ class refusing(unittest.TestCase):
                 status, text = self.server.request("GET", "/api/state", None,
                                                    {"Host": host, "Origin": "http://" + host})
                 self.assertEqual(status, 200, text)
-        status, _ = self.server.request("GET", "/", None, {"Origin": own})
+        status, page = self.server.request("GET", "/", None, {"Origin": own})
         self.assertEqual(status, 200)
+        # HEAD is a GET without the body: the same length, nothing after the head.
+        connection = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+        connection.request("HEAD", "/")
+        answer = connection.getresponse()
+        self.assertEqual((answer.status, answer.getheader("Content-Length")), (200, str(len(page.encode()))))
+        self.assertEqual(answer.read(), b"")
+        connection.close()
         # None of the refused picks reached the panel.
         self.assertEqual(self.server.state()["crosspoints"][0]["source"], 16)
 

@@ -1,20 +1,37 @@
 """Running `mivo_host serve` for the tests: start it on a free port, read
-its start line, talk plain HTTP to it, and end it with a signal."""
+its start line, talk plain HTTP to it, and end it with a signal.
+
+MIVO_HOST_EMULATOR, when set, is the command that runs the program (wine for
+the Windows build's `mivo_host.exe`); the tests talk to it over loopback the
+same way."""
 import http.client
 import json
+import os
 import re
+import shlex
 import signal
 import subprocess
+import threading
 
 START_LINE = re.compile(r"^serving (http://127\.0\.0\.1:(\d+)/)\n$")
+EMULATOR = shlex.split(os.environ.get("MIVO_HOST_EMULATOR", ""))
+# The signals that end serve through the panel's destructor. Under wine only
+# SIGINT does: it arrives as the console's Ctrl-C, while wine ends the
+# process at once on SIGTERM.
+END_SIGNALS = (signal.SIGINT,) if EMULATOR else (signal.SIGINT, signal.SIGTERM)
+
+
+def host_command(host_program, *arguments):
+    """The command line that runs `mivo_host` with `arguments`."""
+    return [*EMULATOR, host_program, *arguments]
 
 
 class served:
     """One `mivo_host serve` process; its start line gives the address."""
 
-    def __init__(self, host_program, module, *options):
-        self.process = subprocess.Popen([host_program, "serve", "--port=0", *options, module],
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    def __init__(self, host_program, module, *options, cwd=None):
+        self.process = subprocess.Popen(host_command(host_program, "serve", "--port=0", *options, module),
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, cwd=cwd)
         self.first_line = self.process.stdout.readline()
         found = START_LINE.match(self.first_line)
         if not found:
@@ -38,14 +55,23 @@ class served:
         return self.request("POST", "/api/" + name, json.dumps(fields),
                             {"Content-Type": "application/json", "Origin": self.url.rstrip("/")})
 
+    def act_nowait(self, name, fields):
+        """POSTs an action whose answer may never come (the module ends the process); a thread waits for it."""
+        def post():
+            try:
+                self.act(name, fields)
+            except (OSError, http.client.HTTPException):
+                pass
+        threading.Thread(target=post, daemon=True).start()
+
     def state(self):
         status, text = self.request("GET", "/api/state")
         assert status == 200, text
         return json.loads(text)
 
-    def end(self, signal_number=signal.SIGTERM):
-        """Sends the signal and waits: (exit code, the rest of stdout, stderr)."""
-        if self.process.poll() is None:
+    def end(self, signal_number=END_SIGNALS[-1], wait_only=False):
+        """Sends the signal (unless `wait_only`) and waits: (exit code, the rest of stdout, stderr)."""
+        if not wait_only and self.process.poll() is None:
             self.process.send_signal(signal_number)
         out, err = self.process.communicate(timeout=30)
         return self.process.returncode, out, err

@@ -1,0 +1,196 @@
+// The battery's dictionary: samples, the module's literals, the layout's commands.
+#include "check/command_dictionary.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <unordered_set>
+#include <utility>
+
+namespace mivo_host_emu {
+namespace {
+
+// A part [offset, offset + size) of the file's bytes.
+struct byte_span {
+    std::size_t offset = 0;
+    std::size_t size = 0;
+};
+
+std::uint64_t read_le(const std::string& bytes, std::size_t at, std::size_t width) {
+    std::uint64_t value = 0;
+    if (at + width > bytes.size()) return 0;
+    for (std::size_t i = 0; i < width; ++i)
+        value |= std::uint64_t(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    return value;
+}
+
+bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// The NUL-ended name of at most `most` bytes at `at`.
+std::string name_at(const std::string& bytes, std::size_t at, std::size_t most) {
+    const std::string field = bytes.substr(at, std::min(most, bytes.size() - at));
+    return field.substr(0, field.find('\0'));
+}
+
+// The read-only data sections of an ELF file (little-endian, 32 or 64 bits).
+std::vector<byte_span> elf_read_only(const std::string& bytes) {
+    std::vector<byte_span> spans;
+    if (bytes.size() < 64 ||
+        bytes.compare(0, 4,
+                      "\x7f"
+                      "ELF") != 0 ||
+        bytes[5] != 1)
+        return spans;
+    const bool wide = bytes[4] == 2;
+    const std::size_t word = wide ? 8 : 4;
+    const std::size_t table = read_le(bytes, wide ? 0x28 : 0x20, word);
+    const std::size_t entry = read_le(bytes, wide ? 0x3a : 0x2e, 2);
+    const std::size_t count = read_le(bytes, wide ? 0x3c : 0x30, 2);
+    const std::size_t names_index = read_le(bytes, wide ? 0x3e : 0x32, 2);
+    if (entry == 0 || names_index >= count || table + entry * count > bytes.size()) return spans;
+    const auto section = [&](std::size_t i, std::size_t field_32, std::size_t field_64) {
+        return static_cast<std::size_t>(read_le(bytes, table + i * entry + (wide ? field_64 : field_32), word));
+    };
+    const std::size_t names = section(names_index, 0x10, 0x18);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t at = names + static_cast<std::size_t>(read_le(bytes, table + i * entry, 4));
+        if (at >= bytes.size()) continue;
+        const std::string name = name_at(bytes, at, 16);
+        if (starts_with(name, ".rodata")) spans.push_back(byte_span{section(i, 0x10, 0x18), section(i, 0x14, 0x20)});
+    }
+    return spans;
+}
+
+// The read-only data sections of a PE file (".rdata").
+std::vector<byte_span> pe_read_only(const std::string& bytes) {
+    std::vector<byte_span> spans;
+    if (bytes.size() < 0x40 || bytes.compare(0, 2, "MZ") != 0) return spans;
+    const std::size_t header = read_le(bytes, 0x3c, 4);
+    if (header + 24 > bytes.size() || bytes.compare(header, 4, std::string("PE\0\0", 4)) != 0) return spans;
+    const std::size_t count = read_le(bytes, header + 6, 2);
+    const std::size_t table = header + 24 + read_le(bytes, header + 20, 2);
+    for (std::size_t i = 0; i < count && table + 40 * (i + 1) <= bytes.size(); ++i) {
+        const std::size_t at = table + 40 * i;
+        const std::string name = name_at(bytes, at, 8);
+        if (starts_with(name, ".rdata"))
+            spans.push_back(byte_span{static_cast<std::size_t>(read_le(bytes, at + 20, 4)),
+                                      static_cast<std::size_t>(read_le(bytes, at + 16, 4))});
+    }
+    return spans;
+}
+
+bool word_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool word_char(char c) { return word_start(c) || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-'; }
+bool printable(char c) { return (c >= 0x20 && c < 0x7f) || c == '\t'; }
+
+// A word without its trailing digits.
+std::string stem_of(const std::string& word) {
+    std::size_t end = word.size();
+    while (end > 1 && word[end - 1] >= '0' && word[end - 1] <= '9') --end;
+    return word.substr(0, end);
+}
+
+bool command_shaped_word(const std::string& word) {
+    if (word.size() > 16) return false;
+    for (const char c : word) {
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.')) return false;
+    }
+    return true;
+}
+
+// The words of the NUL-ended printable runs of `span`, added to `words` once each.
+void collect_words(const std::string& bytes, byte_span span, std::vector<std::string>& words,
+                   std::unordered_set<std::string>& seen) {
+    const std::size_t end = std::min(bytes.size(), span.offset + span.size);
+    std::size_t run = span.offset;
+    for (std::size_t at = span.offset; at < end && words.size() < command_dictionary::most_words; ++at) {
+        if (printable(bytes[at])) continue;
+        if (bytes[at] == '\0') {
+            for (std::size_t w = run; w < at;) {
+                while (w < at && !word_start(bytes[w])) ++w;
+                std::size_t stop = w;
+                while (stop < at && word_char(bytes[stop])) ++stop;
+                const std::size_t length = stop - w;
+                if (length >= 2 && length <= 32) {
+                    std::string word = bytes.substr(w, length);
+                    if (seen.insert(stem_of(word)).second) words.push_back(std::move(word));
+                }
+                w = stop;
+            }
+        }
+        run = at + 1;
+    }
+}
+
+}  // namespace
+
+const std::vector<std::string>& sample_texts() {
+    static const std::vector<std::string> samples = {"",
+                                                     "abc",
+                                                     "SRC 3",
+                                                     "it's",
+                                                     "a=b=c",
+                                                     "x.y.z=w",
+                                                     "index=3",
+                                                     "index=-3",
+                                                     "index=0",
+                                                     "return=all",
+                                                     "return=x",
+                                                     "_events",
+                                                     "_commands",
+                                                     "select=-1",
+                                                     "%1 %2",
+                                                     "%s%n%x",
+                                                     "tab\there",
+                                                     "\"quoted\"",
+                                                     "\xc3\xa9t\xc3\xa9",
+                                                     "=",
+                                                     "-1",
+                                                     "2147483647"};
+    return samples;
+}
+
+std::vector<std::string> module_words(const std::string& module_path) {
+    std::ifstream file(module_path, std::ios::binary);
+    if (!file) return {};
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<byte_span> spans = elf_read_only(bytes);
+    if (spans.empty()) spans = pe_read_only(bytes);
+    if (spans.empty()) spans.push_back(byte_span{0, bytes.size()});
+    std::vector<std::string> words;
+    std::unordered_set<std::string> seen;
+    for (const byte_span& span : spans) collect_words(bytes, span, words, seen);
+    return words;
+}
+
+command_dictionary::command_dictionary(std::vector<std::string> module_words) : module_(std::move(module_words)) {
+    for (const std::string& word : module_)
+        if (command_shaped_word(word)) shaped_.push_back(word);
+}
+
+command_dictionary command_dictionary::of_module(const std::string& module_path) {
+    return command_dictionary(module_words(module_path));
+}
+
+std::vector<std::string> command_dictionary::layout_commands(const std::vector<panel_layout>& panels) {
+    std::vector<std::string> commands;
+    for (const panel_layout& panel : panels) {
+        for (const control& each : panel.controls) {
+            if (each.kind == control_kind::label) continue;
+            const std::string name = each.command.substr(0, each.command.find('='));
+            if (!name.empty() && std::find(commands.begin(), commands.end(), name) == commands.end())
+                commands.push_back(name);
+        }
+    }
+    return commands;
+}
+
+std::vector<std::string> command_dictionary::names(const std::vector<panel_layout>& panels) const {
+    std::vector<std::string> all = layout_commands(panels);
+    all.insert(all.end(), module_.begin(), module_.end());
+    all.insert(all.end(), sample_texts().begin(), sample_texts().end());
+    return all;
+}
+
+}  // namespace mivo_host_emu

@@ -1,0 +1,330 @@
+// The battery's drivers: events drawn from what the panel set up.
+#include "check/panel_world.h"
+
+#include <algorithm>
+
+#include "check/case_result.h"
+#include "formats/scenario_writer.h"
+#include "play/player.h"
+
+namespace mivo_host_emu {
+namespace {
+
+// Every range the panel object watched or polled, on any device.
+std::vector<watch_range> asked_ranges(const session_view& view, int who) {
+    const panel_asked& asked = view.asked(who);
+    std::vector<watch_range> ranges = asked.watched;
+    ranges.insert(ranges.end(), asked.polled.begin(), asked.polled.end());
+    return ranges;
+}
+
+// The destinations of `router` that the panel object watched or polled, at
+// most `most` of them.
+std::vector<std::int32_t> watched_destinations(const session_view& view, int who, const router_setup& router,
+                                               std::size_t most = 64) {
+    std::vector<std::int32_t> found;
+    const auto destinations = static_cast<std::int32_t>(router.routed.size());
+    for (const watch_range& range : asked_ranges(view, who)) {
+        if (range.device != router.device) continue;
+        for (std::int32_t d = std::max(range.first, 1); d <= std::min(range.last, destinations); ++d) {
+            if (found.size() == most) return found;
+            if (std::find(found.begin(), found.end(), d) == found.end()) found.push_back(d);
+        }
+    }
+    return found;
+}
+
+// The selectors of the loaded panels, with the id of the panel of each.
+std::vector<std::pair<std::string, const control*>> controls_of(const session_view& view, int who,
+                                                                bool selectors_only) {
+    std::vector<std::pair<std::string, const control*>> found;
+    for (const panel_layout& panel : view.panels(who)) {
+        for (const control& each : panel.controls) {
+            if (!selectors_only || each.kind == control_kind::selector) found.emplace_back(panel.id, &each);
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+std::string long_text(std::size_t length) {
+    std::string text;
+    text.reserve(length);
+    for (std::size_t i = 0; i < length; ++i) text += static_cast<char>('a' + i % 26);
+    return text;
+}
+
+std::string event_line(const panel_event& event) {
+    scenario_writer w;
+    switch (event.kind) {
+    case event_kind::none: return std::string();
+    case event_kind::pick: w.pick(event.panel, event.control, event.number); break;
+    case event_kind::press: w.press(event.panel, event.control, event.text); break;
+    case event_kind::status: w.status(event.device, event.number, event.text); break;
+    case event_kind::route: w.route(event.device, event.source, event.number); break;
+    case event_kind::wait: w.wait(event.number); break;
+    case event_kind::request: w.request(event.null_text ? nullptr : &event.text); break;
+    case event_kind::value: w.value(event.number); break;
+    case event_kind::record: w.record(event.text); break;
+    case event_kind::tick: w.tick(event.number); break;
+    }
+    std::string line = w.text();
+    while (!line.empty() && line.back() == '\n') line.pop_back();
+    if (!line.empty() && line[0] == '#') return std::string();  // a word the scenario cannot hold
+    return line;
+}
+
+bool event_runs(const session_view& view, int who, const panel_event& event) {
+    if (event.kind == event_kind::none || !view.alive(who)) return false;
+    switch (event.kind) {
+    case event_kind::press: return press_not_run(view, who, event.panel, event.control).empty();
+    case event_kind::status: return status_not_run(view, event.device, event.number).empty();
+    case event_kind::pick: {
+        const panel_layout* panel = view.find_panel(who, event.panel);
+        const control* target = panel ? panel->find(event.control) : nullptr;
+        return target != nullptr && target->kind == control_kind::selector && event.number >= 1 &&
+               event.number <= target->items;
+    }
+    case event_kind::route: {
+        const router_setup* router = view.find_router(event.device);
+        return router != nullptr && event.source >= 1 &&
+               event.source <= static_cast<std::int32_t>(router->labels.size()) && event.number >= 1 &&
+               event.number <= static_cast<std::int32_t>(router->routed.size());
+    }
+    default: return true;
+    }
+}
+
+void perform_event(session& host, int who, const panel_event& event) {
+    std::string error;
+    switch (event.kind) {
+    case event_kind::none: break;
+    case event_kind::pick: host.pick(who, event.panel, event.control, event.number, error); break;
+    case event_kind::press: host.button(who, event.panel, event.control, event.text); break;
+    case event_kind::status: host.router_status(who, event.device, event.number, event.text); break;
+    case event_kind::route: host.route(event.device, event.source, event.number, error); break;
+    case event_kind::wait: host.advance(event.number); break;
+    case event_kind::request: host.request(who, event.null_text ? nullptr : event.text.c_str()); break;
+    case event_kind::value: host.value_notice(who, event.number); break;
+    case event_kind::record: host.record_notice(who, event.text); break;
+    case event_kind::tick: host.timer_tick(who, event.number); break;
+    }
+}
+
+bool event_performer::perform(int who, const panel_event& event) {
+    if (!event_runs(host_.view(), who, event)) return false;
+    const std::string line = event_line(event);
+    if (line.empty() && event.kind != event_kind::wait) return false;  // a scenario could not hold it
+    if (!line.empty()) tell(who, line);
+    perform_event(host_, who, event);
+    return true;
+}
+
+int event_performer::start() {
+    const int who = host_.panel_count() + 1;
+    if (who > 1 && telling_) tell_parent("step", "start");
+    told_who_ = who;
+    return host_.create("");
+}
+
+void event_performer::unload(int who) {
+    if (!host_.alive(who)) return;
+    tell(who, "unload");
+    host_.destroy(who);
+}
+
+void event_performer::tell(int who, const std::string& line) {
+    if (!telling_) return;
+    if (who != told_who_) {
+        scenario_writer w;
+        w.use(who);
+        std::string use = w.text();
+        use.pop_back();
+        tell_parent("step", use);
+        told_who_ = who;
+    }
+    tell_parent("step", line);
+}
+
+panel_event panel_world::random_event(const session_view& view, int who) {
+    switch (below(14)) {
+    case 0:
+    case 1:
+    case 2: return pick(view, who);
+    case 3:
+    case 4: return press(view, who);
+    case 5:
+    case 6: return status(view, who);
+    case 7: return route(view, who);
+    case 8: return wait();
+    case 9:
+    case 10: return request(view, who);
+    case 11: return value();
+    case 12: return record();
+    default: return tick(view, who);
+    }
+}
+
+panel_event panel_world::pick(const session_view& view, int who) {
+    const auto selectors = controls_of(view, who, true);
+    if (selectors.empty()) return press(view, who);
+    const auto& chosen = one_of(selectors);
+    panel_event event;
+    event.kind = event_kind::pick;
+    event.panel = chosen.first;
+    event.control = chosen.second->id;
+    event.number = 1 + below(chosen.second->items);
+    return event;
+}
+
+panel_event panel_world::press(const session_view& view, int who) {
+    const auto controls = controls_of(view, who, false);
+    panel_event event;
+    if (controls.empty()) return event;
+    const auto& chosen = one_of(controls);
+    const control& target = *chosen.second;
+    event.kind = event_kind::press;
+    event.panel = chosen.first;
+    event.control = target.id;
+    switch (below(8)) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+        event.text = target.kind == control_kind::selector && target.items > 0
+                         ? target.command + "=" + std::to_string(1 + below(target.items))
+                         : target.command;
+        break;
+    case 4: event.text = some_name(view, who); break;
+    case 5: event.text = some_name(view, who) + "=" + std::to_string(below(20) - 2); break;
+    default: event.text = one_of(sample_texts()); break;
+    }
+    return event;
+}
+
+panel_event panel_world::status(const session_view& view, int who) {
+    const std::vector<watch_range> ranges = asked_ranges(view, who);
+    panel_event event;
+    event.kind = event_kind::status;
+    if (ranges.empty() || below(8) == 0) {
+        // Now and then (and for a panel that watched nothing) a destination of any router.
+        const auto& routers = view.routers();
+        if (routers.empty()) return panel_event{};
+        const router_setup& router = one_of(routers);
+        event.device = router.device;
+        event.number = 1 + below(static_cast<int>(router.routed.size()));
+    } else {
+        const watch_range& range = one_of(ranges);
+        event.device = range.device;
+        switch (below(6)) {
+        case 0: event.number = range.first; break;
+        case 1: event.number = range.last; break;
+        case 2: event.number = below(2) == 0 ? range.first - 1 : range.last + 1; break;
+        default: {
+            const std::int64_t span = std::int64_t(range.last) - range.first + 1;
+            event.number =
+                range.first + below(static_cast<int>(std::max<std::int64_t>(1, std::min<std::int64_t>(span, 1 << 20))));
+            break;
+        }
+        }
+    }
+    const router_setup* router = view.find_router(event.device);
+    event.text = some_text(router != nullptr ? &router->labels : nullptr);
+    return event;
+}
+
+panel_event panel_world::route(const session_view& view, int who) {
+    const auto& routers = view.routers();
+    if (routers.empty()) return panel_event{};
+    const router_setup& router = one_of(routers);
+    panel_event event;
+    event.kind = event_kind::route;
+    event.device = router.device;
+    event.source = 1 + below(static_cast<int>(router.labels.size()));
+    const std::vector<std::int32_t> watched = watched_destinations(view, who, router);
+    event.number =
+        !watched.empty() && below(4) != 0 ? one_of(watched) : 1 + below(static_cast<int>(router.routed.size()));
+    return event;
+}
+
+panel_event panel_world::request(const session_view& view, int who) {
+    panel_event event;
+    event.kind = event_kind::request;
+    switch (below(10)) {
+    case 0: event.null_text = true; break;
+    case 1: event.text = one_of(sample_texts()); break;
+    case 2: event.text = below(4) == 0 ? long_text(5000) : some_name(view, who) + "=" + some_text(); break;
+    case 3:
+    case 4: event.text = some_name(view, who) + "=" + std::to_string(below(20) - 2); break;
+    default: event.text = some_name(view, who); break;
+    }
+    return event;
+}
+
+panel_event panel_world::tick(const session_view& view, int who) {
+    const std::vector<std::int32_t>& started = view.asked(who).timers;
+    if (started.empty()) return wait();
+    panel_event event;
+    event.kind = event_kind::tick;
+    event.number = one_of(started);
+    return event;
+}
+
+panel_event panel_world::wait() {
+    panel_event event;
+    event.kind = event_kind::wait;
+    event.number = below(3) == 0 ? below(50) : below(450);
+    return event;
+}
+
+panel_event panel_world::value() {
+    panel_event event;
+    event.kind = event_kind::value;
+    event.number = below(2001) - 1000;
+    return event;
+}
+
+panel_event panel_world::record() {
+    panel_event event;
+    event.kind = event_kind::record;
+    event.text = some_text();
+    return event;
+}
+
+std::string panel_world::some_name(const session_view& view, int who) {
+    // A third of the names from the layout, when it has commands; the rest
+    // from the module's words, those shaped like a command most often, or
+    // from the samples.
+    const std::vector<std::string> layout = command_dictionary::layout_commands(view.panels(who));
+    if (!layout.empty() && below(3) == 0) return one_of(layout);
+    switch (below(4)) {
+    case 0:
+    case 1:
+        if (!words_.command_shaped().empty()) return one_of_front(words_.command_shaped());
+        break;
+    case 2:
+        if (!words_.module_literals().empty()) return one_of_front(words_.module_literals());
+        break;
+    default: break;
+    }
+    return one_of(sample_texts());
+}
+
+std::string panel_world::some_text(const std::vector<std::string>* labels) {
+    switch (below(10)) {
+    case 0: return std::string();
+    case 1: return long_text(below(2) == 0 ? 300 : 1000);
+    case 2: return below(2) == 0 ? "it's" : "\"quoted\" text";
+    case 3:
+    case 4:
+        if (labels != nullptr && !labels->empty()) return one_of(*labels);
+        return one_of(sample_texts());
+    case 5:
+        if (!words_.module_literals().empty()) return one_of(words_.module_literals());
+        return one_of(sample_texts());
+    default: return one_of(sample_texts());
+    }
+}
+
+}  // namespace mivo_host_emu

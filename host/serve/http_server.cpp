@@ -1,0 +1,543 @@
+// serve's HTTP transport on one io_context thread: the acceptor, one
+// `connection` per client (a request at a time, each read within the limits),
+// the live feeds, and the gate through which answers come back from other
+// threads.
+#include "serve/http_server.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <limits>
+#include <list>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http.hpp>
+
+#include "formats/text_file.h"
+
+namespace mivo_host_emu {
+namespace {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = net::ip::tcp;
+using error_code = boost::system::error_code;
+
+std::string lower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+std::string text_of(beast::string_view view) { return std::string(view.data(), view.size()); }
+
+// A request the parser refused for what it holds (not for the connection's end).
+bool is_malformed(const error_code& ec) {
+    return ec && ec.category() == http::make_error_code(http::error::bad_method).category() &&
+           ec != http::error::end_of_stream && ec != http::error::partial_message;
+}
+
+std::string millis(std::chrono::milliseconds time) { return std::to_string(time.count()) + " ms"; }
+
+// Where answers from other threads go in. Closed by `stop`, after which an
+// answer is dropped where it is, so no thread posts to a stopped server.
+struct reply_gate {
+    std::mutex lock;
+    bool open = true;
+    net::io_context* context = nullptr;
+};
+
+}  // namespace
+
+const std::string* http_request::header(const std::string& name) const {
+    const std::string wanted = lower(name);
+    for (const auto& field : headers) {
+        if (lower(field.first) == wanted) return &field.second;
+    }
+    return nullptr;
+}
+
+http_response http_line(int status, const std::string& line) {
+    http_response response;
+    response.status = status;
+    response.body = line + "\n";
+    return response;
+}
+
+class http_connection;
+
+struct http_server::core {
+    explicit core(http_limits l) : limits(l), gate(std::make_shared<reply_gate>()) { gate->context = &context; }
+
+    struct feed_route {
+        std::string content_type;
+        feed_opener open;
+    };
+
+    const http_limits limits;
+    guard_handler guard;
+    std::map<std::string, std::map<std::string, route_handler>> routes;  // path -> method -> handler
+    std::map<std::string, feed_route> feeds;                             // GET path -> feed
+    std::shared_ptr<reply_gate> gate;
+    std::thread runner;
+
+    // The HTTP thread only.
+    std::size_t open_connections = 0;
+    std::list<std::weak_ptr<http_connection>> open_feeds;
+    std::atomic<bool> wake_pending{false};
+
+    // Destroyed first (members go in reverse): the acceptor, then the
+    // context with the handlers that keep connections alive, while the books
+    // above still stand for the connections' destructors.
+    net::io_context context{1};
+    std::optional<net::steady_timer> retry;
+    std::optional<tcp::acceptor> acceptor;
+
+    void accept();
+    void pump_feeds();
+};
+
+// One client's connection: reads a request at a time (head, guard, body),
+// hands it to its route and writes the answer; or, once it asked for a feed,
+// writes the feed's chunks until either side ends it.
+class http_connection : public std::enable_shared_from_this<http_connection> {
+public:
+    http_connection(http_server::core& server, tcp::socket socket)
+        : server_(server),
+          limits_(server.limits),
+          stream_(std::move(socket)),
+          timer_(server.context),
+          feed_timer_(server.context) {
+        ++server_.open_connections;
+        error_code ignored;
+        local_address_ = stream_.socket().local_endpoint(ignored).address().to_string();
+    }
+
+    ~http_connection() {
+        --server_.open_connections;
+        if (in_feeds_) server_.open_feeds.erase(feed_place_);
+    }
+
+    void start() { wait_for_request(); }
+
+    // Past the bound on connections: one answer, and the connection is closed.
+    void refuse_busy() {
+        refuse(http_line(503, "the server has " + std::to_string(limits_.connections) +
+                                  " connections open; try again later"));
+    }
+
+    // The feed's next chunks, if it is not writing already.
+    void pump() {
+        if (closed_ || writing_ || !feed_) return;
+        std::string chunk;
+        if (!feed_->next(chunk)) return close();
+        if (!chunk.empty()) write_chunk(std::move(chunk));
+    }
+
+    // A route's answer to request `turn`; the first one counts.
+    void answer(std::uint64_t turn, http_response response) {
+        if (closed_ || turn != turn_ || !awaiting_) return;
+        awaiting_ = false;
+        timer_.cancel();
+        write(std::move(response), !keep_alive_);
+    }
+
+private:
+    // Waits for the first byte of the next request, at most the idle time.
+    void wait_for_request() {
+        if (buffer_.size() > 0) return read_head();
+        stream_.expires_never();
+        idle_ = true;
+        timer_.expires_after(limits_.idle_time);
+        timer_.async_wait([self = shared_from_this()](error_code ec) {
+            if (!ec && self->idle_) self->close();  // a tick that raced the first byte is not an idle end
+        });
+        stream_.socket().async_wait(tcp::socket::wait_read, [self = shared_from_this()](error_code ec) {
+            self->idle_ = false;
+            self->timer_.cancel();
+            if (ec || self->closed_) return self->close();
+            self->read_head();
+        });
+    }
+
+    void read_head() {
+        parser_.emplace();
+        parser_->header_limit(static_cast<std::uint32_t>(limits_.head_bytes));
+        // The guard looks at the head before a body's size is judged.
+        parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
+        stream_.expires_after(limits_.head_time);
+        http::async_read_header(stream_, buffer_, *parser_,
+                                [self = shared_from_this()](error_code ec, std::size_t) { self->on_head(ec); });
+    }
+
+    void on_head(error_code ec) {
+        if (ec == http::error::header_limit)
+            return refuse(
+                http_line(431, "the request head is larger than " + std::to_string(limits_.head_bytes) + " bytes"));
+        if (is_malformed(ec)) return refuse(http_line(400, "a malformed request (" + ec.message() + ")"));
+        if (ec) return close();
+        const auto& head = parser_->get();
+        request_ = http_request();
+        request_.method = text_of(head.method_string());
+        const std::string target = text_of(head.target());
+        request_.path = target.substr(0, target.find('?'));
+        request_.local_address = local_address_;
+        for (const auto& field : head)
+            request_.headers.emplace_back(text_of(field.name_string()), text_of(field.value()));
+        keep_alive_ = head.keep_alive();
+        if (server_.guard) {
+            if (std::optional<http_response> refused = server_.guard(request_)) return refuse(std::move(*refused));
+        }
+        const auto length = parser_->content_length();
+        if (length && *length > limits_.body_bytes) return refuse(too_large());
+        parser_->body_limit(limits_.body_bytes);
+        if (parser_->is_done()) return dispatch();
+        const std::string* expect = request_.header("Expect");
+        if (expect != nullptr && lower(*expect) == "100-continue") return continue_then_read_body();
+        read_body();
+    }
+
+    http_response too_large() const {
+        return http_line(413, "the body is larger than " + std::to_string(limits_.body_bytes) + " bytes");
+    }
+
+    void continue_then_read_body() {
+        static const std::string go_on = "HTTP/1.1 100 Continue\r\n\r\n";
+        stream_.expires_after(limits_.write_time);
+        net::async_write(stream_, net::buffer(go_on), [self = shared_from_this()](error_code ec, std::size_t) {
+            if (ec) return self->close();
+            self->read_body();
+        });
+    }
+
+    void read_body() {
+        stream_.expires_after(limits_.body_time);
+        http::async_read(stream_, buffer_, *parser_,
+                         [self = shared_from_this()](error_code ec, std::size_t) { self->on_body(ec); });
+    }
+
+    void on_body(error_code ec) {
+        if (ec == http::error::body_limit) return refuse(too_large());
+        if (is_malformed(ec)) return refuse(http_line(400, "a malformed request body (" + ec.message() + ")"));
+        if (ec) return close();
+        request_.body = std::move(parser_->get().body());
+        dispatch();
+    }
+
+    void dispatch() {
+        const auto feed = server_.feeds.find(request_.path);
+        if (feed != server_.feeds.end() && request_.method == "GET") return open_feed(feed->second);
+        const auto by_path = server_.routes.find(request_.path);
+        if (by_path == server_.routes.end()) {
+            if (feed == server_.feeds.end())
+                return write(http_line(404, "no such page: " + echoed(request_.method) + " " + echoed(request_.path)),
+                             !keep_alive_);
+            return write(not_taken("GET"), !keep_alive_);
+        }
+        // HEAD is a GET whose answer goes without its body.
+        head_only_ = request_.method == "HEAD";
+        const auto handler = by_path->second.find(head_only_ ? std::string("GET") : request_.method);
+        if (handler == by_path->second.end()) {
+            head_only_ = false;
+            std::string allowed;
+            for (const auto& each : by_path->second) {
+                allowed += (allowed.empty() ? "" : ", ") + each.first;
+                if (each.first == "GET") allowed += ", HEAD";
+            }
+            return write(not_taken(allowed), !keep_alive_);
+        }
+        awaiting_ = true;
+        const std::uint64_t turn = turn_;
+        timer_.expires_after(limits_.answer_time);
+        timer_.async_wait([self = shared_from_this(), turn](error_code ec) {
+            if (!ec)
+                self->answer(turn, http_line(503, "no answer within " + millis(self->limits_.answer_time) +
+                                                      " (the session is busy)"));
+        });
+        handler->second(request_, reply_for(turn));
+    }
+
+    http_response not_taken(const std::string& allowed) const {
+        http_response response = http_line(405, echoed(request_.method) + " is not taken by " + echoed(request_.path) +
+                                                    " (" + allowed + ")");
+        response.headers.emplace_back("Allow", allowed);
+        return response;
+    }
+
+    http_reply reply_for(std::uint64_t turn) {
+        std::shared_ptr<reply_gate> gate = server_.gate;
+        std::weak_ptr<http_connection> self = shared_from_this();
+        return [gate, self, turn](http_response response) {
+            std::lock_guard<std::mutex> hold(gate->lock);
+            if (!gate->open) return;
+            net::post(*gate->context, [self, turn, response = std::move(response)]() mutable {
+                if (auto alive = self.lock()) alive->answer(turn, std::move(response));
+            });
+        };
+    }
+
+    void write(http_response answer, bool close_after) {
+        if (head_only_) {  // the answer to a HEAD: its head alone, with the length its body has
+            head_only_ = false;
+            auto out = std::make_shared<http::response<http::empty_body>>();
+            head_of(*out, answer, close_after);
+            out->content_length(answer.body.size());
+            return send(out, close_after);
+        }
+        auto out = std::make_shared<http::response<http::string_body>>();
+        head_of(*out, answer, close_after);
+        out->body() = std::move(answer.body);
+        out->prepare_payload();
+        send(out, close_after);
+    }
+
+    template <class Message>
+    static void head_of(Message& out, const http_response& answer, bool close_after) {
+        out.version(11);
+        out.result(static_cast<unsigned>(answer.status));
+        out.set(http::field::content_type, answer.content_type);
+        for (const auto& field : answer.headers) out.set(field.first, field.second);
+        out.keep_alive(!close_after);
+    }
+
+    template <class Message>
+    void send(std::shared_ptr<Message> out, bool close_after) {
+        stream_.expires_after(limits_.write_time);
+        http::async_write(stream_, *out, [self = shared_from_this(), out, close_after](error_code ec, std::size_t) {
+            if (ec) return self->close();
+            if (close_after) return self->linger();
+            ++self->turn_;
+            self->wait_for_request();
+        });
+    }
+
+    // Answers and closes, reading no more of the request than was read.
+    void refuse(http_response answer) {
+        keep_alive_ = false;
+        write(std::move(answer), true);
+    }
+
+    // After a last answer: no more is sent, and what the client still sends
+    // is read and dropped for a while, so that the answer reaches it before
+    // the connection is closed.
+    void linger() {
+        error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        stream_.expires_after(limits_.linger_time);
+        drop_input();
+    }
+
+    void drop_input() {
+        stream_.async_read_some(net::buffer(scratch_), [self = shared_from_this()](error_code ec, std::size_t) {
+            if (ec) return self->close();
+            self->drop_input();
+        });
+    }
+
+    // ---- a live feed
+
+    void open_feed(const http_server::core::feed_route& route) {
+        if (server_.open_feeds.size() >= limits_.feeds)
+            return write(http_line(503, "the server has " + std::to_string(limits_.feeds) +
+                                            " live feeds open; close one and try again"),
+                         !keep_alive_);
+        feed_ = route.open(request_);
+        if (!feed_) return write(http_line(503, "the feed has ended"), !keep_alive_);
+        feed_place_ = server_.open_feeds.insert(server_.open_feeds.end(), weak_from_this());
+        in_feeds_ = true;
+        auto head = std::make_shared<http::response<http::empty_body>>(http::status::ok, 11);
+        head->set(http::field::content_type, route.content_type);
+        head->set(http::field::cache_control, "no-store");
+        head->chunked(true);
+        auto serializer = std::make_shared<http::response_serializer<http::empty_body>>(*head);
+        writing_ = true;  // no chunk goes out before the head is written
+        stream_.expires_after(limits_.write_time);
+        http::async_write_header(stream_, *serializer,
+                                 [self = shared_from_this(), head, serializer](error_code ec, std::size_t) {
+                                     self->writing_ = false;
+                                     if (ec) return self->close();
+                                     self->stream_.expires_never();
+                                     self->watch_for_close();
+                                     self->keep_feed_alive();
+                                     self->pump();
+                                 });
+    }
+
+    // A feed reads nothing from its client; a read that ends tells it left.
+    void watch_for_close() {
+        stream_.socket().async_read_some(net::buffer(scratch_),
+                                         [self = shared_from_this()](error_code ec, std::size_t) {
+                                             if (ec) return self->close();
+                                             self->watch_for_close();
+                                         });
+    }
+
+    void keep_feed_alive() {
+        feed_timer_.expires_after(limits_.feed_idle_time);
+        feed_timer_.async_wait([self = shared_from_this()](error_code ec) {
+            if (ec || self->closed_) return;
+            if (!self->writing_) self->write_chunk(self->feed_->idle_chunk());
+            self->keep_feed_alive();
+        });
+    }
+
+    void write_chunk(std::string chunk) {
+        writing_ = true;
+        chunk_ = std::move(chunk);
+        stream_.expires_after(limits_.write_time);
+        net::async_write(stream_, http::make_chunk(net::buffer(chunk_)),
+                         [self = shared_from_this()](error_code ec, std::size_t) {
+                             self->writing_ = false;
+                             if (ec) return self->close();
+                             self->stream_.expires_never();
+                             self->pump();
+                         });
+    }
+
+    void close() {
+        if (closed_) return;
+        closed_ = true;
+        timer_.cancel();
+        feed_timer_.cancel();
+        error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        stream_.close();
+    }
+
+    http_server::core& server_;
+    const http_limits& limits_;
+    beast::tcp_stream stream_;
+    beast::flat_buffer buffer_;
+    std::string local_address_;
+    net::steady_timer timer_;  // the idle wait, then the wait for an answer
+    std::optional<http::request_parser<http::string_body>> parser_;
+    http_request request_;
+    bool keep_alive_ = true;
+    std::uint64_t turn_ = 0;  // the request being answered, counted from 0
+    bool awaiting_ = false;   // its route has not answered yet
+    bool idle_ = false;       // waiting for the first byte of a request
+    bool head_only_ = false;  // the request is a HEAD: its answer goes without a body
+    bool closed_ = false;
+    std::array<char, 16 * 1024> scratch_{};  // what is read only to be dropped
+
+    // A feed's.
+    std::unique_ptr<http_feed> feed_;
+    std::list<std::weak_ptr<http_connection>>::iterator feed_place_;
+    bool in_feeds_ = false;
+    bool writing_ = false;
+    std::string chunk_;  // the chunk being written
+    net::steady_timer feed_timer_;
+};
+
+void http_server::core::accept() {
+    acceptor->async_accept([this](error_code ec, tcp::socket socket) {
+        if (ec == net::error::operation_aborted || !acceptor->is_open()) return;
+        if (ec) {
+            // Out of descriptors or the like: try again shortly, not in a busy loop.
+            retry->expires_after(std::chrono::milliseconds(100));
+            retry->async_wait([this](error_code waited) {
+                if (!waited) accept();
+            });
+            return;
+        }
+        error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
+        auto connection = std::make_shared<http_connection>(*this, std::move(socket));
+        if (open_connections > limits.connections) {
+            connection->refuse_busy();
+        } else {
+            connection->start();
+        }
+        accept();
+    });
+}
+
+void http_server::core::pump_feeds() {
+    wake_pending = false;
+    // Held here, so that a feed that ends while pumped leaves the list only after the walk.
+    std::vector<std::shared_ptr<http_connection>> feeds;
+    for (const auto& each : open_feeds) {
+        if (auto feed = each.lock()) feeds.push_back(std::move(feed));
+    }
+    for (const auto& feed : feeds) feed->pump();
+}
+
+http_server::http_server(http_limits limits) : core_(std::make_unique<core>(limits)) {}
+
+http_server::~http_server() { stop(); }
+
+void http_server::set_guard(guard_handler guard) { core_->guard = std::move(guard); }
+
+void http_server::route(const std::string& method, const std::string& path, route_handler handler) {
+    core_->routes[path][method] = std::move(handler);
+}
+
+void http_server::feed(const std::string& path, const std::string& content_type, feed_opener open) {
+    core_->feeds[path] = core::feed_route{content_type, std::move(open)};
+}
+
+int http_server::listen(const std::string& address, int port, std::string& error) {
+    error_code ec;
+    tcp::resolver resolver(core_->context);
+    const auto found =
+        resolver.resolve(address, std::to_string(port), tcp::resolver::passive | tcp::resolver::numeric_service, ec);
+    if (ec || found.empty()) {
+        error = ec ? ec.message() : "no such address";
+        return -1;
+    }
+    const tcp::endpoint at = found.begin()->endpoint();
+    tcp::acceptor acceptor(core_->context);
+    acceptor.open(at.protocol(), ec);
+    if (!ec) {
+#if !defined(_WIN32)
+        // Only this: a second server on a port in use must fail, not share it
+        // (on Windows the same option would let it).
+        acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+#endif
+        acceptor.bind(at, ec);
+    }
+    if (!ec) acceptor.listen(net::socket_base::max_listen_connections, ec);
+    if (ec) {
+        error = ec.message();
+        return -1;
+    }
+    const int bound = acceptor.local_endpoint(ec).port();
+    core_->acceptor.emplace(std::move(acceptor));
+    core_->retry.emplace(core_->context);
+    return bound;
+}
+
+void http_server::start() {
+    core_->accept();
+    core_->runner = std::thread([this] { core_->context.run(); });
+}
+
+void http_server::wake_feeds() {
+    if (core_->wake_pending.exchange(true)) return;
+    std::lock_guard<std::mutex> hold(core_->gate->lock);
+    if (!core_->gate->open) return;
+    core* server = core_.get();
+    net::post(server->context, [server] { server->pump_feeds(); });
+}
+
+void http_server::stop() {
+    {
+        std::lock_guard<std::mutex> hold(core_->gate->lock);
+        core_->gate->open = false;
+    }
+    core_->context.stop();
+    if (core_->runner.joinable()) core_->runner.join();
+}
+
+}  // namespace mivo_host_emu

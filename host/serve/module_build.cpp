@@ -1,0 +1,114 @@
+// Loading serve's module again.
+#include "serve/module_build.h"
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#if defined(_WIN32)
+#include <process.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace mivo_host_emu {
+namespace {
+
+std::string utc_time(std::int64_t modified) {
+    // The file system's clock to the system clock, then as text.
+    using file_clock = std::filesystem::file_time_type::clock;
+    const auto since = file_clock::duration(modified) - file_clock::now().time_since_epoch();
+    const auto when =
+        std::chrono::system_clock::now() + std::chrono::duration_cast<std::chrono::system_clock::duration>(since);
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm parts{};
+#if defined(_WIN32)
+    gmtime_s(&parts, &seconds);
+#else
+    gmtime_r(&seconds, &parts);
+#endif
+    char text[40];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &parts);
+    return text;
+}
+
+int this_process() {
+#if defined(_WIN32)
+    return static_cast<int>(::_getpid());
+#else
+    return static_cast<int>(::getpid());
+#endif
+}
+
+}  // namespace
+
+file_stamp stamp_of(const std::string& path) {
+    file_stamp stamp;
+    std::error_code failed;
+    const auto modified = std::filesystem::last_write_time(path, failed);
+    if (failed) return stamp;
+    const auto size = std::filesystem::file_size(path, failed);
+    if (failed) return stamp;
+    stamp.exists = true;
+    stamp.modified = static_cast<std::int64_t>(modified.time_since_epoch().count());
+    stamp.size = size;
+#if !defined(_WIN32)
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0) stamp.number = static_cast<std::uint64_t>(status.st_ino);
+#endif
+    return stamp;
+}
+
+// Every copy of `from` in `text` replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+void module_build::describe(const file_stamp& stamp) {
+    description_ = stamp.exists ? utc_time(stamp.modified) + ", " + std::to_string(stamp.size) + " bytes" : "";
+}
+
+bool module_build::load(std::string& error) {
+    const file_stamp stamp = stamp_of(path_);
+    const std::filesystem::path original(path_);
+    std::error_code failed;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(failed);
+    const std::string name = original.stem().string() + "-" + std::to_string(this_process()) + "-" +
+                             std::to_string(loads_) + original.extension().string();
+    const std::filesystem::path copy = folder / name;
+    if (!failed && std::filesystem::is_regular_file(original, failed))
+        std::filesystem::copy_file(original, copy, std::filesystem::copy_options::overwrite_existing, failed);
+    loaded_module fresh;
+    // No copy (a missing file, a folder): the loader's own words for the module file.
+    if (failed || !std::filesystem::is_regular_file(original)) {
+        if (!load_module(path_, fresh, error)) return false;
+        error = path_ + ": cannot copy the module file to load it";
+        return false;
+    }
+    std::string why;
+    std::error_code no_folder;
+    const std::string beside = std::filesystem::absolute(original, no_folder).parent_path().string();
+    if (!load_module_copy(copy.string(), beside, fresh, why)) {
+        error = replaced(why, copy.string(), path_);
+        return false;
+    }
+#if !defined(_WIN32)
+    std::filesystem::remove(copy, failed);  // loaded, it needs its file no more (a loaded DLL cannot be removed)
+#endif
+    module_ = fresh;
+    ++loads_;
+    describe(stamp);
+    return true;
+}
+
+bool module_build::reload(std::string& error) {
+    if (load(error)) return true;
+    error = "cannot reload the module: " + error;
+    return false;
+}
+
+}  // namespace mivo_host_emu

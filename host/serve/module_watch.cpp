@@ -1,0 +1,36 @@
+// The watch of serve's module file.
+#include "serve/module_watch.h"
+
+#include <chrono>
+
+#include "serve/module_build.h"
+
+namespace mivo_host_emu {
+namespace {
+
+constexpr auto look_every = std::chrono::milliseconds(200);
+
+}  // namespace
+
+void module_watch::start(const std::string& path, std::function<void()> changed) {
+    watcher_ = std::thread([this, path, changed] {
+        file_stamp loaded = stamp_of(path);
+        file_stamp last = loaded;
+        while (!stopping_) {
+            std::this_thread::sleep_for(look_every);
+            const file_stamp now = stamp_of(path);
+            const bool settled = now == last;
+            last = now;
+            if (!settled || !now.exists || now == loaded) continue;
+            loaded = now;
+            changed();
+        }
+    });
+}
+
+void module_watch::stop() {
+    stopping_ = true;
+    if (watcher_.joinable()) watcher_.join();
+}
+
+}  // namespace mivo_host_emu

@@ -1,0 +1,156 @@
+// Hostile modules of the world group: a panel of its own shape, whose faults
+// hide behind what it set up itself, so that only a battery that drives the
+// panel's own layout, watches, timers and command names reaches them. One
+// module per fault (HOSTILE_FAULT); 0 is the well-behaved one.
+//
+// Behaviour apart from the fault: looks up "Studio Router B" and, when it is
+// found, loads panel "B" from studio.mivo_ui, watches and polls destinations
+// 10 to 13 and starts the poll timer 2 (1000 ms). A pick src=N chooses the
+// source, dst=N the destination 9 + N; the button Take (its command "take",
+// or the request "take") routes the source to it; the alarm buttons set and
+// clear the label Alarm; a report for the chosen destination goes to the
+// label Tally; tick 2 polls again; the request "status" is answered with the
+// source and destination chosen; the destructor sends RU and AS.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "../crash_now.h"
+#include "../module_talk.h"
+#include "command_parts.h"
+#include "mivo_client_callback.h"
+#include "mivo_events.h"
+
+#define HOSTILE_NONE 0
+#define HOSTILE_TAKE_CRASH 1      // crashes on the third button event whose command is "take"
+#define HOSTILE_STATUS_CRASH 2    // crashes on an empty router status for destination 12, which it watches
+#define HOSTILE_TIMER_HANG 3      // never returns from a tick of its poll timer
+#define HOSTILE_ANSWER_LEAK 4     // never releases the answers it hands the host
+#define HOSTILE_MISSING_LAYOUT 5  // loads a layout file that is not there
+
+#ifndef HOSTILE_FAULT
+#define HOSTILE_FAULT HOSTILE_NONE
+#endif
+
+namespace {
+
+const char* const router_name = "Studio Router B";
+#if HOSTILE_FAULT == HOSTILE_MISSING_LAYOUT
+const char* const layout_name = "studio_gone.mivo_ui";
+#else
+const char* const layout_name = "studio.mivo_ui";
+#endif
+const std::int32_t first_output = 10;
+const std::int32_t last_output = 13;
+const std::int32_t poll_timer = 2;
+
+class world_panel : public mivo_client_callback {
+public:
+    world_panel(mivo_client_callback* host, const char* path) : host_(host) {
+        void* reply = send("SD '" + std::string(router_name) + "'");
+        if (reply == nullptr) return;  // no router: nothing to drive
+        device_ = std::atoi(static_cast<const char*>(reply));
+        host_->exchange(reply, MIVO_HAND_BACK);
+        const std::string where = text_of(path);
+        send("PS 'B' '" + (where.empty() ? std::string() : where + "/") + layout_name + "'");
+        send(range_command("RR"));
+        send(range_command("RP"));
+        send("ET " + std::to_string(poll_timer) + " 1000");
+    }
+
+    ~world_panel() override {
+        if (device_ != 0) send("RU " + std::to_string(device_));
+        send("AS");
+    }
+
+    void* MIVO_THISCALL exchange(void* data, int code) override {
+        switch (code) {
+        case MIVO_ROUTER_STATUS: on_status(static_cast<const router_status_event*>(data)); break;
+        case MIVO_BUTTON_EVENT: on_button(static_cast<const button_event*>(data)); break;
+        case MIVO_COMMAND_REQUEST: return on_request(static_cast<const char*>(data));
+        case MIVO_TIMER_TICK: on_tick(static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(data))); break;
+        case MIVO_RELEASE_ANSWER:
+#if HOSTILE_FAULT != HOSTILE_ANSWER_LEAK
+            std::free(data);
+#endif
+            break;
+        default: break;
+        }
+        return nullptr;
+    }
+
+private:
+    void* send(const std::string& text) { return send_command(host_, text); }
+
+    std::string range_command(const char* word) const {
+        return std::string(word) + " " + std::to_string(device_) + " " + std::to_string(first_output) + " " +
+               std::to_string(last_output);
+    }
+
+    void on_status(const router_status_event* status) {
+        if (status->device != device_ || status->index < first_output || status->index > last_output) return;
+#if HOSTILE_FAULT == HOSTILE_STATUS_CRASH
+        if (status->index == 12 && status->text[0] == '\0') crash_now();
+#endif
+        if (status->index == destination_ && std::strchr(status->text, '\'') == nullptr)
+            send("TP 'text=" + std::string(status->text) + "' 'B' 'Tally'");
+    }
+
+    void on_button(const button_event* event) {
+        if (device_ == 0 || text_of(event->panel) != "B") return;
+        const std::string name = text_of(event->parts->name);
+        const int number = std::atoi(event->parts->value);
+        if (name == "take") {
+#if HOSTILE_FAULT == HOSTILE_TAKE_CRASH
+            if (++takes_ == 3) crash_now();
+#endif
+            take();
+        } else if (name == "src" && number > 0) {
+            source_ = number;
+        } else if (name == "dst" && number > 0) {
+            destination_ = first_output - 1 + number;
+        } else if (name == "alarm") {
+            send(std::string("TP 'text=") + (number > 0 ? "ALARM" : "") + "' 'B' 'Alarm'");
+        }
+    }
+
+    void take() {
+        if (source_ > 0 && destination_ > 0)
+            send("RC " + std::to_string(device_) + " " + std::to_string(source_) + " " + std::to_string(destination_) +
+                 " ',' 0");
+    }
+
+    void on_tick(std::int32_t id) {
+        if (id != poll_timer) return;
+#if HOSTILE_FAULT == HOSTILE_TIMER_HANG
+        hang_now();
+#endif
+        send(range_command("RP"));
+    }
+
+    void* on_request(const char* text) {
+        const std::string request = text_of(text);
+        if (request == "take") take();
+        if (request != "status") return nullptr;
+        const std::string answer = std::to_string(source_) + " to " + std::to_string(destination_);
+        char* block = static_cast<char*>(std::malloc(answer.size() + 1));
+        if (block != nullptr) std::memcpy(block, answer.c_str(), answer.size() + 1);
+        return block;
+    }
+
+    mivo_client_callback* host_;
+    std::int32_t device_ = 0;
+    std::int32_t source_ = 0;
+    std::int32_t destination_ = 0;
+#if HOSTILE_FAULT == HOSTILE_TAKE_CRASH
+    int takes_ = 0;
+#endif
+};
+
+}  // namespace
+
+extern "C" MIVO_MODULE_EXPORT mivo_client_callback* load_mivo_client_script(mivo_client_callback* host,
+                                                                            const char* path) {
+    return new world_panel(host, path);
+}

@@ -1,0 +1,142 @@
+// The battery's drivers against a panel of another shape than Tavrin (the
+// world group's well-behaved module, in its own world): every event is drawn
+// from what that panel set up, the dictionary holds the module's literals,
+// and an event play would not run is refused.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+
+#include "check/command_dictionary.h"
+#include "check/panel_world.h"
+#include "process/loader.h"
+#include "world/session.h"
+
+namespace {
+
+using namespace mivo_host_emu;
+
+const char* const module_path = MIVO_TEST_BIN_DIR "/hostile_world_none" MIVO_TEST_MODULE_SUFFIX;
+
+class PanelWorldTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(load_module(module_path, module, error)) << error;
+        world_setup studio;
+        input_error bad;
+        ASSERT_TRUE(read_router_file(MIVO_TEST_FIXTURES "/world/studio_b.router", studio, bad)) << bad.message;
+        host.reset(new session(module, studio, MIVO_TEST_FIXTURES "/world", quiet, nullptr));
+        who = host->create("");
+        ASSERT_TRUE(host->alive(who));
+    }
+    void TearDown() override {
+        if (host) host->destroy_all();
+    }
+
+    loaded_module module;
+    trace quiet{trace_format::none, nullptr};
+    std::unique_ptr<session> host;
+    int who = 0;
+};
+
+TEST(CommandDictionaryTest, HoldsTheModulesLiteralsAndTheLayoutsCommands) {
+    const std::vector<std::string> words = module_words(module_path);
+    for (const char* literal : {"take", "status", "studio.mivo_ui", "Tally"})
+        EXPECT_NE(std::find(words.begin(), words.end(), literal), words.end()) << literal;
+    EXPECT_EQ(std::set<std::string>(words.begin(), words.end()).size(), words.size()) << "each word once";
+
+    // A module file that cannot be read leaves the layout's commands and the samples.
+    const command_dictionary unread = command_dictionary::of_module(MIVO_TEST_BIN_DIR "/nowhere.so");
+    EXPECT_TRUE(unread.module_literals().empty());
+    std::vector<panel_layout> panels;
+    input_error bad;
+    ASSERT_TRUE(read_layout_file(MIVO_TEST_FIXTURES "/world/studio.mivo_ui", panels, bad)) << bad.message;
+    const std::vector<std::string> names = unread.names(panels);
+    const std::vector<std::string> first(names.begin(), names.begin() + 4);
+    EXPECT_EQ(first, (std::vector<std::string>{"src", "dst", "take", "alarm"}));
+    EXPECT_EQ(names.size(), 4 + sample_texts().size());
+}
+
+TEST_F(PanelWorldTest, DrawsEveryEventFromWhatThePanelSetUp) {
+    const command_dictionary words = command_dictionary::of_module(module_path);
+    panel_world drawn(words, 5);
+    const std::set<std::string> controls = {"Sources", "Destinations", "Take", "AlarmOn", "AlarmOff", "Tally", "Alarm"};
+    std::map<event_kind, int> kinds;
+    int watched_statuses = 0, take_presses = 0;
+    std::set<std::string> requests;
+    for (int i = 0; i < 20000; ++i) {
+        const panel_event e = drawn.random_event(host->view(), who);
+        ++kinds[e.kind];
+        switch (e.kind) {
+        case event_kind::pick:
+        case event_kind::press:
+            EXPECT_EQ(e.panel, "B");
+            EXPECT_EQ(controls.count(e.control), 1u) << e.control;
+            if (e.kind == event_kind::pick) EXPECT_TRUE(e.control == "Sources" || e.control == "Destinations");
+            if (e.control == "Take" && e.text == "take") ++take_presses;
+            break;
+        case event_kind::status:
+        case event_kind::route:
+            EXPECT_EQ(e.device, 7) << "the only router of the world";
+            if (e.kind == event_kind::status && e.number >= 10 && e.number <= 13) ++watched_statuses;
+            break;
+        case event_kind::tick: EXPECT_EQ(e.number, 2) << "the one timer the panel started"; break;
+        case event_kind::request:
+            if (!e.null_text) requests.insert(e.text);
+            break;
+        default: break;
+        }
+    }
+    for (const event_kind kind :
+         {event_kind::pick, event_kind::press, event_kind::status, event_kind::route, event_kind::wait,
+          event_kind::request, event_kind::value, event_kind::record, event_kind::tick})
+        EXPECT_GT(kinds[kind], 0) << static_cast<int>(kind);
+    EXPECT_EQ(kinds[event_kind::none], 0);
+    EXPECT_GT(watched_statuses, kinds[event_kind::status] / 2) << "most statuses go to the watched destinations";
+    EXPECT_GT(take_presses, 20) << "the Take button is pressed with its own command";
+    EXPECT_EQ(requests.count("take") + requests.count("status"), 2u) << "the module's literals are requested";
+}
+
+TEST_F(PanelWorldTest, RefusesWhatPlayWouldNotRunAndWritesTheRest) {
+    struct row {
+        panel_event event;
+        bool runs;
+        const char* line;
+    };
+    const auto make = [](event_kind kind, std::string panel, std::string control, std::string text, std::int32_t device,
+                         std::int32_t source, std::int32_t number) {
+        panel_event e;
+        e.kind = kind;
+        e.panel = std::move(panel);
+        e.control = std::move(control);
+        e.text = std::move(text);
+        e.device = device;
+        e.source = source;
+        e.number = number;
+        return e;
+    };
+    const row rows[] = {
+        {make(event_kind::pick, "B", "Destinations", "", 0, 0, 4), true, "pick B Destinations 4"},
+        {make(event_kind::pick, "B", "Destinations", "", 0, 0, 5), false, "pick B Destinations 5"},
+        {make(event_kind::pick, "B", "Take", "", 0, 0, 1), false, "pick B Take 1"},
+        {make(event_kind::press, "B", "Take", "take", 0, 0, 0), true, "press B Take take"},
+        {make(event_kind::press, "B", "Nope", "take", 0, 0, 0), false, "press B Nope take"},
+        {make(event_kind::status, "", "", "", 7, 0, 12), true, "status 7 12 ''"},
+        {make(event_kind::status, "", "", "x", 7, 0, 17), false, "status 7 17 x"},
+        {make(event_kind::status, "", "", "x", 12, 0, 64), false, "status 12 64 x"},
+        {make(event_kind::route, "", "", "", 7, 8, 16), true, "route 7 8 16"},
+        {make(event_kind::route, "", "", "", 7, 9, 16), false, "route 7 9 16"},
+        {make(event_kind::tick, "", "", "", 0, 0, 2), true, "tick 2"},
+        {make(event_kind::record, "", "", "it's \"both\"", 0, 0, 0), true, ""},  // no scenario word holds it
+        {make(event_kind::none, "", "", "", 0, 0, 0), false, ""},
+    };
+    for (const row& r : rows) {
+        EXPECT_EQ(event_runs(host->view(), who, r.event), r.runs) << r.line;
+        EXPECT_EQ(event_line(r.event), r.line);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,233 @@
+"""`mivo_host serve`'s session: when the module fails it, a hung call, an
+exit and a crash of the module are each told on the page (the feed's "ended"
+event) with exit code 2 and a recording that `play` fails the same way, and a
+hang in the destructor still lets SIGTERM end serve within 2 s; a long
+session's memory stays flat and its recording plays from another folder, with
+the module moved too; `--watch` and `POST /api/reload` load a rebuilt module,
+keeping the world.
+
+usage: serve_session_test.py MIVO_HOST TAVRIN WORK_DIR EXITING HUNG DESTRUCTOR_HANG OTHER_MODULE ABORTING"""
+import http.client
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+from serve_support import EMULATOR, host_command, served
+
+HOST, TAVRIN, WORK, EXITING, HUNG, DESTRUCTOR_HANG, OTHER, ABORTING = sys.argv[1:9]
+
+
+class feed_reader(threading.Thread):
+    """Reads /api/events in the background until the "ended" event or the end of the connection."""
+
+    def __init__(self, port):
+        super().__init__(daemon=True)
+        self.connection = http.client.HTTPConnection("127.0.0.1", port, timeout=20)
+        self.connection.request("GET", "/api/events")
+        self.answer = self.connection.getresponse()
+        self.ended = None
+        self.start()
+
+    def run(self):
+        event = None
+        try:
+            for raw in self.answer:
+                line = raw.decode("utf-8", "replace").rstrip("\n")
+                if line.startswith("event: "):
+                    event = line[7:]
+                elif line.startswith("data: ") and event == "ended":
+                    self.ended = json.loads(line[6:])
+                    return
+        except (OSError, http.client.HTTPException):
+            pass
+
+
+def rss_kib(pid):
+    with open("/proc/%d/status" % pid) as f:
+        return int(re.search(r"VmRSS:\s+(\d+)", f.read()).group(1))
+
+
+def copy_module(folder, name=None):
+    """Tavrin with its layout (and on Windows the string library it links) copied into `folder`."""
+    beside = os.path.dirname(TAVRIN)
+    target = os.path.join(folder, name) if name else folder
+    shutil.copy(TAVRIN, target)
+    for each in ["Tavrin.mivo_ui"] + (["mivo_string.dll"] if TAVRIN.endswith(".dll") else []):
+        shutil.copy(os.path.join(beside, each), folder)
+    return target
+
+
+# How long serve may take to end: 2 s, and more where the build's emulator or
+# sanitizer takes its own time to end a process besides (MIVO_SERVE_END_SECONDS).
+END_WITHIN = float(os.environ.get("MIVO_SERVE_END_SECONDS", "2"))
+
+
+def play(module, scenario, *options, cwd=None):
+    return subprocess.run(host_command(HOST, "play", "--trace=none", *options, module, scenario), capture_output=True,
+                          text=True, timeout=60, cwd=cwd)
+
+
+class failing_module(unittest.TestCase):
+    def test_an_exit_or_a_crash_of_the_module_is_told_on_the_page_and_leaves_a_reproducer(self):
+        # (module, the words of its end; on Windows an exit's code is not known and abort is told by name)
+        cases = [(EXITING, r"the module ended the process with exit( code 0)?"),
+                 (ABORTING, r"the module crashed \((signal 6|abort)\)")]
+        for module, words in cases:
+            with self.subTest(module=os.path.basename(module)):
+                folder = tempfile.mkdtemp(dir=WORK)
+                server = served(HOST, module, cwd=folder)
+                feed = feed_reader(server.port)
+                server.act_nowait("press", {"panel": "1", "control": "Sources", "command": "index=1"})
+                code, _, err = server.end(wait_only=True)
+                feed.join(5)
+                self.assertEqual(code, 2, err)
+                self.assertEqual(err.count("\n"), 1, err)
+                self.assertRegex(err, r"^mivo_host: " + words + r" during code 2 \(button event\) into panel #1 "
+                                      r"at mivo_host-failures/serve-\d{8}-\d{6}\.scenario:\d+\n$")
+                self.assertIsNotNone(feed.ended, "no ended event on the page's feed")
+                self.assertRegex(feed.ended["what"], "^" + words + " during")
+                self.assertEqual(feed.ended["step"], "press 1 Sources index=1")
+                played = play(module, os.path.join(folder, feed.ended["recording"]), cwd=folder)
+                self.assertEqual(played.returncode, 2, played.stderr)
+                self.assertRegex(played.stderr, words + r" during code 2 \(button event\)")
+
+    def test_a_hung_call_abandons_the_panel_the_page_stays_and_sigterm_ends_with_2(self):
+        recording = os.path.join(WORK, "hung.scenario")
+        server = served(HOST, HUNG, "--timeout=300", "--record=" + recording)
+        feed = feed_reader(server.port)
+        status, text = server.act("press", {"panel": "1", "control": "Sources", "command": "index=1"})
+        self.assertEqual((status, text), (400, "the panel hung and was abandoned; end serve and start it again\n"))
+        feed.join(5)
+        self.assertIsNotNone(feed.ended)
+        self.assertRegex(feed.ended["what"], r"^the module hung \(no return within 300 ms\) during code 2 "
+                                             r"\(button event\) into panel #1 at .*hung\.scenario:\d+$")
+        self.assertEqual(server.request("GET", "/")[0], 200)
+        self.assertEqual(server.act("route", {"device": 12, "source": 2, "destination": 64})[0], 400)
+        started = time.monotonic()
+        code, _, err = server.end()
+        self.assertLess(time.monotonic() - started, END_WITHIN)
+        self.assertEqual(code, 2, err)
+        self.assertIn("the module hung (no return within 300 ms)", err)
+        played = play(HUNG, recording, "--timeout=300")
+        self.assertEqual(played.returncode, 2, played.stderr)
+        self.assertIn("the module hung (no return within 300 ms) during code 2 (button event)", played.stderr)
+
+    def test_sigterm_ends_serve_within_2_s_when_the_destructor_hangs(self):
+        server = served(HOST, DESTRUCTOR_HANG)
+        started = time.monotonic()
+        code, _, err = server.end()
+        self.assertLess(time.monotonic() - started, END_WITHIN)
+        self.assertEqual(code, 2, err)
+        self.assertIn("the module hung (no return within 1000 ms of the end being asked) during the destructor", err)
+
+
+@unittest.skipIf(EMULATOR, "the resident size is read from /proc, natively")
+class long_session(unittest.TestCase):
+    def test_memory_stays_flat_and_the_recording_plays_from_another_folder(self):
+        folder = tempfile.mkdtemp(dir=WORK)
+        recording = os.path.join(folder, "long.scenario")
+        server = served(HOST, TAVRIN, "--record=" + recording)
+        text = "x" * 2000  # each status is recorded with the text the panel sends back
+
+        def statuses(count):
+            for _ in range(count):
+                status, _ = server.act("status", {"device": 12, "index": 64, "text": text})
+                self.assertEqual(status, 200)
+
+        statuses(2000)
+        before = rss_kib(server.process.pid)
+        statuses(6000)  # held in memory, these would take some 24 MB
+        grown = rss_kib(server.process.pid) - before
+        self.assertLess(grown, 6000, "RSS grew by %d KiB over 6000 actions" % grown)
+        status, downloaded = server.request("GET", "/api/recording")
+        self.assertEqual(status, 200)
+        self.assertEqual(downloaded.count("status 12 64 "), 8000)
+        code, _, err = server.end()
+        self.assertEqual(code, 0, err)
+        # The module, its layout and the recording in a folder of their own, played from another.
+        moved = os.path.join(folder, "moved")
+        os.mkdir(moved)
+        copy_module(moved)
+        shutil.move(recording, os.path.join(moved, "long.scenario"))
+        with open(os.path.join(moved, "long.scenario")) as f:
+            head = f.read(4000)
+        self.assertIn("\nstart\n", head)
+        self.assertIn("sent PS '1' 'Tavrin.mivo_ui'", head)
+        played = play("moved/Tavrin.so", "moved/long.scenario", cwd=folder)
+        self.assertEqual(played.returncode, 0, played.stderr)
+        self.assertRegex(played.stderr, r"(\d+) of \1 expectations met, 0 contract breaches")
+
+
+def wait_for(condition, seconds=10):
+    """Waits until `condition()` is true; False when it never was."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(0.05)
+    return False
+
+
+class reloading(unittest.TestCase):
+    """The module is a copy of Tavrin in a folder of its own; OTHER is another
+    module on the same layout, which sends no "SD" as it starts."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(dir=WORK)
+        self.module = copy_module(self.folder, "panel" + os.path.splitext(TAVRIN)[1])
+
+    def after_last_load(self, server):
+        """The recording after its last reload comment."""
+        status, text = server.request("GET", "/api/recording")
+        self.assertEqual(status, 200, text)
+        return text.rsplit("# the module was loaded again: ", 1)[-1]
+
+    def test_watch_loads_a_new_file_and_a_file_rewritten_in_place_keeping_the_world(self):
+        server = served(HOST, self.module, "--watch")
+        self.assertEqual(server.act("route", {"device": 12, "source": 5, "destination": 64})[0], 200)
+        first_build = server.state()["build"]
+        replacement = self.module + ".new"
+        shutil.copy(OTHER, replacement)
+        os.replace(replacement, self.module)  # a new file (a new inode)
+        self.assertTrue(wait_for(lambda: server.state()["reloads"] == 1), "the new file was not loaded")
+        self.assertNotEqual(server.state()["build"], first_build)
+        self.assertNotIn("sent SD ", self.after_last_load(server))
+        with open(TAVRIN, "rb") as source, open(self.module, "r+b") as target:  # the same file written over
+            target.truncate(0)
+            shutil.copyfileobj(source, target)
+        self.assertTrue(wait_for(lambda: server.state()["reloads"] == 2), "the rewritten file was not loaded")
+        state = server.state()
+        self.assertEqual(state["panel_object"], 3)
+        self.assertIn("sent SD ", self.after_last_load(server))
+        # The world was kept: the crosspoint switched before the reloads, told to the new panel.
+        self.assertEqual(state["crosspoints"], [{"device": 12, "destination": 64, "source": 5, "label": "SRC 5"}])
+        code, _, err = server.end()
+        self.assertEqual(code, 0, err)
+
+    def test_reload_on_demand_and_a_module_that_cannot_load(self):
+        server = served(HOST, self.module)
+        shutil.copy(OTHER, self.module)
+        self.assertEqual(server.act("reload", {}), (200, "{}"))
+        self.assertEqual(server.state()["reloads"], 1)
+        self.assertNotIn("sent SD ", self.after_last_load(server))
+        with open(self.module, "w") as broken:
+            broken.write("not a module")
+        status, text = server.act("reload", {})
+        self.assertEqual(status, 400)
+        self.assertIn("cannot reload the module", text)
+        state = server.state()  # the last build goes on, with a new panel object
+        self.assertEqual((state["reloads"], state["alive"]), (1, True))
+        code, _, err = server.end()
+        self.assertEqual(code, 0, err)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0]], verbosity=2)
