@@ -39,7 +39,9 @@ bench:
 	cmake --build --preset bench-i686
 	bench/callgrind.sh build/bench build/bench/instructions.txt
 	bench/callgrind.sh build/bench-i686 build/bench-i686/instructions.txt
-	-build/bench/bin/mivo_host_figures build/bench/bin/mivo_host build/bench/bin/Tavrin.so > build/bench/host_figures.txt
+	-build/bench/bin/mivo_host_figures build/bench/bin/mivo_host build/bench/bin/Tavrin.so --explore \
+	  build/bench/bin/bench_studio_explore.so build/bench/bin/bench_studio_plain.so tests/host/explore/studio_b.router \
+	  > build/bench/host_figures.txt
 	build/bench/bin/mivo_bench --instructions build/bench/instructions.txt \
 	  --instructions-i686 build/bench-i686/instructions.txt --host-figures build/bench/host_figures.txt
 	/usr/bin/python3 bench/serve_latency.py build/bench/bin/mivo_host build/bench/bin/Tavrin.so

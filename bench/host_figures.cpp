@@ -6,15 +6,17 @@
 // figure held to a target says so in its note, "MISS (...)" counting as a
 // missed target of the table.
 //
-//   mivo_host_figures MIVO_HOST MODULE [--quick]
+//   mivo_host_figures MIVO_HOST MODULE [--quick] [--explore STUDIO_EXPLORE STUDIO_PLAIN ROUTER]
 //
 // Figures: a pick-and-wait scenario of 10k, 100k and 1M steps (time per step
 // and peak memory of each), and 1,000 against 8,000 `start` lines. A step is
 // one pick with the five texts it causes checked, and the wait that clears it.
 // Then `mivo_host check`'s random events per second: random cases of the
 // module run on one core (--jobs=1) and on every core (--jobs=N).
-// --quick leaves out the 1M-step run and shortens the check runs. Exits 1
-// when a run fails.
+// --quick leaves out the 1M-step run and shortens the check runs. With
+// --explore: the seconds and runs `mivo_host check --explore=60` takes to
+// find the studio panel's fault behind a sequence, built with the hit
+// counters and without, the median of three seeds. Exits 1 when a run fails.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -94,6 +96,52 @@ void write_starts(const std::string& path, long panels) {
     for (long i = 0; i < panels; ++i) out << "start\n";
 }
 
+// What one exploration took to find the fault: seconds and runs (0 when it did not).
+struct found_figures {
+    double seconds = 0;
+    long runs = 0;
+};
+
+// Runs `mivo_host check --case=explore --explore=60` on the studio panel and
+// reads "found in run N after S s" from its output.
+found_figures explore_once(const std::string& host, const std::string& module, const std::string& router,
+                           const std::string& folder, int seed) {
+    const std::string command = "'" + host + "' check --case=explore --explore=60 --seed=" + std::to_string(seed) +
+                                " --reproducers='" + folder + "/found' --router='" + router + "' '" + module + "' 2>&1";
+    found_figures found;
+    FILE* out = popen(command.c_str(), "r");
+    if (out == nullptr) return found;
+    char line[4096];
+    while (std::fgets(line, sizeof line, out) != nullptr) {
+        const char* at = std::strstr(line, "found in run ");
+        if (at == nullptr) continue;
+        std::string runs;
+        for (at += 13; *at != '\0' && *at != ' '; ++at) {
+            if (*at != ',') runs += *at;
+        }
+        found.runs = std::atol(runs.c_str());
+        const char* after = std::strstr(at, "after ");
+        if (after != nullptr) found.seconds = std::atof(after + 6);
+    }
+    pclose(out);
+    return found;
+}
+
+// The median of three explorations (seeds 1 to 3), one that did not find it
+// counting as the slowest; false when one did not find it.
+bool explore_figure(const std::string& host, const std::string& module, const std::string& router,
+                    const std::string& folder, found_figures& median) {
+    std::vector<found_figures> all;
+    for (int seed = 1; seed <= 3; ++seed) all.push_back(explore_once(host, module, router, folder, seed));
+    for (found_figures& f : all) {
+        if (f.runs == 0) f.seconds = 1e9;
+    }
+    std::sort(all.begin(), all.end(),
+              [](const found_figures& a, const found_figures& b) { return a.seconds < b.seconds; });
+    median = all[1];
+    return std::all_of(all.begin(), all.end(), [](const found_figures& f) { return f.runs > 0; });
+}
+
 std::string scratch_folder() {
     char name[] = "/tmp/mivo_host_figures.XXXXXX";
     const char* made = mkdtemp(name);
@@ -104,7 +152,9 @@ std::string scratch_folder() {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: mivo_host_figures MIVO_HOST MODULE [--quick]\n");
+        std::fprintf(stderr,
+                     "usage: mivo_host_figures MIVO_HOST MODULE [--quick] [--explore STUDIO_EXPLORE STUDIO_PLAIN "
+                     "ROUTER]\n");
         return 2;
     }
     const std::string host = argv[1], module = argv[2];
@@ -151,6 +201,23 @@ int main(int argc, char** argv) {
         print_row("check --jobs=" + std::to_string(jobs), "wall clock",
                   {number(f.seconds, 2), number(per_second, 0), number(static_cast<double>(f.peak_kb) / 1024.0, 1)},
                   f.ok ? "" : "MISS (the run failed)");
+    }
+    int explore_at = 0;  // the place of --explore among the arguments
+    for (int i = 3; i + 3 < argc; ++i) {
+        if (std::strcmp(argv[i], "--explore") == 0) explore_at = i;
+    }
+    if (explore_at > 0) {
+        print_row("check --explore=60", "figure", {"seconds", "runs"},
+                  "the studio panel's fault behind a sequence, median of seeds 1 to 3");
+        const char* const names[] = {"explore, hit counters", "explore, behaviour alone"};
+        for (int i = 0; i < 2; ++i) {
+            found_figures f;
+            const bool found = explore_figure(host, argv[explore_at + 1 + i], argv[explore_at + 3], folder, f);
+            print_row(names[i], "time to find",
+                      {f.runs > 0 ? number(f.seconds, 1) : "-", f.runs > 0 ? std::to_string(f.runs) : "-"},
+                      found ? "" : "a seed of three did not find it within 60 s");
+        }
+        std::system(("rm -rf '" + folder + "/found'").c_str());
     }
     rmdir(folder.c_str());
     return failed ? 1 : 0;

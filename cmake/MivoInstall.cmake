@@ -34,7 +34,12 @@ set_target_properties(mivo_string PROPERTIES EXPORT_NAME string)
 set_target_properties(mivo_bridge PROPERTIES EXPORT_NAME bridge)
 set_target_properties(mivo_script_helper PROPERTIES EXPORT_NAME script_helper)
 set_target_properties(mivo_panel PROPERTIES EXPORT_NAME panel)
-install(TARGETS mivo_contracts mivo_string mivo_bridge mivo_script_helper mivo_panel
+set(mivo_installed_targets mivo_contracts mivo_string mivo_bridge mivo_script_helper mivo_panel)
+if(TARGET mivo_explore)
+  set_target_properties(mivo_explore PROPERTIES EXPORT_NAME explore)
+  list(APPEND mivo_installed_targets mivo_explore)
+endif()
+install(TARGETS ${mivo_installed_targets}
   EXPORT MivoPanelTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}

@@ -1,13 +1,18 @@
 # The CMake helpers of the panel SDK, the same in this project and in the
 # installed package (MivoPanelConfig.cmake includes this file):
 #
-#   mivo_add_panel(<name> SOURCES <files...> [LAYOUT <file>])
+#   mivo_add_panel(<name> SOURCES <files...> [LAYOUT <file>] [EXPLORE])
 #     A panel module <name>.so natively, <name>.dll on Windows, with the link
 #     rules of mivo::panel (the export shown alone, the runtime linked in), and
 #     its layout copied beside it, where mivo_host looks for it; on Windows
 #     the string library's DLL too, which the module imports. Without a build
 #     type, and in RelWithDebInfo, the module is compiled with the shipped
 #     flags (mivo_shipped_flags); Debug, Release and MinSizeRel keep CMake's.
+#     EXPLORE builds it natively for `mivo_host check --explore`: its own
+#     sources compiled with -fsanitize-coverage=trace-pc and the counter piece
+#     mivo::explore linked in, so the host reads which branches of its code a
+#     run took (on Windows EXPLORE changes nothing: exploration goes by
+#     behaviour alone).
 #
 #   mivo_shipped_flags(<out>)
 #     The compiler flags of a shipped module, as a list in <out>: the flags
@@ -41,7 +46,7 @@ function(mivo_shipped_flags out)
 endfunction()
 
 function(mivo_add_panel name)
-  cmake_parse_arguments(PARSE_ARGV 1 P "" "LAYOUT" "SOURCES")
+  cmake_parse_arguments(PARSE_ARGV 1 P "EXPLORE" "LAYOUT" "SOURCES")
   if(NOT P_SOURCES)
     message(FATAL_ERROR "mivo_add_panel(${name}): SOURCES is empty")
   endif()
@@ -55,6 +60,13 @@ function(mivo_add_panel name)
   target_compile_options(${name} PRIVATE "$<$<OR:$<CONFIG:RelWithDebInfo>,$<STREQUAL:$<CONFIG>,>>:${shipped}>")
   # Hosts load the module by its plain name.
   set_target_properties(${name} PROPERTIES PREFIX "")
+  if(P_EXPLORE AND NOT WIN32)
+    if(NOT TARGET mivo::explore)
+      message(FATAL_ERROR "mivo_add_panel(${name}): EXPLORE needs mivo::explore, which this package lacks")
+    endif()
+    target_compile_options(${name} PRIVATE -fsanitize-coverage=trace-pc)
+    target_link_libraries(${name} PRIVATE mivo::explore)
+  endif()
   if(WIN32)
     # Windows looks for the DLLs a module imports in the module's own folder
     # (mivo_host loads it so), so the string library goes beside it.

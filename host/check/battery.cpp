@@ -12,9 +12,12 @@
 #include <random>
 #include <thread>
 
+#include "check/behaviour.h"
 #include "check/case_child.h"
 #include "check/case_result.h"
+#include "check/choices.h"
 #include "check/command_dictionary.h"
+#include "check/explorer.h"
 #include "check/panel_world.h"
 #include "formats/scenario_writer.h"
 #include "formats/text_file.h"
@@ -34,6 +37,9 @@ class case_driver {
 public:
     case_driver(session& host, const command_dictionary& words, unsigned seed, bool telling = false)
         : host_(host), world_(words, seed), steps_(host, telling) {}
+    // Drawing every choice from `choices` (an exploration run's tape).
+    case_driver(session& host, const command_dictionary& words, choice_source& choices, bool telling)
+        : host_(host), world_(words, choices), steps_(host, telling) {}
 
     int below(int limit) { return world_.below(limit); }
 
@@ -123,7 +129,8 @@ struct case_context {
     unsigned seed;
     int events;
     int& problems;
-    const std::string& router_path;  // the world's file; empty for the built-in world
+    const std::string& router_path;     // the world's file; empty for the built-in world
+    const choice_tape* tape = nullptr;  // an exploration run: its events
 };
 
 // The leak case's rounds, and the growth per answer that fails it: a block
@@ -180,6 +187,33 @@ void random_events(const case_context& c) {
     case_driver seeded(c.host, c.words, c.seed, true);
     const int who = seeded.start();
     for (int i = 0; i < c.events && c.host.alive(who); ++i) seeded.random_event(who);
+}
+
+// The module's hit counters into `signature`, when it has them.
+void read_counters(const host_setup& setup, behaviour_signature& signature) {
+    if (setup.module.counters == nullptr) return;
+    unsigned size = 0;
+    const unsigned char* table = setup.module.counters(&size);
+    signature.add_counters(table, size);
+}
+
+// One exploration run: a panel driven by the tape's events, one event a
+// row, what each event did noted in `signature`; the panels are ended after
+// the last (as its last event).
+void explore_run(const case_context& c, const host_setup& setup, behaviour_signature& signature) {
+    tape_choices choices(*c.tape);
+    case_driver driven(c.host, c.words, choices, true);
+    const int who = driven.start();
+    std::size_t event = 0;
+    read_counters(setup, signature);
+    while (!choices.exhausted() && c.host.alive(who)) {
+        signature.at_event(event++);
+        driven.random_event(who);
+        read_counters(setup, signature);
+    }
+    signature.at_event(c.tape->size());
+    c.host.destroy_all();
+    read_counters(setup, signature);
 }
 
 // Tells its steps, starts and uses among them, so that a failure leaves a reproducer.
@@ -369,7 +403,34 @@ private:
     std::unique_ptr<trace> out_;
 };
 
+// An exploration run in its child: the tape's events, then what the run did
+// told to the parent.
+void explore_in_child(const case_request& request, const battery_options& options, const host_setup& setup,
+                      session& host, trace& out, int& problems) {
+    const command_dictionary& words = module_dictionary(options.paths.module_path);
+    const case_context c{host, words, 0, 0, problems, options.paths.router_path};
+    choice_tape tape;
+    if (!read_tape_file(request.tape, tape)) return fail(c, request.tape + ": cannot read the tape");
+    behaviour_signature signature;
+    out.add_sink(signature);
+    host.contract().set_where(request.name);
+    explore_run(case_context{host, words, 0, 0, problems, options.paths.router_path, &tape}, setup, signature);
+    out.remove_sink(signature);
+    tell_parent("branches", std::to_string(signature.branches()));
+    tell_parent("behaviours", behaviours_text(signature.behaviours(), signature.events()));
+}
+
 }  // namespace
+
+const command_dictionary& module_dictionary(const std::string& path) {
+    static std::string read_path;
+    static command_dictionary words;
+    if (read_path != path) {
+        words = command_dictionary::of_module(path);
+        read_path = path;
+    }
+    return words;
+}
 
 std::string trace_path(const std::string& dir, const std::string& case_name) {
     return dir + "/" + case_name + ".trace";
@@ -385,6 +446,7 @@ std::vector<battery_case> battery_cases(const battery_options& options) {
         for (int i = 0; i < options.seeds; ++i)
             cases.push_back(random_case(form, static_cast<unsigned>(options.first_seed + i)));
     }
+    if (options.explore_seconds > 0) cases.push_back(battery_case{explore_case_name, explore_case_description, 0});
     return cases;
 }
 
@@ -414,7 +476,7 @@ void list_cases(const battery_options& options, std::FILE* out) {
 
 int run_case(const case_request& request, const battery_options& options) {
     battery_case found;
-    if (request.replay.empty() && !find_case(request.name, options, found)) {
+    if (request.replay.empty() && request.tape.empty() && !find_case(request.name, options, found)) {
         std::printf("no case %s\n", request.name.c_str());
         return tell_end(case_end::not_started);
     }
@@ -432,6 +494,8 @@ int run_case(const case_request& request, const battery_options& options) {
     int problems = traced.problems();
     if (!request.replay.empty()) {
         play_scenario_file(request.replay, host, stdout);
+    } else if (!request.tape.empty()) {
+        explore_in_child(request, options, setup, host, traced.out(), problems);
     } else {
         host.contract().set_where(found.name);
         const command_dictionary words = command_dictionary::of_module(options.paths.module_path);

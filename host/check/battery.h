@@ -31,10 +31,12 @@ struct battery_options {
     std::string junit_path;                             // the JUnit XML report (empty: none)
     std::string trace_dir;                              // each case's trace as DIR/CASE.trace (empty: none)
     std::string reproducer_dir = "mivo_host-failures";  // reproducers of failed random cases
+    int explore_seconds = 0;                            // the case "explore" runs this long (0: no such case)
 };
 
 // One case of the battery: a name, a one-line description, and for a random
-// case its seed (0 for the others).
+// case its seed (0 for the others). With --explore the battery ends with the
+// case "explore" (check/explorer.h).
 struct battery_case {
     std::string name;
     std::string description;
@@ -46,6 +48,12 @@ std::vector<battery_case> battery_cases(const battery_options& options);
 // The case called `name`: one of battery_cases, or random-N for any seed N.
 // False when there is none.
 bool find_case(const std::string& name, const battery_options& options, battery_case& found);
+
+// The dictionary of the module at `path` (check/command_dictionary.h), read
+// once a process: an exploration reads it before its runs, so that each run's
+// child, a copy of it where the platform forks, takes it from there.
+class command_dictionary;
+const command_dictionary& module_dictionary(const std::string& path);
 
 // The trace file of a case under --trace-dir.
 std::string trace_path(const std::string& dir, const std::string& case_name);

@@ -13,6 +13,7 @@
 
 #include "check/battery.h"
 #include "check/case_child.h"
+#include "check/explorer.h"
 #include "check/report.h"
 #include "check/reproducer.h"
 #include "formats/text_file.h"
@@ -44,15 +45,6 @@ private:
     std::string showing_;  // the text on the line now
 };
 
-const char* result_word(case_status status) {
-    switch (status) {
-    case case_status::ok: return "ok";
-    case case_status::failed: return "FAILED";
-    case case_status::crashed: return "CRASHED";
-    default: return "HUNG";
-    }
-}
-
 void print_case(std::FILE* out, const checked_case& c, const battery_options& options) {
     const bool passed = c.result.status == case_status::ok;
     if (passed && options.only_failed) return;
@@ -80,6 +72,10 @@ bool chosen_cases(const battery_options& options, std::vector<battery_case>& cas
     }
     for (const std::string& name : options.cases) {
         battery_case found;
+        if (name == explore_case_name && options.explore_seconds == 0) {
+            error = "the case 'explore' runs only with --explore=SECONDS";
+            return false;
+        }
         if (!find_case(name, options, found)) {
             error = "no case '" + name + "' (mivo_host check --list shows the cases)";
             return false;
@@ -95,19 +91,39 @@ double seconds_since(std::chrono::steady_clock::time_point started) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
-// Runs a case in its child and, when a random case failed, writes its
-// reproducer; `shrinking` is called before that. Its seconds count both.
-checked_case run_one(const battery_case& which, const battery_options& options,
-                     const std::function<void()>& shrinking) {
+// What a case tells the live line while it runs ("shrinking a reproducer of random-1").
+using progress_line = std::function<void(const std::string&)>;
+
+// The case "explore": its first failure is the case's result.
+checked_case run_exploration(const battery_case& which, const battery_options& options, const progress_line& progress) {
     const auto started = std::chrono::steady_clock::now();
-    const case_outcome outcome = run_case_in_child(case_request{which.name, ""}, options);
-    checked_case c{which, read_case_output(outcome, options.timeout_ms), "", reproducer{}};
+    checked_case c{which, case_result{}, "", reproducer{}, exploration{}};
+    c.explored = explore(options, progress);
+    if (!c.explored.failures.empty()) {
+        const explored_failure& first = c.explored.failures.front();
+        c.result = first.result;
+        c.result.detail = found_detail(first);
+        c.repro = first.repro;
+    }
+    c.result.output.clear();
+    if (!c.explored.failures.empty()) c.result.output = c.explored.failures.front().result.output;
+    c.result.seconds = seconds_since(started);
+    return c;
+}
+
+// Runs a case in its child and, when a case that told its steps failed,
+// writes its reproducer (telling `progress` first). Its seconds count both.
+checked_case run_one(const battery_case& which, const battery_options& options, const progress_line& progress) {
+    if (which.name == explore_case_name) return run_exploration(which, options, progress);
+    const auto started = std::chrono::steady_clock::now();
+    const case_outcome outcome = run_case_in_child(case_request{which.name, "", ""}, options);
+    checked_case c{which, read_case_output(outcome, options.timeout_ms), "", reproducer{}, exploration{}};
     if (!options.trace_dir.empty()) c.trace = trace_path(options.trace_dir, which.name);
     const bool module_failed =
         !c.result.breaches.empty() || c.result.status == case_status::crashed || c.result.status == case_status::hung;
     const bool told_steps = which.seed > 0 || !c.result.steps.empty();  // the random cases and many-panels
     if (told_steps && module_failed) {
-        shrinking();
+        progress("shrinking a reproducer of " + which.name);
         c.repro = write_reproducer(which, c.result, options);
     }
     c.result.seconds = seconds_since(started);
@@ -176,8 +192,7 @@ private:
     // One case at a time, on this thread.
     checked_case run_here(std::size_t index, live_line& live) {
         live.show(label(index));
-        checked_case done =
-            run_one(cases_[index], options_, [&] { live.show("shrinking a reproducer of " + cases_[index].name); });
+        checked_case done = run_one(cases_[index], options_, [&](const std::string& text) { live.show(text); });
         live.clear();
         return done;
     }
@@ -226,9 +241,9 @@ private:
                 index = queue_.front();
                 queue_.pop_front();
             }
-            checked_case done = run_one(cases_[index], options_, [this, index] {
+            checked_case done = run_one(cases_[index], options_, [this, index](const std::string& text) {
                 std::lock_guard<std::mutex> lock(mutex_);
-                slots_[index].live = "shrinking a reproducer of " + cases_[index].name;
+                slots_[index].live = text;
                 changed_.notify_all();
             });
             std::lock_guard<std::mutex> lock(mutex_);

@@ -17,10 +17,13 @@
 namespace mivo_host_emu {
 
 // What a child runs: a case of the battery by name, or (when `replay` is
-// set) the scenario file `replay` on a fresh session, as `play` would.
+// set) the scenario file `replay` on a fresh session, as `play` would, or
+// (when `tape` is set) one exploration run of the events of the tape file
+// `tape` (check/choices.h).
 struct case_request {
     std::string name;
     std::string replay;
+    std::string tape;
 };
 
 // Makes this process a case's child: its crash guard's lines become marker

@@ -2,10 +2,12 @@
 #include "check/case_result.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "check/behaviour.h"
 #include "check/case_child.h"
 #include "process/crash_guard.h"
 #include "process/exit_codes.h"
@@ -72,6 +74,8 @@ void take_marker(case_result& result, const std::string& line, std::size_t at, t
     else if (kind == "hung") result.doing = text;
     else if (kind == "call-hung") result.call_hang = text;
     else if (kind == "end") markers.end = text;
+    else if (kind == "behaviours") read_behaviours(text, result.behaviours, result.behaviour_events);
+    else if (kind == "branches") result.branches = std::strtoul(text.c_str(), nullptr, 10);
     else if (kind == "crash") {
         markers.crash =
             text.compare(0, crash_prefix.size(), crash_prefix) == 0 ? text.substr(crash_prefix.size()) : text;
@@ -122,6 +126,15 @@ std::string breach_kind(const std::string& message) {
         }
     }
     return out;
+}
+
+const char* result_word(case_status status) {
+    switch (status) {
+    case case_status::ok: return "ok";
+    case case_status::failed: return "FAILED";
+    case case_status::crashed: return "CRASHED";
+    default: return "HUNG";
+    }
 }
 
 const char* status_name(case_status status) {

@@ -8,6 +8,7 @@
 #define MIVO_HOST_CASE_RESULT_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ enum class case_status { ok, failed, crashed, hung };
 
 // The word of a status in the JSON report: "ok", "failed", "crashed", "hung".
 const char* status_name(case_status status);
+// The word of a status in the console: "ok", "FAILED", "CRASHED", "HUNG".
+const char* result_word(case_status status);
 
 // One kind of breach (check/case_result.cpp's breach_kind), its first
 // message as the example, how often it was found and in how many texts.
@@ -33,22 +36,26 @@ std::string breach_kind(const std::string& message);
 
 struct case_result {
     case_status status = case_status::ok;
-    std::vector<breach_count> breaches;   // one for each kind, in the order first found
-    std::string detail;                   // one line: why the case did not pass (empty when it did)
-    std::string doing;                    // what the host was doing when it crashed or hung
-    std::string call_hang;                // hung in one call: "the module hung (no return within N ms)"; empty when
-                                          // the case's time ran out
-    std::vector<std::string> steps;       // a random case: a scenario line for each event performed
-    std::size_t steps_before_breach = 0;  // steps performed before the first breach was found
-    std::vector<std::string> notes;       // what the world lacked for the panel, and what the case could not measure
-    std::string output;                   // everything else the child wrote
+    std::vector<breach_count> breaches;     // one for each kind, in the order first found
+    std::string detail;                     // one line: why the case did not pass (empty when it did)
+    std::string doing;                      // what the host was doing when it crashed or hung
+    std::string call_hang;                  // hung in one call: "the module hung (no return within N ms)"; empty
+                                            // when the case's time ran out
+    std::vector<std::string> steps;         // a random case: a scenario line for each event performed
+    std::size_t steps_before_breach = 0;    // steps performed before the first breach was found
+    std::vector<std::string> notes;         // what the world lacked for the panel, and what the case could not measure
+    std::vector<std::uint64_t> behaviours;  // an exploration run: what it did (check/behaviour.h)
+    std::vector<std::size_t> behaviour_events;  // the event during which each was first seen
+    std::size_t branches = 0;                   // of them, branches of the module's code (0: no counters)
+    std::string output;                         // everything else the child wrote
     double seconds = 0;
 };
 
 // What the child tells its parent: `kind` is "breach", "step" (a scenario
 // line, told before the step is performed), "problem" (a failure that is
-// no breach) or "note" (a line for the user that fails nothing: what the
-// world lacked). One line on standard output, flushed.
+// no breach), "note" (a line for the user that fails nothing: what the
+// world lacked), "behaviours" or "branches" (what an exploration run did).
+// One line on standard output, flushed.
 void tell_parent(const char* kind, const std::string& text);
 
 // How the child's case ended, told as its last marker line; a child that

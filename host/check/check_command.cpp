@@ -55,6 +55,12 @@ CLI::App* add_check_command(CLI::App& app, check_options& options) {
                      "the most seconds shrinking one reproducer may take");
     add_count_option(*command, "--shrink-replays", options.battery.shrink_replays, 1,
                      "the most replays shrinking one reproducer may take");
+    add_count_option(*command, "--explore", options.battery.explore_seconds, 1, "");
+    command->get_option("--explore")
+        ->type_name("SECONDS")
+        ->description(
+            "end with the case explore: SECONDS of runs that keep and mutate the event sequences reaching "
+            "new behaviour");
     add_path_option(*command, "--reproducers", options.battery.reproducer_dir, "DIR",
                     "where failed random cases leave their reproducers (default mivo_host-failures)");
     command->callback([&options] {
@@ -84,6 +90,7 @@ CLI::App* add_case_command(CLI::App& app, case_options& options) {
     add_module_operand(*command, options.check.battery.paths);
     add_battery_options(*command, options.check.battery);
     add_path_option(*command, "--replay", options.request.replay, "FILE", "replay FILE instead of a case");
+    add_path_option(*command, "--tape", options.request.tape, "FILE", "one exploration run of the tape FILE");
     return command;
 }
 

@@ -148,6 +148,7 @@ void event_performer::tell(int who, const std::string& line) {
 }
 
 panel_event panel_world::random_event(const session_view& view, int who) {
+    choices_.begin_event();
     switch (below(14)) {
     case 0:
     case 1:

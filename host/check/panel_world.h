@@ -8,14 +8,18 @@
 //
 // An event is a value: drawn first, then asked whether play would run it
 // (a reproducer must replay), told as a scenario line, then performed. A
-// driver owns its random generator only; it changes nothing itself.
+// driver draws every choice from a choice source (check/choices.h): a
+// seeded generator it owns, or a source it is given (an exploration run's
+// tape), one event at a time; it changes nothing itself.
 #ifndef MIVO_HOST_PANEL_WORLD_H
 #define MIVO_HOST_PANEL_WORLD_H
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 
+#include "check/choices.h"
 #include "check/command_dictionary.h"
 #include "world/session.h"
 
@@ -57,7 +61,9 @@ void perform_event(session& host, int who, const panel_event& event);
 
 class panel_world {
 public:
-    panel_world(const command_dictionary& words, unsigned seed) : words_(words), random_(seed) {}
+    panel_world(const command_dictionary& words, unsigned seed)
+        : words_(words), own_(new seeded_choices(seed)), choices_(*own_) {}
+    panel_world(const command_dictionary& words, choice_source& choices) : words_(words), choices_(choices) {}
 
     // A random event of any kind for panel object `who`, drawn from what it
     // set up; the same draws whatever play would run of it.
@@ -80,8 +86,7 @@ public:
     // dictionary word, one of `labels` when given.
     std::string some_text(const std::vector<std::string>* labels = nullptr);
 
-    int below(int limit) { return limit <= 1 ? 0 : std::uniform_int_distribution<int>(0, limit - 1)(random_); }
-    std::mt19937& random() { return random_; }
+    int below(int limit) { return limit <= 1 ? 0 : choices_.below(limit); }
     const command_dictionary& words() const { return words_; }
 
 private:
@@ -96,7 +101,8 @@ private:
     }
 
     const command_dictionary& words_;
-    std::mt19937 random_;
+    std::unique_ptr<choice_source> own_;  // the seeded generator, when no source was given
+    choice_source& choices_;
 };
 
 // Performs events on one session for a case, each told to the case's parent

@@ -13,6 +13,28 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
+json reproducer_json(const reproducer& repro) {
+    return json{{"path", json_text(repro.path)},  {"steps", repro.steps},     {"of", repro.of},
+                {"reproduces", repro.reproduces}, {"shrunk", repro.finished}, {"replays", repro.trials},
+                {"shrink_seconds", repro.seconds}};
+}
+
+// What the case "explore" did, and every failure it found (the first is the case's own).
+json exploration_json(const exploration& explored) {
+    json failures = json::array();
+    for (const explored_failure& each : explored.failures) {
+        json one{{"status", status_name(each.result.status)},
+                 {"detail", json_text(each.result.detail)},
+                 {"run", each.run},
+                 {"after", each.after}};
+        if (!each.repro.path.empty()) one["reproducer"] = reproducer_json(each.repro);
+        failures.push_back(one);
+    }
+    return json{{"runs", explored.runs},         {"seconds", explored.seconds},
+                {"kept", explored.kept},         {"behaviours", explored.behaviours},
+                {"branches", explored.branches}, {"failures", failures}};
+}
+
 json case_json(const checked_case& c) {
     json out;
     out["name"] = json_text(c.which.name);
@@ -35,12 +57,8 @@ json case_json(const checked_case& c) {
         out["notes"] = notes;
     }
     if (!c.trace.empty()) out["trace"] = json_text(c.trace);
-    if (!c.repro.path.empty()) {
-        out["reproducer"] =
-            json{{"path", json_text(c.repro.path)},  {"steps", c.repro.steps},     {"of", c.repro.of},
-                 {"reproduces", c.repro.reproduces}, {"shrunk", c.repro.finished}, {"replays", c.repro.trials},
-                 {"shrink_seconds", c.repro.seconds}};
-    }
+    if (!c.repro.path.empty()) out["reproducer"] = reproducer_json(c.repro);
+    if (c.explored.ran) out["exploration"] = exploration_json(c.explored);
     return out;
 }
 
@@ -56,6 +74,25 @@ void add_indented(std::string& out, const std::string& text) {
         out += indent + text.substr(start, end - start) + "\n";
         start = end + 1;
     }
+}
+
+// Each kind of breach with its count, and its first text when it had several.
+void add_breach_lines(std::string& out, const case_result& result) {
+    for (const breach_count& each : result.breaches) {
+        out += indent + times(each.count);
+        if (each.texts > 1) out += " in " + std::to_string(each.texts) + " texts, the first";
+        out += ": " + each.message + "\n";
+    }
+}
+
+// The reproducer with its steps (or why none was written).
+void add_reproducer_line(std::string& out, const reproducer& repro, const battery_options& options) {
+    if (!repro.error.empty()) out += indent + repro.error + "\n";
+    if (repro.path.empty()) return;
+    const std::string note = shrink_note(repro, options);
+    out += indent + "reproducer: " + repro.path + " (" + std::to_string(repro.steps) + " of " +
+           std::to_string(repro.of) + " step" + plural(static_cast<long long>(repro.of)) +
+           (note.empty() ? "" : "; " + note) + ")\n";
 }
 
 // The testcase of a case run.
@@ -78,17 +115,16 @@ junit_case junit_of(const checked_case& c, const battery_options& options) {
 
 std::string case_lines(const checked_case& c, const battery_options& options, bool with_output) {
     std::string out;
-    for (const breach_count& each : c.result.breaches) {
-        out += indent + times(each.count);
-        if (each.texts > 1) out += " in " + std::to_string(each.texts) + " texts, the first";
-        out += ": " + each.message + "\n";
-    }
-    if (!c.repro.error.empty()) out += indent + c.repro.error + "\n";
-    if (!c.repro.path.empty()) {
-        const std::string note = shrink_note(c.repro, options);
-        out += indent + "reproducer: " + c.repro.path + " (" + std::to_string(c.repro.steps) + " of " +
-               std::to_string(c.repro.of) + " step" + plural(static_cast<long long>(c.repro.of)) +
-               (note.empty() ? "" : "; " + note) + ")\n";
+    add_breach_lines(out, c.result);
+    add_reproducer_line(out, c.repro, options);
+    if (c.explored.ran) {
+        out += indent + exploration_summary(c.explored) + "\n";
+        for (std::size_t i = 1; i < c.explored.failures.size(); ++i) {  // the first is the case's own result
+            const explored_failure& each = c.explored.failures[i];
+            out += indent + "also " + result_word(each.result.status) + ": " + found_detail(each) + "\n";
+            add_breach_lines(out, each.result);
+            add_reproducer_line(out, each.repro, options);
+        }
     }
     if (with_output) add_indented(out, c.result.output);
     return out;

@@ -11,6 +11,7 @@
 
 #include "check/battery.h"
 #include "check/case_result.h"
+#include "check/explorer.h"
 #include "check/reproducer.h"
 
 namespace mivo_host_emu {
@@ -19,8 +20,9 @@ namespace mivo_host_emu {
 struct checked_case {
     battery_case which;
     case_result result;
-    std::string trace;  // its trace file (empty: none)
-    reproducer repro;   // its reproducer (path empty: none)
+    std::string trace;     // its trace file (empty: none)
+    reproducer repro;      // its reproducer (path empty: none)
+    exploration explored;  // the case "explore": what it did; its first failure is `result` and `repro`
 };
 
 // The lines shown under a case's result: each kind of breach with its

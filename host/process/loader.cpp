@@ -133,7 +133,11 @@ void* open_module(const std::string& path, mivo_load_function& load, std::string
 }  // namespace
 
 bool load_module(const std::string& path, loaded_module& module, std::string& error) {
-    return open_module(path, module.load, error) != nullptr && module.load != nullptr;  // never unloaded
+    void* library = open_module(path, module.load, error);  // never unloaded
+    if (library == nullptr || module.load == nullptr) return false;
+    module.counters =
+        reinterpret_cast<mivo_explore_counters_function*>(find_symbol(library, MIVO_EXPLORE_COUNTERS_NAME));
+    return true;
 }
 
 bool load_module_copy(const std::string& path, const std::string& beside, loaded_module& module, std::string& error) {

@@ -9,11 +9,13 @@
 #include <string>
 
 #include "mivo_client_callback.h"
+#include "mivo_explore.h"
 
 namespace mivo_host_emu {
 
 struct loaded_module {
-    mivo_load_function load = nullptr;  // the export
+    mivo_load_function load = nullptr;                   // the export
+    mivo_explore_counters_function* counters = nullptr;  // a module built for exploration: its hit counters
 };
 
 // Loads `path` and finds MIVO_LOAD_FUNCTION_NAME. False with a one-line

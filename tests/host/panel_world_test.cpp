@@ -75,7 +75,9 @@ TEST_F(PanelWorldTest, DrawsEveryEventFromWhatThePanelSetUp) {
         case event_kind::press:
             EXPECT_EQ(e.panel, "B");
             EXPECT_EQ(controls.count(e.control), 1u) << e.control;
-            if (e.kind == event_kind::pick) EXPECT_TRUE(e.control == "Sources" || e.control == "Destinations");
+            if (e.kind == event_kind::pick) {
+                EXPECT_TRUE(e.control == "Sources" || e.control == "Destinations");
+            }
             if (e.control == "Take" && e.text == "take") ++take_presses;
             break;
         case event_kind::status:

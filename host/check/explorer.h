@@ -1,0 +1,59 @@
+// Coverage-guided exploration, the battery's case "explore": runs of random
+// events, each in a child process on a fresh session, for as long as it was
+// given. Each run's events come from a tape (check/choices.h); a run that
+// shows a behaviour no run showed before (check/behaviour.h) keeps its tape
+// in the corpus, and later runs replay a kept tape changed a little (an
+// event changed, dropped, repeated or added, two tapes joined) or, now and
+// then, a fresh one. A run that crashes or hangs ends the exploration; each
+// new kind of failure (check/reproducer.h's same_failure) is kept, and when
+// the time is up each one's events are shrunk into a reproducer as a random
+// case's are. The explorer owns the corpus and the tape file its runs read.
+#ifndef MIVO_HOST_EXPLORER_H
+#define MIVO_HOST_EXPLORER_H
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "check/battery.h"
+#include "check/case_result.h"
+#include "check/reproducer.h"
+
+namespace mivo_host_emu {
+
+// A failure an exploration found.
+struct explored_failure {
+    case_result result;
+    reproducer repro;
+    double after = 0;  // seconds into the exploration when its run ended
+    int run = 0;       // the run's number, from 1
+};
+
+// What an exploration did.
+struct exploration {
+    bool ran = false;
+    int runs = 0;
+    std::size_t kept = 0;        // tapes in the corpus at the end
+    std::size_t behaviours = 0;  // distinct behaviours seen
+    std::size_t branches = 0;    // the most branches of the module's code a run took (0: the module has no counters)
+    double seconds = 0;          // the runs, the shrinking left out
+    std::vector<explored_failure> failures;  // each new kind of failure, in the order found
+};
+
+// The case's name and description.
+extern const char* const explore_case_name;
+extern const char* const explore_case_description;
+
+// Explores for options.explore_seconds; `show` is told what runs now (for a
+// live line). The reproducers go to options.reproducer_dir as explore-N.scenario.
+exploration explore(const battery_options& options, const std::function<void(const std::string&)>& show);
+
+// One line: "2,345 runs in 60.0 s, 45 sequences kept, 312 behaviours (...)".
+std::string exploration_summary(const exploration& done);
+// Why a found failure failed, with when it was found: "...; found in run 812 after 4.1 s".
+std::string found_detail(const explored_failure& found);
+
+}  // namespace mivo_host_emu
+
+#endif
