@@ -12,15 +12,13 @@
 // and peak memory of each), and 1,000 against 8,000 `start` lines. A step is
 // one pick with the five texts it causes checked, and the wait that clears it.
 // Then the emulator's instructions per step, counted by callgrind (valgrind)
-// as the difference of two runs of the scenario, so that loading and the
-// start-up drop out; and `check`'s random driver, events per second with the
-// check and its case's child bound to one core, at two lengths (the figure
-// stays when the driver's cost is linear in the events).
-// --quick leaves out the 1M-step run. With --explore: the seconds and runs
-// `mivo_host check --explore=60` takes to find the studio panel's fault
-// behind a sequence, built with the hit counters and without, the median of
-// three seeds. Exits 1 when a run fails.
-#include <sched.h>
+// as the difference of a 1,000- and a 3,000-step run of the scenario, so that
+// loading and the start-up drop out. Then `mivo_host check`'s random events per second: random cases of the
+// module run on one core (--jobs=1) and on every core (--jobs=N).
+// --quick leaves out the 1M-step run and shortens the check runs. With
+// --explore: the seconds and runs `mivo_host check --explore=60` takes to
+// find the studio panel's fault behind a sequence, built with the hit
+// counters and without, the median of three seeds. Exits 1 when a run fails.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,32 +43,20 @@ struct run_figures {
     long peak_kb = 0;
 };
 
-// Runs the program `args[0]` with `args` (null-terminated), its output
-// dropped, optionally bound to the first core it may use, and measures it.
-run_figures measure(const std::vector<const char*>& args, bool one_core = false) {
+// Runs `host` with `arguments` (its output thrown away) and measures it.
+run_figures measured_run(const std::string& host, const std::vector<std::string>& arguments) {
     run_figures figures;
-    std::fflush(nullptr);  // nothing printed so far is printed again by the child
+    std::vector<char*> args{const_cast<char*>(host.c_str())};
+    for (const std::string& each : arguments) args.push_back(const_cast<char*>(each.c_str()));
+    args.push_back(nullptr);
+    std::fflush(stdout);  // else the child's copy of the buffer is written again
     const auto started = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child < 0) return figures;
     if (child == 0) {
-        if (one_core) {
-            cpu_set_t allowed;
-            CPU_ZERO(&allowed);
-            if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-                for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-                    if (!CPU_ISSET(cpu, &allowed)) continue;
-                    cpu_set_t one;
-                    CPU_ZERO(&one);
-                    CPU_SET(cpu, &one);
-                    sched_setaffinity(0, sizeof one, &one);  // its children inherit it
-                    break;
-                }
-            }
-        }
         std::freopen("/dev/null", "w", stdout);
         std::freopen("/dev/null", "w", stderr);
-        execvp(args[0], const_cast<char* const*>(args.data()));
+        execv(host.c_str(), args.data());
         _exit(127);
     }
     int status = 0;
@@ -84,16 +70,16 @@ run_figures measure(const std::vector<const char*>& args, bool one_core = false)
 
 // Runs `mivo_host play --trace=none MODULE SCENARIO` and measures it.
 run_figures play(const std::string& host, const std::string& module, const std::string& scenario) {
-    return measure({host.c_str(), "play", "--trace=none", module.c_str(), scenario.c_str(), nullptr});
+    return measured_run(host, {"play", "--trace=none", module, scenario});
 }
 
 // The instructions callgrind counts for `mivo_host play --trace=none MODULE
 // SCENARIO`; -1 when valgrind is missing or the run fails.
 double counted_instructions(const std::string& host, const std::string& module, const std::string& scenario,
                             const std::string& out) {
-    const std::string out_option = "--callgrind-out-file=" + out;
-    const run_figures f = measure({"valgrind", "--tool=callgrind", "--quiet", out_option.c_str(), host.c_str(), "play",
-                                   "--trace=none", module.c_str(), scenario.c_str(), nullptr});
+    const run_figures f =
+        measured_run("/usr/bin/valgrind", {"--tool=callgrind", "--quiet", "--callgrind-out-file=" + out, host, "play",
+                                           "--trace=none", module, scenario});
     std::ifstream in(out);
     std::string line;
     double total = -1;
@@ -103,6 +89,15 @@ double counted_instructions(const std::string& host, const std::string& module, 
     }
     std::remove(out.c_str());
     return total;
+}
+
+// Runs `mivo_host check --jobs=JOBS --events=EVENTS` on the random cases
+// random-1 to random-CASES of the module and measures it.
+run_figures check_random(const std::string& host, const std::string& module, int jobs, int cases, int events) {
+    std::vector<std::string> arguments{"check", "--jobs=" + std::to_string(jobs), "--events=" + std::to_string(events)};
+    for (int seed = 1; seed <= cases; ++seed) arguments.push_back("--case=random-" + std::to_string(seed));
+    arguments.push_back(module);
+    return measured_run(host, arguments);
 }
 
 // A pick-and-wait scenario of `steps` steps for Tavrin.
@@ -216,7 +211,10 @@ int main(int argc, char** argv) {
                   f.ok ? "" : "MISS (the run failed)");
     }
 
-    // Instructions per step: the difference of a short and a longer run.
+    const int cores = static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+    const int cases = 2 * cores, events = quick ? 5000 : 20000;
+    // Instructions per step: the difference of a short and a longer run, so
+    // that loading and the start-up drop out.
     const long few = 1000, more = 3000;
     const std::string few_path = folder + "/few.scenario", more_path = folder + "/more.scenario";
     write_pick_and_wait(few_path, few);
@@ -231,30 +229,16 @@ int main(int argc, char** argv) {
               counted ? bench_table::verdict(per_step <= 8000, "<= 8,000; callgrind, 3,000 minus 1,000 steps")
                       : "not measured (valgrind missing or the run failed)");
 
-    // Check's random driver, the check and its case's child on one core: each
-    // length's rate, and the rate of the events the longer run adds, so that
-    // the start-up (loading, the parent, the child) drops out.
-    print_row("check, one core", "figure", {"seconds", "events per s"}, "mivo_host check --case=random-1 --events=N");
-    const long shorter = 100000, longer = 1000000;
-    double seconds[2] = {0, 0};
-    for (int i = 0; i < 2; ++i) {
-        const long events = i == 0 ? shorter : longer;
-        const std::string events_option = "--events=" + std::to_string(events);
-        const std::string failures_option = "--reproducers=" + folder + "/failures";
-        const run_figures f = measure({host.c_str(), "check", "--case=random-1", events_option.c_str(),
-                                       failures_option.c_str(), module.c_str(), nullptr},
-                                      true);
+    print_row("host emulator", "figure", {"seconds", "events/s", "peak MB"},
+              "mivo_host check, " + std::to_string(cases) + " random cases of " + std::to_string(events) + " events");
+    for (const int jobs : {1, cores}) {
+        const run_figures f = check_random(host, module, jobs, cases, events);
         failed = failed || !f.ok;
-        seconds[i] = f.ok ? f.seconds : std::nan("");
-        print_row(std::to_string(events) + " random events", "wall clock",
-                  {number(f.seconds, 2), number(static_cast<double>(events) / f.seconds, 0)},
+        const double per_second = f.seconds > 0 ? static_cast<double>(cases) * events / f.seconds : 0;
+        print_row("check --jobs=" + std::to_string(jobs), "wall clock",
+                  {number(f.seconds, 2), number(per_second, 0), number(static_cast<double>(f.peak_kb) / 1024.0, 1)},
                   f.ok ? "" : "MISS (the run failed)");
     }
-    const double added_rate = static_cast<double>(longer - shorter) / (seconds[1] - seconds[0]);
-    print_row("events the longer run adds", "events per s", {"", number(added_rate, 0)},
-              std::isnan(added_rate) ? "MISS (a run failed)"
-                                     : bench_table::verdict(added_rate >= 600000, ">= 600,000 per s"));
-
     int explore_at = 0;  // the place of --explore among the arguments
     for (int i = 3; i + 3 < argc; ++i) {
         if (std::strcmp(argv[i], "--explore") == 0) explore_at = i;

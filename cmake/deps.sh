@@ -18,8 +18,9 @@ libboost-dev valgrind"
 # over HTTP by Debian's python3 and in headless Chromium through Selenium.
 browser="python3 chromium chromium-driver python3-selenium"
 # The 32-bit Windows build (GoogleTest from its sources) and its tests under wine.
+# python3 reads back the JUnit reports and compares --jobs runs in its tests.
 windows="$build g++-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest libcli11-dev nlohmann-json3-dev \
-libboost-dev wine wine32:i386"
+libboost-dev wine wine32:i386 python3"
 tools="clang-format clang-tidy"
 
 packages() {

@@ -357,6 +357,22 @@ private:
     std::thread thread_;
 };
 
+// A call into the module that runs past the per-call limit: the parent is
+// asked to stop the child, as for the case's own time, with the cause ("the
+// module hung (no return within N ms)"); the child ends itself if no parent
+// does.
+void ask_stop_for_call(const run_ending& ending, const void*) {
+    tell_call_hung(ending.cause, ending.during);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10000));
+    end_at_once(exit_breach);
+}
+
+// Times every call into the module against `call_timeout_ms`.
+void watch_each_call(int call_timeout_ms) {
+    set_hang_handler(ask_stop_for_call, nullptr);
+    start_call_watchdog(call_timeout_ms);
+}
+
 // Where a case's trace goes: its file in the trace directory, standard output
 // when verbose, else nowhere. Owns the file.
 class case_trace {
@@ -471,6 +487,7 @@ int run_case(const case_request& request, const battery_options& options) {
         return tell_end(case_end::not_started);
     }
     watchdog guard(options.timeout_ms);
+    watch_each_call(options.call_timeout_ms);
     case_trace traced(request, options);
     session host(setup.module, setup.world, setup.layout_dir, traced.out(), stdout);
     host.contract().on_breach([](const breach_record& found_one) { tell_parent("breach", found_one.message); });

@@ -20,10 +20,15 @@ struct battery_options {
     int seeds = 4;                                      // random cases
     int events = 300;                                   // events per random case
     int timeout_ms = 60000;                             // per case
+    int call_timeout_ms = 2000;                         // per call into the module; a longer one is a hang
+    int jobs = 1;                                       // cases run at once (check: the cores unless told)
+    int shrink_seconds = 60;                            // the most time shrinking one reproducer takes
+    int shrink_replays = 200;                           // and the most replays
     bool verbose = false;                               // show every case's output, passed or not
     std::vector<std::string> cases;                     // run only these (empty: all)
     bool only_failed = false;                           // print only the cases that did not pass
     std::string report_path;                            // the JSON report (empty: none)
+    std::string junit_path;                             // the JUnit XML report (empty: none)
     std::string trace_dir;                              // each case's trace as DIR/CASE.trace (empty: none)
     std::string reproducer_dir = "mivo_host-failures";  // reproducers of failed random cases
     int explore_seconds = 0;                            // the case "explore" runs this long (0: no such case)
@@ -56,9 +61,10 @@ std::string trace_path(const std::string& dir, const std::string& case_name);
 // Prints each case's name and description, one a line.
 void list_cases(const battery_options& options, std::FILE* out);
 
-// Runs the chosen cases, each in a child process, and prints each one's
-// result as it ends (on a terminal, a live line for the one running). Returns
-// the exit code: 0 when every case passed, 2 otherwise.
+// Runs the chosen cases, each in a child process, `jobs` at once, and prints
+// each one's result in the cases' order as soon as it and those before it
+// have ended (on a terminal, a live line for those running). Returns the
+// exit code: 0 when every case passed, 2 otherwise.
 int run_battery(const battery_options& options, std::FILE* out);
 
 }  // namespace mivo_host_emu

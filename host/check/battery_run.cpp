@@ -1,10 +1,15 @@
 // The battery's own side: runs the chosen cases, each in a child process,
-// prints each result as it ends, leaves reproducers of failed random cases
-// and writes the report.
+// several at once, prints each result in the cases' order, leaves
+// reproducers of failed random cases and writes the reports.
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "check/battery.h"
 #include "check/case_child.h"
@@ -24,74 +29,28 @@ class live_line {
 public:
     explicit live_line(std::FILE* out) : out_(out), shown_(is_terminal(out)) {}
     void show(const std::string& text) {
-        if (!shown_) return;
+        if (!shown_ || text == showing_) return;
+        showing_ = text;
         std::fprintf(out_, "\r\033[K  ...      %s", text.c_str());
         std::fflush(out_);
     }
     void clear() {
         if (shown_) std::fprintf(out_, "\r\033[K");
+        showing_.clear();
     }
 
 private:
     std::FILE* out_;
     bool shown_;
+    std::string showing_;  // the text on the line now
 };
 
-const char* result_word(case_status status) {
-    switch (status) {
-    case case_status::ok: return "ok";
-    case case_status::failed: return "FAILED";
-    case case_status::crashed: return "CRASHED";
-    default: return "HUNG";
-    }
-}
-
-const char* const indent = "           ";
-
-void print_indented(std::FILE* out, const std::string& text) {
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::fprintf(out, "%s%s\n", indent, text.substr(start, end - start).c_str());
-        start = end + 1;
-    }
-}
-
-std::string times(int count) { return count == 1 ? "once" : std::to_string(count) + " times"; }
-
-void print_reproducer(std::FILE* out, const reproducer& repro) {
-    if (!repro.error.empty()) std::fprintf(out, "%s%s\n", indent, repro.error.c_str());
-    if (repro.path.empty()) return;
-    std::fprintf(out, "%sreproducer: %s (%zu of %zu step%s%s)\n", indent, repro.path.c_str(), repro.steps, repro.of,
-                 plural(static_cast<long long>(repro.of)),
-                 repro.reproduces ? "" : "; its replay did not fail the same way");
-}
-
-// The exploration's summary, then each failure it found after the first
-// (the first is the case's own result).
-void print_exploration(std::FILE* out, const exploration& explored) {
-    std::fprintf(out, "%s%s\n", indent, exploration_summary(explored).c_str());
-    for (std::size_t i = 1; i < explored.failures.size(); ++i) {
-        const explored_failure& each = explored.failures[i];
-        std::fprintf(out, "%salso %s: %s\n", indent, result_word(each.result.status), found_detail(each).c_str());
-        for (const breach_count& breach : each.result.breaches)
-            std::fprintf(out, "%s%s: %s\n", indent, times(breach.count).c_str(), breach.message.c_str());
-        print_reproducer(out, each.repro);
-    }
-}
-
 void print_case(std::FILE* out, const checked_case& c, const battery_options& options) {
-    const case_result& r = c.result;
-    const bool passed = r.status == case_status::ok;
+    const bool passed = c.result.status == case_status::ok;
     if (passed && options.only_failed) return;
-    std::fprintf(out, "  %-8s %s%s%s\n", result_word(r.status), c.which.name.c_str(), r.detail.empty() ? "" : ": ",
-                 r.detail.c_str());
-    for (const breach_count& each : r.breaches)
-        std::fprintf(out, "%s%s: %s\n", indent, times(each.count).c_str(), each.message.c_str());
-    print_reproducer(out, c.repro);
-    if (c.explored.ran) print_exploration(out, c.explored);
-    if (!passed || options.verbose) print_indented(out, r.output);
+    const std::string headline = c.result.detail.empty() ? "" : ": " + c.result.detail;
+    std::fprintf(out, "  %-8s %s%s\n", result_word(c.result.status), c.which.name.c_str(), headline.c_str());
+    std::fputs(case_lines(c, options, !passed || options.verbose).c_str(), out);
     std::fflush(out);
 }
 
@@ -128,11 +87,18 @@ bool chosen_cases(const battery_options& options, std::vector<battery_case>& cas
     return true;
 }
 
+double seconds_since(std::chrono::steady_clock::time_point started) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+// What a case tells the live line while it runs ("shrinking a reproducer of random-1").
+using progress_line = std::function<void(const std::string&)>;
+
 // The case "explore": its first failure is the case's result.
-checked_case run_exploration(const battery_case& which, const battery_options& options, live_line& live) {
+checked_case run_exploration(const battery_case& which, const battery_options& options, const progress_line& progress) {
     const auto started = std::chrono::steady_clock::now();
     checked_case c{which, case_result{}, "", reproducer{}, exploration{}};
-    c.explored = explore(options, [&live](const std::string& text) { live.show(text); });
+    c.explored = explore(options, progress);
     if (!c.explored.failures.empty()) {
         const explored_failure& first = c.explored.failures.front();
         c.result = first.result;
@@ -141,26 +107,167 @@ checked_case run_exploration(const battery_case& which, const battery_options& o
     }
     c.result.output.clear();
     if (!c.explored.failures.empty()) c.result.output = c.explored.failures.front().result.output;
-    c.result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    c.result.seconds = seconds_since(started);
     return c;
 }
 
-checked_case run_one(const battery_case& which, const battery_options& options, live_line& live) {
-    if (which.name == explore_case_name) return run_exploration(which, options, live);
+// Runs a case in its child and, when a case that told its steps failed,
+// writes its reproducer (telling `progress` first). Its seconds count both.
+checked_case run_one(const battery_case& which, const battery_options& options, const progress_line& progress) {
+    if (which.name == explore_case_name) return run_exploration(which, options, progress);
     const auto started = std::chrono::steady_clock::now();
     const case_outcome outcome = run_case_in_child(case_request{which.name, "", ""}, options);
     checked_case c{which, read_case_output(outcome, options.timeout_ms), "", reproducer{}, exploration{}};
-    c.result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (!options.trace_dir.empty()) c.trace = trace_path(options.trace_dir, which.name);
     const bool module_failed =
         !c.result.breaches.empty() || c.result.status == case_status::crashed || c.result.status == case_status::hung;
     const bool told_steps = which.seed > 0 || !c.result.steps.empty();  // the random cases and many-panels
     if (told_steps && module_failed) {
-        live.show("shrinking a reproducer of " + which.name);
+        progress("shrinking a reproducer of " + which.name);
         c.repro = write_reproducer(which, c.result, options);
     }
+    c.result.seconds = seconds_since(started);
     return c;
 }
+
+// Runs the cases in child processes, `jobs` at once. One at a time, each
+// runs on the caller's thread; several at once, on worker threads (the
+// children are then started as programs, never as copies of this process:
+// case_child.h). The caller hands out cases in order and takes the results
+// in order; a case waits for a gate before it (a "load" that must pass) to
+// end. Owns the workers and the state they share.
+class case_runner {
+public:
+    case_runner(const std::vector<battery_case>& cases, const battery_options& options)
+        : cases_(cases), options_(options), slots_(cases.size()) {
+        options_.jobs = std::max(1, std::min<int>(options.jobs, static_cast<int>(cases.size())));
+        if (options_.jobs == 1) return;
+        for (int i = 0; i < options_.jobs; ++i) workers_.emplace_back([this] { work(); });
+    }
+    ~case_runner() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            closing_ = true;
+            queue_.clear();
+        }
+        handed_.notify_all();
+        for (std::thread& each : workers_) each.join();
+    }
+    case_runner(const case_runner&) = delete;
+    case_runner& operator=(const case_runner&) = delete;
+
+    // Hands out what may start now; shows on `live` what runs; waits until
+    // case `index` has ended and returns it.
+    checked_case take(std::size_t index, live_line& live) {
+        if (workers_.empty()) return run_here(index, live);
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            hand_out();
+            if (slots_[index].now == slot::state::done) break;
+            live.show(running_text());
+            changed_.wait(lock);
+        }
+        live.clear();
+        return std::move(slots_[index].result);
+    }
+    // No case after `index` starts from now on (those running end as they do).
+    void stop_after(std::size_t index) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        last_ = std::min(last_, index + 1);
+    }
+
+private:
+    struct slot {
+        enum class state { waiting, running, done } now = state::waiting;
+        std::string live;  // what the live line says of it while it runs
+        checked_case result;
+        bool passed = false;  // when done
+    };
+
+    // "random-1 (6 of 11)"
+    std::string label(std::size_t index) const {
+        return cases_[index].name + " (" + std::to_string(index + 1) + " of " + std::to_string(cases_.size()) + ")";
+    }
+
+    // One case at a time, on this thread.
+    checked_case run_here(std::size_t index, live_line& live) {
+        live.show(label(index));
+        checked_case done = run_one(cases_[index], options_, [&](const std::string& text) { live.show(text); });
+        live.clear();
+        return done;
+    }
+
+    // A case that must pass before those after it start: nothing else can run without it.
+    bool gate(std::size_t index) const { return cases_[index].name == "load"; }
+
+    // Starts the next cases while a worker is free (under the lock).
+    void hand_out() {
+        while (next_ < std::min(last_, cases_.size()) && running_ < workers_.size()) {
+            if (next_ > 0 && gate(next_ - 1)) {
+                const slot& before = slots_[next_ - 1];
+                if (before.now != slot::state::done) return;
+                if (!before.passed) last_ = std::min(last_, next_);  // nothing after it can run
+                if (next_ >= last_) return;
+            }
+            slot& s = slots_[next_];
+            s.now = slot::state::running;
+            s.live = label(next_);
+            queue_.push_back(next_++);
+            ++running_;
+            handed_.notify_one();
+            if (gate(next_ - 1)) return;
+        }
+    }
+
+    // The live line: the first case running, and how many more run beside it.
+    std::string running_text() const {
+        std::string first;
+        std::size_t others = 0;
+        for (const slot& s : slots_) {
+            if (s.now != slot::state::running) continue;
+            if (first.empty()) first = s.live;
+            else ++others;
+        }
+        return others == 0 ? first : first + " and " + std::to_string(others) + " more";
+    }
+
+    void work() {
+        for (;;) {
+            std::size_t index = 0;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                handed_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+                if (queue_.empty()) return;
+                index = queue_.front();
+                queue_.pop_front();
+            }
+            checked_case done = run_one(cases_[index], options_, [this, index](const std::string& text) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                slots_[index].live = text;
+                changed_.notify_all();
+            });
+            std::lock_guard<std::mutex> lock(mutex_);
+            slots_[index].passed = done.result.status == case_status::ok;
+            slots_[index].result = std::move(done);
+            slots_[index].now = slot::state::done;
+            --running_;
+            changed_.notify_all();
+        }
+    }
+
+    const std::vector<battery_case>& cases_;
+    battery_options options_;  // with the jobs that run at once
+    std::mutex mutex_;
+    std::condition_variable handed_;   // a case was handed out, or the workers are to end
+    std::condition_variable changed_;  // a case ended, or what it does changed
+    std::vector<slot> slots_;
+    std::deque<std::size_t> queue_;                    // handed out, not yet taken by a worker
+    std::size_t next_ = 0;                             // the next case to hand out
+    std::size_t last_ = static_cast<std::size_t>(-1);  // no case from here on starts
+    std::size_t running_ = 0;
+    bool closing_ = false;
+    std::vector<std::thread> workers_;
+};
 
 }  // namespace
 
@@ -177,20 +284,25 @@ int run_battery(const battery_options& options, std::FILE* out) {
         std::fprintf(stderr, "%s: cannot make the trace directory\n", options.trace_dir.c_str());
         return exit_breach;
     }
+    const auto started = std::chrono::steady_clock::now();
     std::fprintf(out, "checking %s\n", options.paths.module_path.c_str());
     live_line live(out);
     std::vector<checked_case> done;
     std::vector<std::string> noted;  // each note is printed once, after the first case that found it
     int failed = 0;
-    for (const battery_case& which : cases) {
-        live.show(which.name + " (" + std::to_string(done.size() + 1) + " of " + std::to_string(cases.size()) + ")");
-        done.push_back(run_one(which, options, live));
-        live.clear();
-        print_case(out, done.back(), options);
-        print_new_notes(out, done.back().result, noted);
-        const bool passed = done.back().result.status == case_status::ok;
-        if (!passed) ++failed;
-        if (which.name == "load" && !passed) break;  // nothing else can run
+    {
+        case_runner runner(cases, options);
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            done.push_back(runner.take(i, live));
+            print_case(out, done.back(), options);
+            print_new_notes(out, done.back().result, noted);
+            const bool passed = done.back().result.status == case_status::ok;
+            if (!passed) ++failed;
+            if (cases[i].name == "load" && !passed) {  // nothing else can run
+                runner.stop_after(i);
+                break;
+            }
+        }
     }
     const int ran = static_cast<int>(done.size()), total = static_cast<int>(cases.size());
     std::fprintf(out, "%d case%s: %d passed, %d failed", total, plural(total), ran - failed, failed);
@@ -198,6 +310,10 @@ int run_battery(const battery_options& options, std::FILE* out) {
     std::fprintf(out, "\n");
     std::fflush(out);
     if (!options.report_path.empty() && !write_report(options, done, total - ran, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return exit_breach;
+    }
+    if (!options.junit_path.empty() && !write_check_junit(options, done, cases, seconds_since(started), error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return exit_breach;
     }

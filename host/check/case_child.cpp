@@ -29,6 +29,7 @@ std::vector<std::string> case_arguments(const case_request& request, const batte
     arguments.push_back("--seeds=" + std::to_string(options.seeds));
     arguments.push_back("--events=" + std::to_string(options.events));
     arguments.push_back("--timeout=" + std::to_string(options.timeout_ms));
+    arguments.push_back("--call-timeout=" + std::to_string(options.call_timeout_ms));
     if (!options.trace_dir.empty()) arguments.push_back("--trace-dir=" + options.trace_dir);
     if (!request.replay.empty()) arguments.push_back("--replay=" + request.replay);
     if (!request.tape.empty()) arguments.push_back("--tape=" + request.tape);
@@ -65,11 +66,17 @@ void become_case_child() {
 case_outcome run_case_in_child(const case_request& request, const battery_options& options) {
     told_log told;  // a forked child tells into it: no write per step, and nothing lost however it ends
     child_job job;
-    job.body = [&] {
-        become_case_child();
-        told.tell_here();
-        return run_case(request, options);
-    };
+    // A copy of this process only while the battery runs one case at a
+    // time: with several at once its other threads run, and a copy of a
+    // process with threads could find a lock one of them held (the
+    // allocator's) held forever. The program is started anew then.
+    if (options.jobs == 1) {
+        job.body = [&] {
+            become_case_child();
+            told.tell_here();
+            return run_case(request, options);
+        };
+    }
     job.arguments = case_arguments(request, options);
     child_limits limits;
     limits.deadline_ms = options.timeout_ms + child_grace_ms;

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "check/behaviour.h"
 
@@ -38,22 +40,33 @@ std::string one_line(const std::string& text) {
     return out;
 }
 
-void count_breach(case_result& result, const std::string& message) {
-    if (result.breaches.empty()) result.steps_before_breach = result.steps.size();
-    for (breach_count& each : result.breaches) {
-        if (each.message == message) {
-            ++each.count;
+// Counts the breaches of a case by kind; owns what tells kinds and texts apart.
+class breach_tally {
+public:
+    void count(case_result& result, const std::string& message) {
+        if (result.breaches.empty()) result.steps_before_breach = result.steps.size();
+        const auto found = kinds_.emplace(breach_kind(message), result.breaches.size());
+        if (found.second) {
+            result.breaches.push_back(breach_count{message, 1, 1});
+            texts_.insert(message);
             return;
         }
+        breach_count& each = result.breaches[found.first->second];
+        ++each.count;
+        if (texts_.insert(message).second) ++each.texts;
     }
-    result.breaches.push_back(breach_count{message, 1});
-}
+
+private:
+    std::unordered_map<std::string, std::size_t> kinds_;  // a kind's place in result.breaches
+    std::unordered_set<std::string> texts_;               // every message met
+};
 
 // What the markers of a child told.
 struct told {
     std::string problem;  // a failure that is no breach
     std::string crash;    // the crash guard's line: "the module crashed (signal 11) during code 2 ..."
     std::string end;      // the end word, empty when none was told
+    breach_tally breaches;
 };
 
 // Takes the marker at `at` in `line` (the kind, a space, the text).
@@ -62,11 +75,12 @@ void take_marker(case_result& result, const std::string& line, std::size_t at, t
     const std::size_t space = line.find(' ', from);
     const std::string kind = line.substr(from, space == std::string::npos ? std::string::npos : space - from);
     const std::string text = space == std::string::npos ? std::string() : line.substr(space + 1);
-    if (kind == "breach") count_breach(result, text);
+    if (kind == "breach") markers.breaches.count(result, text);
     else if (kind == "step") result.steps.push_back(text);
     else if (kind == "problem") markers.problem = text;
     else if (kind == "note") result.notes.push_back(text);
     else if (kind == "hung") result.doing = text;
+    else if (kind == "call-hung") result.call_hang = text;
     else if (kind == "end") markers.end = text;
     else if (kind == "behaviours") read_behaviours(text, result.behaviours, result.behaviour_events);
     else if (kind == "branches") result.branches = std::strtoul(text.c_str(), nullptr, 10);
@@ -83,7 +97,7 @@ std::string breaches_detail(const case_result& result) {
     for (const breach_count& each : result.breaches) all += each.count;
     const std::size_t distinct = result.breaches.size();
     if (distinct == 1) return all == 1 ? "a contract breach" : "a contract breach, " + std::to_string(all) + " times";
-    return std::to_string(distinct) + " distinct contract breaches, " + std::to_string(all) + " in all";
+    return std::to_string(distinct) + " kinds of contract breach, " + std::to_string(all) + " in all";
 }
 
 // The step the host was at when it stopped, for a random case.
@@ -102,6 +116,34 @@ std::string end_detail(const told& markers, const case_result& result) {
 }
 
 }  // namespace
+
+std::string breach_kind(const std::string& message) {
+    std::string out;
+    for (std::size_t at = 0; at < message.size(); ++at) {
+        const char c = message[at];
+        const bool word_start = at == 0 || message[at - 1] == ' ' || message[at - 1] == '(';
+        const std::size_t close = (c == '"' || c == '\'') && word_start ? message.find(c, at + 1) : std::string::npos;
+        if (close != std::string::npos) {
+            out += c;
+            out += c;
+            at = close;
+        } else if (c >= '0' && c <= '9') {
+            if (out.empty() || out.back() != '#') out += '#';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+const char* result_word(case_status status) {
+    switch (status) {
+    case case_status::ok: return "ok";
+    case case_status::failed: return "FAILED";
+    case case_status::crashed: return "CRASHED";
+    default: return "HUNG";
+    }
+}
 
 const char* status_name(case_status status) {
     switch (status) {
@@ -201,15 +243,29 @@ const char* crash_marker() { return MIVO_CASE_MARKER "crash "; }
 
 const char* case_marker() { return MIVO_CASE_MARKER; }
 
-void tell_out_of_time(const char* activity) {
-    char line[400];
-    int length = std::snprintf(line, sizeof line, "%s%s\n", stop_marker(), activity);
+namespace {
+
+// Writes the stop marker with `activity`, after `lead` (a marker line or
+// nothing), in one write; allocates nothing.
+void tell_stop(const char* lead, const char* activity) {
+    char line[600];
+    int length = std::snprintf(line, sizeof line, "%s%s%s\n", lead, stop_marker(), activity);
     if (length < 0) return;
     if (static_cast<std::size_t>(length) >= sizeof line) {
         length = sizeof line - 1;
         line[length - 1] = '\n';
     }
     write_plainly(line, static_cast<unsigned>(length));
+}
+
+}  // namespace
+
+void tell_out_of_time(const char* activity) { tell_stop("", activity); }
+
+void tell_call_hung(const char* cause, const char* activity) {
+    char lead[160];
+    const int length = std::snprintf(lead, sizeof lead, "%scall-hung %s\n", MIVO_CASE_MARKER, cause);
+    tell_stop(length > 0 && static_cast<std::size_t>(length) < sizeof lead ? lead : "", activity);
 }
 
 case_result read_case_output(const case_outcome& outcome, int timeout_ms) {
@@ -231,7 +287,11 @@ case_result read_case_output(const case_outcome& outcome, int timeout_ms) {
         take_marker(result, line, at, markers);
     }
     if (result.breaches.empty()) result.steps_before_breach = result.steps.size();
-    if (outcome.how == case_outcome::ending::hung) {  // the parent stopped it
+    if (outcome.how == case_outcome::ending::hung && !result.call_hang.empty()) {  // one call ran past its limit
+        result.status = case_status::hung;
+        result.detail =
+            result.call_hang + (result.doing.empty() ? std::string() : " during " + result.doing) + at_step(result);
+    } else if (outcome.how == case_outcome::ending::hung) {  // the parent stopped it
         result.status = case_status::hung;
         result.detail = "no end within " + std::to_string(timeout_ms) + " ms; stopped" +
                         (result.doing.empty() ? std::string() : " during " + result.doing) + at_step(result);

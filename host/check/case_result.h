@@ -18,18 +18,29 @@ enum class case_status { ok, failed, crashed, hung };
 
 // The word of a status in the JSON report: "ok", "failed", "crashed", "hung".
 const char* status_name(case_status status);
+// The word of a status in the console: "ok", "FAILED", "CRASHED", "HUNG".
+const char* result_word(case_status status);
 
-// One distinct breach and how often it was found.
+// One kind of breach (check/case_result.cpp's breach_kind), its first
+// message as the example, how often it was found and in how many texts.
 struct breach_count {
-    std::string message;
+    std::string message;  // the first found
     int count = 0;
+    int texts = 1;  // distinct messages of this kind
 };
+
+// The kind of a breach or problem message: its quoted texts and its numbers
+// masked, so that messages telling the same fault of other texts and values
+// are one kind. A quote opens only at the start of a word ("host's" is no quote).
+std::string breach_kind(const std::string& message);
 
 struct case_result {
     case_status status = case_status::ok;
-    std::vector<breach_count> breaches;     // distinct, in the order first found
+    std::vector<breach_count> breaches;     // one for each kind, in the order first found
     std::string detail;                     // one line: why the case did not pass (empty when it did)
     std::string doing;                      // what the host was doing when it crashed or hung
+    std::string call_hang;                  // hung in one call: "the module hung (no return within N ms)"; empty
+                                            // when the case's time ran out
     std::vector<std::string> steps;         // a random case: a scenario line for each event performed
     std::size_t steps_before_breach = 0;    // steps performed before the first breach was found
     std::vector<std::string> notes;         // what the world lacked for the panel, and what the case could not measure
@@ -79,6 +90,10 @@ int tell_end(case_end end);
 // unbuffered on the crash guard's descriptor; the parent stops the child
 // when it reads it (stop_marker) and calls the case hung.
 void tell_out_of_time(const char* activity);
+// The same for one call into the module that ran past the per-call limit:
+// `cause` is "the module hung (no return within N ms)". Allocates nothing
+// (the crash guard's hang handler calls it).
+void tell_call_hung(const char* cause, const char* activity);
 const char* stop_marker();
 // Begins each line of the child's crash guard (a crash, an exit of the module's).
 const char* crash_marker();

@@ -3,6 +3,8 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <algorithm>
+#include <thread>
 
 #include "process/exit_codes.h"
 #include "setup/command_options.h"
@@ -24,6 +26,8 @@ void add_battery_options(CLI::App& command, battery_options& battery) {
     add_count_option(command, "--seeds", battery.seeds, 0, "random cases to run");
     add_count_option(command, "--events", battery.events, 1, "events per random case");
     add_count_option(command, "--timeout", battery.timeout_ms, 1, "milliseconds allowed for each case");
+    add_count_option(command, "--call-timeout", battery.call_timeout_ms, 1,
+                     "milliseconds each call into the panel may take; a longer one is a hang");
     add_path_option(command, "--trace-dir", battery.trace_dir, "DIR", "write each case's trace to DIR/CASE.trace");
     command.add_flag("--verbose", battery.verbose, "show every case's output");
 }
@@ -42,6 +46,15 @@ CLI::App* add_check_command(CLI::App& app, check_options& options) {
         ->check(not_empty_value());
     command->add_flag("--only-failed", options.battery.only_failed, "print only the cases that did not pass");
     add_path_option(*command, "--report", options.battery.report_path, "FILE", "write the results as JSON to FILE");
+    add_path_option(*command, "--junit", options.battery.junit_path, "FILE",
+                    "write the results as JUnit XML to FILE, for a CI server");
+    options.battery.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    add_count_option(*command, "--jobs", options.battery.jobs, 1,
+                     "cases run at once, each in its own child process; as many as the cores unless told");
+    add_count_option(*command, "--shrink-seconds", options.battery.shrink_seconds, 1,
+                     "the most seconds shrinking one reproducer may take");
+    add_count_option(*command, "--shrink-replays", options.battery.shrink_replays, 1,
+                     "the most replays shrinking one reproducer may take");
     add_count_option(*command, "--explore", options.battery.explore_seconds, 1, "");
     command->get_option("--explore")
         ->type_name("SECONDS")

@@ -5,6 +5,7 @@
 
 #include "formats/text_file.h"
 #include "formats/version.h"
+#include "play/junit.h"
 #include "world/trace.h"
 
 namespace mivo_host_emu {
@@ -13,10 +14,9 @@ namespace {
 using json = nlohmann::ordered_json;
 
 json reproducer_json(const reproducer& repro) {
-    return json{{"path", json_text(repro.path)},
-                {"steps", repro.steps},
-                {"of", repro.of},
-                {"reproduces", repro.reproduces}};
+    return json{{"path", json_text(repro.path)},  {"steps", repro.steps},     {"of", repro.of},
+                {"reproduces", repro.reproduces}, {"shrunk", repro.finished}, {"replays", repro.trials},
+                {"shrink_seconds", repro.seconds}};
 }
 
 // What the case "explore" did, and every failure it found (the first is the case's own).
@@ -44,8 +44,12 @@ json case_json(const checked_case& c) {
     if (c.which.seed > 0) out["seed"] = c.which.seed;
     if (!c.result.detail.empty()) out["detail"] = json_text(c.result.detail);
     json breaches = json::array();
-    for (const breach_count& each : c.result.breaches)
-        breaches.push_back(json{{"message", json_text(each.message)}, {"count", each.count}});
+    for (const breach_count& each : c.result.breaches) {
+        breaches.push_back(json{{"message", json_text(each.message)},
+                                {"count", each.count},
+                                {"kind", json_text(breach_kind(each.message))},
+                                {"texts", each.texts}});
+    }
     out["breaches"] = breaches;
     if (!c.result.notes.empty()) {
         json notes = json::array();
@@ -58,7 +62,91 @@ json case_json(const checked_case& c) {
     return out;
 }
 
+const std::string indent = "           ";
+
+std::string times(int count) { return count == 1 ? "once" : std::to_string(count) + " times"; }
+
+void add_indented(std::string& out, const std::string& text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        out += indent + text.substr(start, end - start) + "\n";
+        start = end + 1;
+    }
+}
+
+// Each kind of breach with its count, and its first text when it had several.
+void add_breach_lines(std::string& out, const case_result& result) {
+    for (const breach_count& each : result.breaches) {
+        out += indent + times(each.count);
+        if (each.texts > 1) out += " in " + std::to_string(each.texts) + " texts, the first";
+        out += ": " + each.message + "\n";
+    }
+}
+
+// The reproducer with its steps (or why none was written).
+void add_reproducer_line(std::string& out, const reproducer& repro, const battery_options& options) {
+    if (!repro.error.empty()) out += indent + repro.error + "\n";
+    if (repro.path.empty()) return;
+    const std::string note = shrink_note(repro, options);
+    out += indent + "reproducer: " + repro.path + " (" + std::to_string(repro.steps) + " of " +
+           std::to_string(repro.of) + " step" + plural(static_cast<long long>(repro.of)) +
+           (note.empty() ? "" : "; " + note) + ")\n";
+}
+
+// The testcase of a case run.
+junit_case junit_of(const checked_case& c, const battery_options& options) {
+    junit_case out;
+    out.name = c.which.name;
+    out.classname = junit_classname(options.paths.module_path);
+    out.seconds = c.result.seconds;
+    if (!c.trace.empty()) out.properties.emplace_back("trace", c.trace);
+    if (!c.repro.path.empty()) out.properties.emplace_back("reproducer", c.repro.path);
+    if (c.result.status == case_status::ok) return out;
+    out.how = junit_case::verdict::failed;
+    out.type = status_name(c.result.status);
+    out.message = c.result.breaches.empty() ? c.result.detail : c.result.breaches.front().message;
+    out.detail = c.result.detail + "\n" + case_lines(c, options, true);  // as the console shows it
+    return out;
+}
+
 }  // namespace
+
+std::string case_lines(const checked_case& c, const battery_options& options, bool with_output) {
+    std::string out;
+    add_breach_lines(out, c.result);
+    add_reproducer_line(out, c.repro, options);
+    if (c.explored.ran) {
+        out += indent + exploration_summary(c.explored) + "\n";
+        for (std::size_t i = 1; i < c.explored.failures.size(); ++i) {  // the first is the case's own result
+            const explored_failure& each = c.explored.failures[i];
+            out += indent + "also " + result_word(each.result.status) + ": " + found_detail(each) + "\n";
+            add_breach_lines(out, each.result);
+            add_reproducer_line(out, each.repro, options);
+        }
+    }
+    if (with_output) add_indented(out, c.result.output);
+    return out;
+}
+
+bool write_check_junit(const battery_options& options, const std::vector<checked_case>& done,
+                       const std::vector<battery_case>& cases, double seconds, std::string& error) {
+    std::vector<junit_case> testcases;
+    for (const checked_case& each : done) testcases.push_back(junit_of(each, options));
+    for (std::size_t i = done.size(); i < cases.size(); ++i) {
+        junit_case skipped;
+        skipped.name = cases[i].name;
+        skipped.classname = junit_classname(options.paths.module_path);
+        skipped.how = junit_case::verdict::skipped;
+        skipped.message = "not run: the module did not load";
+        testcases.push_back(skipped);
+    }
+    const std::string name = "mivo_host check " + options.paths.module_path;
+    if (write_whole_file(options.junit_path, junit_document(name, testcases, seconds, junit_timestamp()))) return true;
+    error = options.junit_path + ": cannot write the JUnit report";
+    return false;
+}
 
 std::string report_json(const battery_options& options, const std::vector<checked_case>& cases, int not_run) {
     json report;

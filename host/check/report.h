@@ -1,6 +1,8 @@
-// The battery's JSON report (--report=FILE): the module, the tool and its
-// version, and each case run with its status, time, seed, distinct breaches
-// with their counts, and the files it left (format in host/README.md).
+// The battery's reports: the JSON report (--report=FILE: the module, the
+// tool and its version, and each case run with its status, time, seed,
+// breaches by kind with their counts, and the files it left; format in
+// host/README.md), the JUnit XML report (--junit=FILE) and the lines under a
+// case's result that the console and the JUnit report share.
 #ifndef MIVO_HOST_CHECK_REPORT_H
 #define MIVO_HOST_CHECK_REPORT_H
 
@@ -23,12 +25,23 @@ struct checked_case {
     exploration explored;  // the case "explore": what it did; its first failure is `result` and `repro`
 };
 
+// The lines shown under a case's result: each kind of breach with its
+// count (and its first text when it had several), the reproducer with its
+// steps, and with `with_output` what the case wrote; each indented, with its
+// line end.
+std::string case_lines(const checked_case& c, const battery_options& options, bool with_output);
+
 // The report as one JSON document.
 std::string report_json(const battery_options& options, const std::vector<checked_case>& cases, int not_run);
 
 // Writes the report to options.report_path; false with `error` ("path: ...").
 bool write_report(const battery_options& options, const std::vector<checked_case>& cases, int not_run,
                   std::string& error);
+
+// Writes the JUnit XML report to options.junit_path: a testcase for each of
+// `cases`, those after the ones run (`done`) skipped; false with `error`.
+bool write_check_junit(const battery_options& options, const std::vector<checked_case>& done,
+                       const std::vector<battery_case>& cases, double seconds, std::string& error);
 
 }  // namespace mivo_host_emu
 

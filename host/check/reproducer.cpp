@@ -54,13 +54,14 @@ std::string shell_word(const std::string& word) {
 }
 
 // The command line that replays `path` with every option the case ran with:
-// the world, the layouts and the time a call may take (a call never had
-// longer than its case), as this platform starts the program.
+// the world, the layouts and the time a call may take (the per-call limit,
+// or the case's time when that is shorter), as this platform starts the
+// program.
 std::string replay_line(const battery_options& options, const std::string& path) {
     std::string line = program_command() + " play";
     if (!options.paths.router_path.empty()) line += " " + shell_word("--router=" + options.paths.router_path);
     if (!options.paths.layout_dir.empty()) line += " " + shell_word("--layouts=" + options.paths.layout_dir);
-    line += " --timeout=" + std::to_string(options.timeout_ms);
+    line += " --timeout=" + std::to_string(std::min(options.call_timeout_ms, options.timeout_ms));
     return line + " " + shell_word(options.paths.module_path) + " " + shell_word(path);
 }
 
@@ -71,24 +72,41 @@ public:
         : failed_(failed),
           options_(options),
           trial_path_(trial_path),
-          deadline_(std::chrono::steady_clock::now() + std::chrono::seconds(most_shrink_seconds)) {}
+          deadline_(std::chrono::steady_clock::now() + std::chrono::seconds(options.shrink_seconds)) {}
 
-    bool spent() const { return trials_ >= most_shrink_trials || std::chrono::steady_clock::now() >= deadline_; }
+    bool spent() const { return trials_ >= options_.shrink_replays || left_ms() <= 0; }
     int trials() const { return trials_; }
 
-    // Whether `steps`, replayed, fails as the case did.
+    // Whether `steps`, replayed, fails as the case did. The replay's time is
+    // the case's, cut to what is left of the budget.
     bool fails(const step_list& steps) {
         ++trials_;
         if (!write_whole_file(trial_path_, scenario_text({}, steps))) return false;
-        const case_outcome outcome = run_case_in_child(case_request{"replay", trial_path_, ""}, options_);
-        return same_failure(failed_, read_case_output(outcome, options_.timeout_ms));
+        battery_options replay = options_;
+        replay.timeout_ms = static_cast<int>(std::max(1LL, std::min<long long>(options_.timeout_ms, left_ms())));
+        const case_outcome outcome = run_case_in_child(case_request{"replay", trial_path_, ""}, replay);
+        const case_result result = read_case_output(outcome, replay.timeout_ms);
+        if (result.status == case_status::hung && result.call_hang.empty() && replay.timeout_ms < options_.timeout_ms)
+            return false;  // stopped by the budget, not by the case's time
+        return same_failure(failed_, result);
     }
 
-    // Drops chunks of steps, halving the chunk down to single steps; a drop
-    // stays when the rest still fails.
-    void shrink(step_list& steps) {
-        for (std::size_t chunk = steps.size() / 2; chunk >= 1 && !spent(); chunk /= 2) {
-            for (std::size_t at = 0; at < steps.size() && !spent();) {
+    // Tries the last step alone first (the one the case failed in, which
+    // often is all it takes: one replay, where a hang costs a call's limit
+    // each); then drops chunks of steps, halving the chunk down to single
+    // steps; a drop stays when the rest still fails. True when it ran to its end.
+    bool shrink(step_list& steps) {
+        if (steps.size() > 1) {
+            if (spent()) return false;
+            step_list last{steps.back()};
+            if (fails(last)) {
+                steps.swap(last);
+                return true;
+            }
+        }
+        for (std::size_t chunk = steps.size() / 2; chunk >= 1; chunk /= 2) {
+            for (std::size_t at = 0; at < steps.size();) {
+                if (spent()) return false;
                 step_list fewer(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(at));
                 const std::size_t after = std::min(steps.size(), at + chunk);
                 fewer.insert(fewer.end(), steps.begin() + static_cast<std::ptrdiff_t>(after), steps.end());
@@ -97,9 +115,15 @@ public:
             }
             if (chunk == 1) break;
         }
+        return true;
     }
 
 private:
+    long long left_ms() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now())
+            .count();
+    }
+
     const case_result& failed_;
     const battery_options& options_;
     std::string trial_path_;
@@ -108,25 +132,6 @@ private:
 };
 
 }  // namespace
-
-std::string breach_kind(const std::string& message) {
-    std::string out;
-    for (std::size_t at = 0; at < message.size(); ++at) {
-        const char c = message[at];
-        const bool word_start = at == 0 || message[at - 1] == ' ' || message[at - 1] == '(';
-        const std::size_t close = (c == '"' || c == '\'') && word_start ? message.find(c, at + 1) : std::string::npos;
-        if (close != std::string::npos) {
-            out += c;
-            out += c;
-            at = close;
-        } else if (c >= '0' && c <= '9') {
-            if (out.empty() || out.back() != '#') out += '#';
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 bool same_failure(const case_result& original, const case_result& replay) {
     if (replay.status != original.status) return false;
@@ -142,12 +147,23 @@ bool same_failure(const case_result& original, const case_result& replay) {
     case case_status::crashed:
         return crash_kind(replay.detail) == crash_kind(original.detail) &&
                call_kind(replay.doing) == call_kind(original.doing);
-    case case_status::hung: return call_kind(replay.doing) == call_kind(original.doing);
+    case case_status::hung:  // in one call past its limit, or past the case's time; in the same kind of call
+        return replay.call_hang.empty() == original.call_hang.empty() &&
+               call_kind(replay.doing) == call_kind(original.doing);
     default: return true;
     }
 }
 
+std::string shrink_note(const reproducer& made, const battery_options& options) {
+    if (made.path.empty() || made.finished) return "";
+    if (!made.reproduces) return "not shrunk: its replay did not fail the same way";
+    return "not shrunk to the end: its budget (" + std::to_string(options.shrink_replays) + " replay" +
+           plural(options.shrink_replays) + ", " + std::to_string(options.shrink_seconds) + " s) ran out after " +
+           std::to_string(made.trials) + " replay" + plural(made.trials);
+}
+
 reproducer write_reproducer(const battery_case& which, const case_result& failed, const battery_options& options) {
+    const auto started = std::chrono::steady_clock::now();
     reproducer made;
     made.of = failed.steps.size();
     std::error_code error;
@@ -167,16 +183,19 @@ reproducer write_reproducer(const battery_case& which, const case_result& failed
         options.reproducer_dir + "/" + which.name + ".trial-" + std::to_string(process_id()) + ".scenario";
     shrinker trials(failed, options, trial_path);
     made.reproduces = trials.fails(steps);
-    if (made.reproduces) trials.shrink(steps);
+    made.finished = made.reproduces && trials.shrink(steps);
     std::filesystem::remove(trial_path, error);
     made.trials = trials.trials();
     made.steps = steps.size();
     const std::string how = made.reproduces ? std::string(status_name(failed.status)) + ": " + failed.detail
                                             : "its replay did not fail the same way: " + failed.detail;
-    const std::string counts = "Steps: " + std::to_string(made.steps) + " of " + std::to_string(made.of) +
-                               ". Replay: " + replay_line(options, path);
-    if (!write_whole_file(path, scenario_text({header, how, counts}, steps)))
-        made.error = path + ": cannot write the reproducer";
+    std::vector<std::string> comments{header, how};
+    const std::string note = shrink_note(made, options);
+    if (!note.empty()) comments.push_back("The steps are " + note + ".");
+    comments.push_back("Steps: " + std::to_string(made.steps) + " of " + std::to_string(made.of) +
+                       ". Replay: " + replay_line(options, path));
+    if (!write_whole_file(path, scenario_text(comments, steps))) made.error = path + ": cannot write the reproducer";
+    made.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return made;
 }
 

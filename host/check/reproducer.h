@@ -1,10 +1,13 @@
 // Reproducers: a random case that failed, crashed or hung leaves a scenario
 // file of the events it performed, which `mivo_host play` replays. The
-// sequence is shrunk first: the steps after the one that failed are cut, then
-// chunks of steps and at last single steps are dropped, each drop kept only
-// when the shorter scenario, replayed in a child process, still fails the
-// same way. Shrinking stops after a bound of trials or of time, keeping the
-// shortest sequence found.
+// sequence is shrunk first: the steps after the one that failed are cut, that
+// step alone is tried, then chunks of steps and at last single steps are
+// dropped, each drop kept only when the shorter scenario, replayed in a child
+// process, still fails the same way. Shrinking has a budget of its own (--shrink-replays and
+// --shrink-seconds), apart from the case's time: no replay runs past what is
+// left of it, so a slow failure cannot take more; when the budget runs out,
+// the shortest sequence found is kept and the file says it was not shrunk
+// to the end.
 #ifndef MIVO_HOST_REPRODUCER_H
 #define MIVO_HOST_REPRODUCER_H
 
@@ -23,16 +26,13 @@ struct reproducer {
     std::size_t of = 0;       // the steps the case performed
     bool reproduces = false;  // a replay of it failed the same way
     int trials = 0;           // replays tried while shrinking
+    bool finished = false;    // shrinking ran to its end within its budget
+    double seconds = 0;       // the time writing and shrinking took
 };
 
-// The most replays and seconds shrinking may take for one case.
-constexpr int most_shrink_trials = 200;
-constexpr int most_shrink_seconds = 60;
-
-// A message with its quoted texts and its numbers masked: the kind of
-// breach or problem it tells, whatever texts and values it names. A quote
-// opens only at the start of a word, so that "host's" is no quote.
-std::string breach_kind(const std::string& message);
+// What the reproducer's header and the battery's line say of its shrinking
+// when it did not run to its end (empty when it did).
+std::string shrink_note(const reproducer& made, const battery_options& options);
 
 // Whether a replay failed the same way as the case: the same kind of
 // failure, never the same place text. The same status and, for a failure,

@@ -8,12 +8,40 @@
 
 #include "process/exit_codes.h"
 #include "formats/scenario_file.h"
+#include "play/play_junit.h"
 #include "play/play_report.h"
 #include "play/player.h"
 #include "process/crash_guard.h"
 #include "world/session.h"
 
 namespace mivo_host_emu {
+namespace {
+
+// The records of a run that follow its steps (the JSON and the JUnit
+// report), told together; either may be absent.
+struct run_records : play_progress {
+    std::unique_ptr<play_report> report;
+    std::unique_ptr<play_junit> junit;
+
+    bool begin(std::size_t index) { return (!report || report->begin(index)) && (!junit || junit->begin(index)); }
+    void at_step(int line, const play_result& so_far, const std::vector<breach_record>& breaches) override {
+        if (report) report->at_step(line, so_far, breaches);
+        if (junit) junit->at_step(line, so_far, breaches);
+    }
+    bool end(const play_result& result, const std::vector<breach_record>& breaches) {
+        return (!report || report->end(result, breaches)) && (!junit || junit->end(result, breaches));
+    }
+    bool any() const { return report || junit; }
+
+    // The crash guard's end hook: each record's own.
+    static void write_on_end(const run_ending& ending, const void* context) {
+        const auto* records = static_cast<const run_records*>(context);
+        if (records->report) play_report::write_on_end(ending, records->report.get());
+        if (records->junit) play_junit::write_on_end(ending, records->junit.get());
+    }
+};
+
+}  // namespace
 
 CLI::App* add_play_command(CLI::App& app, play_options& options) {
     CLI::App* command = app.add_subcommand("play", "replay scenario files and check their expectations");
@@ -24,6 +52,9 @@ CLI::App* add_play_command(CLI::App& app, play_options& options) {
     add_count_option(*command, "--timeout", options.timeout_ms, 1,
                      "milliseconds each call into the panel may take; a longer one is a hang");
     command->add_option("--report", options.report, "write the results as one JSON document to FILE")
+        ->type_name("FILE")
+        ->check(not_empty_value());
+    command->add_option("--junit", options.junit, "write the results as JUnit XML to FILE, for a CI server")
         ->type_name("FILE")
         ->check(not_empty_value());
     return command;
@@ -47,22 +78,23 @@ int run_play_command(const play_options& options) {
     install_crash_guard(exit_breach);
     start_call_watchdog(options.timeout_ms);
     const trace_format format = format_of(options.trace, trace_format::readable);
-    std::unique_ptr<play_report> report;
-    if (!options.report.empty()) {
-        report = std::make_unique<play_report>(options.report, options.paths.module_path, options.scenarios);
-        set_end_hook(&play_report::write_on_end, report.get());
-    }
+    run_records records;
+    if (!options.report.empty())
+        records.report = std::make_unique<play_report>(options.report, options.paths.module_path, options.scenarios);
+    if (!options.junit.empty())
+        records.junit = std::make_unique<play_junit>(options.junit, options.paths.module_path, options.scenarios);
+    if (records.any()) set_end_hook(&run_records::write_on_end, &records);
     play_settings settings;
-    settings.keep_unmet = report != nullptr;
-    settings.progress = report.get();
+    settings.keep_unmet = records.any();
+    settings.progress = records.any() ? &records : nullptr;
     bool breached = false, unmet = false, bad_input = false;
     for (std::size_t i = 0; i < options.scenarios.size(); ++i) {
         const std::string& path = options.scenarios[i];
-        if (report && !report->begin(i)) return exit_breach;
+        if (!records.begin(i)) return exit_breach;
         trace out(format, trace_out);
         session host(setup.module, setup.world, setup.layout_dir, out, stderr);
         const play_result result = play_scenario_file(path, host, stderr, settings, &outlines[i]);
-        if (report && !report->end(result, host.contract().breaches())) return exit_breach;
+        if (!records.end(result, host.contract().breaches())) return exit_breach;
         const std::size_t breaches = host.contract().breaches().size();
         bad_input = bad_input || result.bad_input || host.input_errors() > 0;
         char summary[600];

@@ -89,6 +89,9 @@ private:
 
     // One line on the error stream, "file:line: message".
     void report(const std::string& message) {
+        constexpr std::size_t most_lines_kept = 1000;
+        if (settings_.keep_unmet && result_.problem_lines.size() < most_lines_kept)
+            result_.problem_lines.push_back(where_ + ": " + message);
         if (errors_ == nullptr) return;
         std::fprintf(errors_, "%s: %s\n", where().c_str(), message.c_str());
         std::fflush(errors_);

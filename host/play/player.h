@@ -29,6 +29,7 @@ struct play_result {
     int not_run = 0;         // events that could not be performed (no live panel, no such control, ...)
     bool bad_input = false;  // the file turned out bad while playing (already reported)
     std::vector<unmet_expectation> unmet_list;  // kept when play_settings::keep_unmet
+    std::vector<std::string> problem_lines;     // and the first lines of unmet or not-run steps, as printed
     int expectations() const { return met + unmet; }
 };
 
@@ -43,7 +44,7 @@ public:
 };
 
 struct play_settings {
-    bool keep_unmet = false;            // keep every unmet expectation in the result (for a report)
+    bool keep_unmet = false;            // keep every unmet expectation and the first lines in the result (for a report)
     play_progress* progress = nullptr;  // told before each step; null: none
 };
 

@@ -11,6 +11,7 @@
 #include <process.h>
 #include <windows.h>
 
+#include <mutex>
 #include <thread>
 #else
 #include <poll.h>
@@ -164,12 +165,18 @@ HANDLE make_job() {
     return job;
 }
 
+// Held from making a child's inheritable pipe end until this process has
+// closed it: a child started meanwhile from another thread would inherit it
+// too and keep that pipe open past its own child's end.
+std::mutex inheriting;
+
 }  // namespace
 
 child_ending run_child(const child_job& job, const child_limits& limits) {
     child_ending ending;
     char exe[MAX_PATH * 4] = {0};
     if (job.program.empty() && GetModuleFileNameA(nullptr, exe, sizeof exe) == 0) return ending;
+    std::unique_lock<std::mutex> starting(inheriting);
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE read_end = nullptr, write_end = nullptr;
     if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return ending;
@@ -185,6 +192,7 @@ child_ending run_child(const child_job& job, const child_limits& limits) {
     const BOOL started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW | CREATE_SUSPENDED,
                                         nullptr, nullptr, &start, &process);
     CloseHandle(write_end);
+    starting.unlock();
     if (!started) {
         CloseHandle(read_end);
         return ending;
@@ -251,18 +259,33 @@ long long monotonic_ms() {
     return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+// The program and arguments of a job started as a program, made before the
+// fork: between fork and exec the copy allocates nothing (another thread of
+// this process may hold the allocator's lock, which the copy could never take).
+class program_line {
+public:
+    explicit program_line(const child_job& job)
+        : program_(job.program.empty() ? "/proc/self/exe" : job.program), arguments_(job.arguments) {
+        argv_.push_back(const_cast<char*>(program_.c_str()));
+        for (const std::string& each : arguments_) argv_.push_back(const_cast<char*>(each.c_str()));
+        argv_.push_back(nullptr);
+    }
+    char* const* argv() const { return argv_.data(); }
+
+private:
+    std::string program_;
+    std::vector<std::string> arguments_;
+    std::vector<char*> argv_;
+};
+
 // Replaces the child with the job's program; a program that cannot be
 // started ends the child with 127, as a shell does.
-[[noreturn]] void start_program(const child_job& job) {
-    const std::string program = job.program.empty() ? "/proc/self/exe" : job.program;
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& each : job.arguments) argv.push_back(const_cast<char*>(each.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
+[[noreturn]] void start_program(const program_line& line) {
+    execvp(line.argv()[0], line.argv());
     _exit(127);
 }
 
-[[noreturn]] void child_side(int write_end, const child_job& job) {
+[[noreturn]] void child_side(int write_end, const child_job& job, const program_line& line) {
     setpgid(0, 0);                     // the leader of a group of its own, which the parent ends with it
 #if defined(__linux__)
     prctl(PR_SET_PDEATHSIG, SIGKILL);  // and it ends when the parent does
@@ -272,7 +295,7 @@ long long monotonic_ms() {
     close(write_end);
     rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
-    if (!job.body) start_program(job);
+    if (!job.body) start_program(line);
     const int code = job.body();
     std::fflush(stdout);
     std::fflush(stderr);
@@ -341,6 +364,7 @@ bool watch_child(pid_t child, int read_end, output_keeper& keeper, long long dea
 
 child_ending run_child(const child_job& job, const child_limits& limits) {
     child_ending ending;
+    const program_line line(job);
     int ends[2];
     if (pipe(ends) != 0) return ending;
     std::fflush(stdout);
@@ -353,7 +377,7 @@ child_ending run_child(const child_job& job, const child_limits& limits) {
     }
     if (child == 0) {
         close(ends[0]);
-        child_side(ends[1], job);
+        child_side(ends[1], job, line);
     }
     setpgid(child, child);  // as the child does: whichever runs first
     close(ends[1]);

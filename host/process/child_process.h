@@ -17,7 +17,10 @@ namespace mivo_host_emu {
 
 // What a child runs.
 struct child_job {
-    std::function<int()> body;           // where the platform forks: run in the copy; its result is the exit code
+    // Where the platform forks: run in the copy; its result is the exit code.
+    // Only from a process without other threads (in a copy of one with
+    // threads a lock another thread held may stay held); else leave it empty.
+    std::function<int()> body;
     std::string program;                 // else, or with no body: the program started (empty: this program)
     std::vector<std::string> arguments;  // the program's arguments, after its name
 };

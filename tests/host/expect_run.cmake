@@ -16,7 +16,8 @@
 #   FIELDS    read back: each "a/0/b=value" says that the member or index path
 #             a, 0, b of the document holds exactly value; "a/b=:TYPE" that it
 #             is of that JSON type (NUMBER, STRING, ARRAY, ...); "a/b=:absent"
-#             that there is no such member
+#             that there is no such member; "a/b=:below N" that it is a number
+#             below N (a generous bound of a time the issue asks for)
 string(REPLACE "@@" ";" run "${RUN}")
 string(REPLACE "@@" ";" match "${MATCH}")
 string(REPLACE "@@" ";" reject "${REJECT}")
@@ -90,6 +91,12 @@ if(REPORT)
       if(problem)
         set(got ":absent")
         set(problem "")
+      endif()
+    elseif(want MATCHES "^:below ([0-9.]+)$")  # a number below the bound
+      set(bound "${CMAKE_MATCH_1}")
+      string(JSON got ERROR_VARIABLE problem GET "${document}" ${steps})
+      if(NOT problem AND got LESS bound)
+        set(got "${want}")
       endif()
     elseif(want MATCHES "^:([A-Z]+)$")  # the member's JSON type: NUMBER, STRING, ARRAY, ...
       set(want "${CMAKE_MATCH_1}")

@@ -55,13 +55,14 @@ mivo_hostile_case(ends_destructor_hang MODULE hostile_ends_destructor_hang
 # check keeps 64 KiB of each end of a case's output, and the crash line
 # after the flood (the flood's last bytes still in the module's stdio
 # buffers) is not lost; the case's time holds.
-# (Under the Windows emulator the pipe is slow: the flood takes seconds.)
+# (Under the Windows emulator the pipe is slow: the flood takes seconds,
+# within one call; the per-call limit is the case's time here.)
 set(flood_timeout 3000)
 if(WIN32)
   set(flood_timeout 30000)
 endif()
 mivo_hostile_case(ends_flood MODULE hostile_ends_flood CHECK_ARGS --seeds=1 --events=20 --timeout=${flood_timeout}
-  --case=every-code --case=random-1
+  --call-timeout=${flood_timeout} --case=every-code --case=random-1
   CHECK "CRASHED +every-code: the module crashed \\(${abort_words}\\) during the destructor of panel #1"
         "\\[[0-9]+ bytes of output cut\\]" "CRASHED +random-1: the module crashed"
   CHECK_MOST_BYTES 600000)

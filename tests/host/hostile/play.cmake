@@ -18,7 +18,8 @@ mivo_hostile_case(status_crash MODULE hostile_status_crash CHECK_ARGS --case=ran
   PLAY_SCENARIO ${play_fixtures}/play_crash.scenario
   PLAY "the module crashed [^\n]* during code 1 \\(router status\\) into panel #1 at [^\n]*play_crash.scenario:4\n"
        "play_crash.scenario: 0 of 0 expectations met, 0 contract breaches \\(the run ended here\\)")
-mivo_hostile_case(value_hang MODULE hostile_value_hang CHECK_ARGS --seeds=0 --timeout=2000
+# The case's own limit, apart from the per-call one (kept out of its way here).
+mivo_hostile_case(value_hang MODULE hostile_value_hang CHECK_ARGS --seeds=0 --timeout=2000 --call-timeout=60000
   CHECK "HUNG +every-code: no end within 2000 ms; stopped during code 7 \\(value notice\\) into panel #1"
   PLAY_SCENARIO ${play_fixtures}/play_hang.scenario
   PLAY "the module hung \\(no return within 10000 ms\\) during code 7 \\(value notice\\) into panel #1 at [^\n]*play_hang.scenario:4\n")

@@ -64,13 +64,13 @@ mivo_check_run(hostile_world_status_crash CODE 2 ARGS check ${world_options} --c
   FILES "mivo_host-failures/random-2.scenario=${world_replay}\nstart\nstatus 7 12 ''\n$"
   REPLAY play --trace=none ${world_options} $<TARGET_FILE:hostile_world_status_crash> mivo_host-failures/random-2.scenario
   REPLAY_CODE 2 REPLAY_MATCH "the module crashed [^\n]* during code 1 \\(router status\\) into panel #1 at [^\n]*random-2.scenario:5")
-mivo_check_run(hostile_world_timer_hang CODE 2 ARGS check ${world_options} --case=random-1 --timeout=3000
+mivo_check_run(hostile_world_timer_hang CODE 2 ARGS check ${world_options} --case=random-1
   $<TARGET_FILE:hostile_world_timer_hang>
-  MATCH "HUNG +random-1: no end within 3000 ms; stopped during code 4 \\(timer tick\\) into panel #1"
+  MATCH "HUNG +random-1: the module hung \\(no return within 2000 ms\\) during code 4 \\(timer tick\\) into panel #1"
         "reproducer: mivo_host-failures/random-1.scenario \\(1 of [0-9]+ steps?\\)"
-  FILES "mivo_host-failures/random-1.scenario=Replay: [^\n]* --timeout=3000 [^\n]*\nstart\n(tick 2|wait [0-9]+)\n$"
-  REPLAY play --trace=none ${world_options} --timeout=3000 $<TARGET_FILE:hostile_world_timer_hang> mivo_host-failures/random-1.scenario
-  REPLAY_CODE 2 REPLAY_MATCH "the module hung \\(no return within 3000 ms\\) during code 4 \\(timer tick\\) into panel #1")
+  FILES "mivo_host-failures/random-1.scenario=Replay: [^\n]* --timeout=2000 [^\n]*\nstart\n(tick 2|wait [0-9]+)\n$"
+  REPLAY play --trace=none ${world_options} --timeout=2000 $<TARGET_FILE:hostile_world_timer_hang> mivo_host-failures/random-1.scenario
+  REPLAY_CODE 2 REPLAY_MATCH "the module hung \\(no return within 2000 ms\\) during code 4 \\(timer tick\\) into panel #1")
 
 # Answers never released: natively the heap's growth per answer fails the
 # leak case; on Windows the heap is not measured, and the case says so.
