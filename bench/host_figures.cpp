@@ -239,6 +239,17 @@ int main(int argc, char** argv) {
                   {number(f.seconds, 2), number(per_second, 0), number(static_cast<double>(f.peak_kb) / 1024.0, 1)},
                   f.ok ? "" : "MISS (the run failed)");
     }
+    // The random driver's own rate: the events a 1M-event case adds to a
+    // 100k-event one, so that the start-up of the check and its child drops out.
+    const run_figures shorter_run = check_random(host, module, 1, 1, 100000);
+    const run_figures longer_run = check_random(host, module, 1, 1, 1000000);
+    failed = failed || !shorter_run.ok || !longer_run.ok;
+    const double driver_rate = 900000.0 / (longer_run.seconds - shorter_run.seconds);
+    print_row("check, random driver", "events per s", {"", number(driver_rate, 0)},
+              shorter_run.ok && longer_run.ok
+                  ? bench_table::verdict(driver_rate >= 600000, ">= 600,000 per s; one case, 1M minus 100k events")
+                  : "MISS (a run failed)");
+
     int explore_at = 0;  // the place of --explore among the arguments
     for (int i = 3; i + 3 < argc; ++i) {
         if (std::strcmp(argv[i], "--explore") == 0) explore_at = i;
