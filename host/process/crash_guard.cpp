@@ -46,8 +46,9 @@ const void* epilogue_context = nullptr;
 end_hook ending_hook = nullptr;
 const void* ending_context = nullptr;
 bool ending_hung = false;  // set by the watchdog before it ends the run
-hang_handler on_hang = nullptr;
-const void* on_hang_context = nullptr;
+// Set from the front end's thread while the watchdog may already look.
+std::atomic<hang_handler> on_hang{nullptr};
+std::atomic<const void*> on_hang_context{nullptr};
 
 // The call into the module that runs now, numbered from 1; 0 when none
 // runs. The watchdog times a number it keeps seeing, so that a call costs
@@ -170,7 +171,8 @@ void watch_calls() {
     long long seen_at = 0;        // when it was first seen (it began at most a pause before)
     for (;;) {
         std::this_thread::sleep_for(pause);
-        const unsigned long long running = call_running.load(std::memory_order_relaxed);
+        // Acquire: the activity written before the call's number was stored is seen whole.
+        const unsigned long long running = call_running.load(std::memory_order_acquire);
         const long long now = now_ms();
         if (running != seen) {
             seen = running;
@@ -179,7 +181,8 @@ void watch_calls() {
         if (running == 0 || now - seen_at <= call_timeout_ms) continue;
         char what[64];
         std::snprintf(what, sizeof what, "no return within %d ms", call_timeout_ms);
-        if (on_hang != nullptr) {
+        const hang_handler handler = on_hang.load();
+        if (handler != nullptr) {
             call_running.store(0);  // told once: not again until the next call
             char cause[128];
             std::snprintf(cause, sizeof cause, "the module hung (%s)", what);
@@ -188,7 +191,7 @@ void watch_calls() {
             ending.cause = cause;
             show_activity();
             ending.during = activity;
-            on_hang(ending, on_hang_context);
+            handler(ending, on_hang_context.load());
             continue;
         }
         ending_hung = true;
@@ -349,8 +352,8 @@ const char* current_place() {
 }
 
 void set_hang_handler(hang_handler handler, const void* context) {
-    on_hang_context = context;
-    on_hang = handler;
+    on_hang_context.store(context);
+    on_hang.store(handler);
 }
 
 void set_activity(const char* text) {
