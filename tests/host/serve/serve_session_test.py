@@ -2,8 +2,10 @@
 exit and a crash of the module are each told on the page (the feed's "ended"
 event) with exit code 2 and a recording that `play` fails the same way, and a
 hang in the destructor still lets SIGTERM end serve within 2 s; a long
-session's memory stays flat and its recording plays from another folder, with
-the module moved too; `--watch` and `POST /api/reload` load a rebuilt module,
+session's memory stays flat, its download is streamed (serve's peak size
+barely moves) and is the file byte for byte, and its recording plays from
+another folder, with the module moved too; a client that reads a download
+slowly stops no other request; `--watch` and `POST /api/reload` load a rebuilt module,
 keeping the world.
 
 usage: serve_session_test.py MIVO_HOST TAVRIN WORK_DIR EXITING HUNG DESTRUCTOR_HANG OTHER_MODULE ABORTING"""
