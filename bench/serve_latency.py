@@ -10,50 +10,36 @@ Tavrin has. MIVO_HOST_EMULATOR, when set, is the command that runs MIVO_HOST
 serve does not start."""
 import http.client
 import json
-import os
-import re
-import shlex
-import signal
 import statistics
-import subprocess
 import sys
 import time
 
+from serve_bench import ServeDidNotStart, arguments_of, serving
+
 
 def main(arguments):
-    if len(arguments) < 2:
-        print(__doc__.split("\n\n")[1], file=sys.stderr)
+    given = arguments_of(arguments, __doc__.split("\n\n")[1], "--picks", 1000)
+    if given is None:
         return 2
-    host, module = arguments[0], arguments[1]
-    picks = 1000
-    for option in arguments[2:]:
-        if not option.startswith("--picks="):
-            print("serve_latency.py: unknown option %r" % option, file=sys.stderr)
-            return 2
-        picks = int(option.split("=", 1)[1])
-    emulator = shlex.split(os.environ.get("MIVO_HOST_EMULATOR", ""))
-    server = subprocess.Popen([*emulator, host, "serve", "--port=0", module], stdout=subprocess.PIPE, text=True)
+    host, module, picks = given
+    took = []
     try:
-        found = re.match(r"^serving http://127\.0\.0\.1:(\d+)/$", server.stdout.readline().strip())
-        if not found:
-            print("serve_latency.py: serve did not start", file=sys.stderr)
-            return 1
-        connection = http.client.HTTPConnection("127.0.0.1", int(found.group(1)), timeout=10)
-        took = []
-        for i in range(picks):
-            body = json.dumps({"panel": "1", "control": "Sources", "item": 1 + i % 16})
-            asked = time.perf_counter()
-            connection.request("POST", "/api/pick", body, {"Content-Type": "application/json"})
-            answer = connection.getresponse()
-            text = answer.read()
-            took.append(time.perf_counter() - asked)
-            if answer.status != 200:
-                print("serve_latency.py: pick %d refused: %d %r" % (i, answer.status, text), file=sys.stderr)
-                return 1
-        connection.close()
-    finally:
-        server.send_signal(signal.SIGINT)
-        server.communicate(timeout=30)
+        with serving(host, module) as (_, port):
+            connection = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+            for i in range(picks):
+                body = json.dumps({"panel": "1", "control": "Sources", "item": 1 + i % 16})
+                asked = time.perf_counter()
+                connection.request("POST", "/api/pick", body, {"Content-Type": "application/json"})
+                answer = connection.getresponse()
+                text = answer.read()
+                took.append(time.perf_counter() - asked)
+                if answer.status != 200:
+                    print("serve_latency.py: pick %d refused: %d %r" % (i, answer.status, text), file=sys.stderr)
+                    return 1
+            connection.close()
+    except ServeDidNotStart:
+        print("serve_latency.py: serve did not start", file=sys.stderr)
+        return 1
     took.sort()
     p99 = took[min(len(took) - 1, int(len(took) * 0.99))]
     print("serve: %d picks on one kept-alive connection: median %.3f ms, p99 %.3f ms"

@@ -10,9 +10,9 @@ start."""
 import http.client
 import json
 import re
-import signal
-import subprocess
 import sys
+
+from serve_bench import ServeDidNotStart, arguments_of, serving
 
 
 def resident_kib(pid):
@@ -21,37 +21,27 @@ def resident_kib(pid):
 
 
 def main(arguments):
-    if len(arguments) < 2:
-        print(__doc__.split("\n\n")[1], file=sys.stderr)
+    given = arguments_of(arguments, __doc__.split("\n\n")[1], "--actions", 100000)
+    if given is None:
         return 2
-    host, module = arguments[0], arguments[1]
-    actions = 100000
-    for option in arguments[2:]:
-        if not option.startswith("--actions="):
-            print("serve_memory.py: unknown option %r" % option, file=sys.stderr)
-            return 2
-        actions = int(option.split("=", 1)[1])
-    server = subprocess.Popen([host, "serve", "--port=0", module], stdout=subprocess.PIPE, text=True)
+    host, module, actions = given
     try:
-        found = re.match(r"^serving http://127\.0\.0\.1:(\d+)/$", server.stdout.readline().strip())
-        if not found:
-            print("serve_memory.py: serve did not start", file=sys.stderr)
-            return 1
-        at_start = resident_kib(server.pid)
-        connection = http.client.HTTPConnection("127.0.0.1", int(found.group(1)), timeout=10)
-        for i in range(actions):
-            body = json.dumps({"device": 12, "index": 64, "text": "Cam %d" % (i % 16)})
-            connection.request("POST", "/api/status", body, {"Content-Type": "application/json"})
-            answer = connection.getresponse()
-            text = answer.read()
-            if answer.status != 200:
-                print("serve_memory.py: action %d refused: %d %r" % (i, answer.status, text), file=sys.stderr)
-                return 1
-        connection.close()
-        at_end = resident_kib(server.pid)
-    finally:
-        server.send_signal(signal.SIGINT)
-        server.communicate(timeout=30)
+        with serving(host, module) as (server, port):
+            at_start = resident_kib(server.pid)
+            connection = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+            for i in range(actions):
+                body = json.dumps({"device": 12, "index": 64, "text": "Cam %d" % (i % 16)})
+                connection.request("POST", "/api/status", body, {"Content-Type": "application/json"})
+                answer = connection.getresponse()
+                text = answer.read()
+                if answer.status != 200:
+                    print("serve_memory.py: action %d refused: %d %r" % (i, answer.status, text), file=sys.stderr)
+                    return 1
+            connection.close()
+            at_end = resident_kib(server.pid)
+    except ServeDidNotStart:
+        print("serve_memory.py: serve did not start", file=sys.stderr)
+        return 1
     print("serve: resident %d KiB at the start, %d KiB after %d actions" % (at_start, at_end, actions))
     return 0
 

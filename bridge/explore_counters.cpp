@@ -19,7 +19,8 @@ void anchor() {}
 
 }  // namespace
 
-extern "C" void __sanitizer_cov_trace_pc() {
+// The name is the compiler's, so it is reserved by design.
+extern "C" void __sanitizer_cov_trace_pc() {  // NOLINT(bugprone-reserved-identifier)
     const std::uintptr_t here =
         reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)) - reinterpret_cast<std::uintptr_t>(&anchor);
     const std::uintptr_t key = (here ^ (here >> 16)) * 0x9e3779b1u;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "process/utc_text.h"
 #include "world/trace.h"
 
 namespace mivo_host_emu {
@@ -61,18 +62,7 @@ std::string junit_classname(const std::string& module_path) {
     return name;
 }
 
-std::string junit_timestamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-#if defined(_WIN32)
-    gmtime_s(&utc, &now);
-#else
-    gmtime_r(&now, &utc);
-#endif
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-    return text;
-}
+std::string junit_timestamp() { return utc_text(std::time(nullptr), "%Y-%m-%dT%H:%M:%S"); }
 
 std::string junit_case_xml(const junit_case& each) {
     std::string out = "  <testcase name=\"" + xml_text(each.name, true) + "\" classname=\"" +

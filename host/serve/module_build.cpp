@@ -13,6 +13,8 @@
 #include <unistd.h>
 #endif
 
+#include "process/utc_text.h"
+
 namespace mivo_host_emu {
 namespace {
 
@@ -23,15 +25,7 @@ std::string utc_time(std::int64_t modified) {
     const auto when =
         std::chrono::system_clock::now() + std::chrono::duration_cast<std::chrono::system_clock::duration>(since);
     const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-    std::tm parts{};
-#if defined(_WIN32)
-    gmtime_s(&parts, &seconds);
-#else
-    gmtime_r(&seconds, &parts);
-#endif
-    char text[40];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &parts);
-    return text;
+    return utc_text(seconds, "%Y-%m-%d %H:%M:%S UTC");
 }
 
 int this_process() {

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "process/crash_guard.h"
+#include "process/utc_text.h"
 
 namespace mivo_host_emu {
 namespace {
@@ -20,18 +21,7 @@ void keep(char (&buffer)[size], const std::string& text) {
 }
 
 // "serve-YYYYMMDD-HHMMSS", the time of the start.
-std::string stamped_name() {
-    const std::time_t now = std::time(nullptr);
-    std::tm parts{};
-#if defined(_WIN32)
-    gmtime_s(&parts, &now);
-#else
-    gmtime_r(&now, &parts);
-#endif
-    char name[64];
-    std::strftime(name, sizeof name, "serve-%Y%m%d-%H%M%S", &parts);
-    return name;
-}
+std::string stamped_name() { return utc_text(std::time(nullptr), "serve-%Y%m%d-%H%M%S"); }
 
 const char* const failures_folder = "mivo_host-failures";
 

@@ -82,4 +82,9 @@ else()
   mivo_host_run(hostile_world_answer_leak_check CODE 2 ARGS check ${world_options} $<TARGET_FILE:hostile_world_answer_leak>
     MATCH "\n  FAILED   answer-leak: the heap grew by [0-9.]+ bytes per answer over 4000 answers \\([0-9]+ bytes in all\\)\n"
           "12 cases: 11 passed, 1 failed\n$")
+  # The module's leak is what the case measures; LeakSanitizer would also end
+  # every other case that asks it for answers (as a crash at their end).
+  if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=address")
+    set_tests_properties(hostile_world_answer_leak_check PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  endif()
 endif()
