@@ -288,6 +288,7 @@ private:
     }
 
     void write(http_response answer, bool close_after) {
+        if (answer.pieces) return write_in_pieces(std::move(answer), close_after);
         if (head_only_) {  // the answer to a HEAD: its head alone, with the length its body has
             head_only_ = false;
             auto out = std::make_shared<http::response<http::empty_body>>();
@@ -316,10 +317,54 @@ private:
         stream_.expires_after(limits_.write_time);
         http::async_write(stream_, *out, [self = shared_from_this(), out, close_after](error_code ec, std::size_t) {
             if (ec) return self->close();
-            if (close_after) return self->linger();
-            ++self->turn_;
-            self->wait_for_request();
+            self->answered(close_after);
         });
+    }
+
+    // An answer written whole: the next request, or the end of the connection.
+    void answered(bool close_after) {
+        if (close_after) return linger();
+        ++turn_;
+        wait_for_request();
+    }
+
+    // An answer whose body comes from its source: the head (chunked), then a
+    // piece at a time, each pulled once the one before is written.
+    void write_in_pieces(http_response answer, bool close_after) {
+        auto head = std::make_shared<http::response<http::empty_body>>();
+        head_of(*head, answer, close_after);
+        head->chunked(true);
+        auto serializer = std::make_shared<http::response_serializer<http::empty_body>>(*head);
+        const bool head_only = head_only_;
+        head_only_ = false;
+        stream_.expires_after(limits_.write_time);
+        http::async_write_header(stream_, *serializer,
+                                 [self = shared_from_this(), head, serializer, source = std::move(answer.pieces),
+                                  close_after, head_only](error_code ec, std::size_t) {
+                                     if (ec) return self->close();
+                                     if (head_only) return self->answered(close_after);
+                                     self->write_piece(source, close_after);
+                                 });
+    }
+
+    void write_piece(const std::shared_ptr<http_body_source>& source, bool close_after) {
+        if (closed_) return;
+        chunk_.clear();
+        if (!source->next(chunk_)) return close();
+        stream_.expires_after(limits_.write_time);
+        if (chunk_.empty()) {
+            net::async_write(stream_, http::make_chunk_last(),
+                             [self = shared_from_this(), close_after](error_code ec, std::size_t) {
+                                 if (ec) return self->close();
+                                 self->answered(close_after);
+                             });
+            return;
+        }
+        net::async_write(stream_, http::make_chunk(net::buffer(chunk_)),
+                         [self = shared_from_this(), source, close_after](error_code ec, std::size_t) {
+                             if (ec) return self->close();
+                             self->write_piece(source, close_after);
+                         });
     }
 
     // Answers and closes, reading no more of the request than was read.
@@ -436,8 +481,8 @@ private:
     std::list<std::weak_ptr<http_connection>>::iterator feed_place_;
     bool in_feeds_ = false;
     bool writing_ = false;
-    std::string chunk_;  // the chunk being written
     net::steady_timer feed_timer_;
+    std::string chunk_;  // the feed's chunk or the answer's piece being written
 };
 
 void http_server::core::accept() {

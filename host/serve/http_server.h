@@ -32,12 +32,27 @@ struct http_request {
     const std::string* header(const std::string& name) const;
 };
 
+// A body made a piece at a time as it is sent, for an answer too large to
+// hold whole. The transport pulls it on the HTTP thread, the next piece only
+// once the last one is written, so a client that reads slowly costs one
+// piece. It must not wait: what it reads must be at hand (a local file).
+class http_body_source {
+public:
+    virtual ~http_body_source() = default;
+    // Fills `piece` with what comes next; left empty, the body is whole.
+    // False when it cannot be had: the answer is cut off and the connection
+    // closed, so that the client sees it incomplete.
+    virtual bool next(std::string& piece) = 0;
+};
+
 // One answer.
 struct http_response {
     int status = 200;
     std::string content_type = "text/plain; charset=utf-8";
-    http_fields headers;  // besides Content-Type and Content-Length
+    http_fields headers;  // besides Content-Type and Content-Length (or Transfer-Encoding)
     std::string body;
+    // When set, the body instead of `body`: sent in chunks as pulled.
+    std::shared_ptr<http_body_source> pieces;
 };
 
 // A one-line text answer (the line and its line end), as every refusal is.

@@ -138,9 +138,9 @@ action_result live_actions::operator()(const reload_action&) {
 action_result live_actions::operator()(const state_query&) { return answered(state()); }
 
 action_result live_actions::operator()(const recording_query&) {
-    std::string text;
-    if (!file_.read(0, static_cast<std::size_t>(file_.size()), text)) return refused("the recording cannot be read");
-    return answered(text + closing());
+    action_result result = answered(closing());
+    result.recorded_size = file_.size();
+    return result;
 }
 
 }  // namespace mivo_host_emu

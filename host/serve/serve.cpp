@@ -178,12 +178,11 @@ bool read_action(const std::string& name, const json& body, action& what, std::s
 // Answers `reply` with what the session made of `what`: its body as
 // `content_type`, or its refusal with `refused_status`.
 void answer_from_session(live_session& live, const action& what, http_reply reply, const std::string& content_type,
-                         int refused_status, http_fields extra = {}) {
-    live.perform(what, [reply, content_type, refused_status, extra](action_result done) {
+                         int refused_status) {
+    live.perform(what, [reply, content_type, refused_status](action_result done) {
         if (!done.ok) return reply(http_line(refused_status, done.error));
         http_response response;
         response.content_type = content_type;
-        response.headers = extra;
         response.headers.emplace_back("Cache-Control", "no-store");
         response.body = std::move(done.body);
         reply(std::move(response));
@@ -205,6 +204,51 @@ void post_action(live_session& live, const std::string& name, const http_request
 
 // ---- the routes
 
+// How much of the recording file a download holds at a time.
+constexpr std::size_t download_piece = 64 * 1024;
+
+// The recording as it was when it was asked for: the file's first `size`
+// bytes, read a piece at a time as the client takes them, then the closing
+// lines the session gave. It reads only what was written by then, so the
+// session writing on does not disturb it.
+class recording_download : public http_body_source {
+public:
+    recording_download(const recording_file& file, std::uint64_t size, std::string closing)
+        : file_(file), size_(size), closing_(std::move(closing)) {}
+
+    bool next(std::string& piece) override {
+        if (at_ < size_) {
+            const std::uint64_t left = size_ - at_;
+            if (!file_.read(at_, left < download_piece ? static_cast<std::size_t>(left) : download_piece, piece))
+                return false;
+            at_ += piece.size();
+            return !piece.empty();  // the file shorter than it was: cut off, never passed off as whole
+        }
+        piece.swap(closing_);
+        closing_.clear();
+        return true;
+    }
+
+private:
+    const recording_file& file_;
+    const std::uint64_t size_;
+    std::uint64_t at_ = 0;
+    std::string closing_;
+};
+
+// The recording so far, streamed from its file: the session says only how
+// much of it is written and what closes it now.
+void answer_recording(live_session& live, const recording_file& file, http_reply reply) {
+    live.perform(recording_query{}, [&file, reply](action_result done) {
+        if (!done.ok) return reply(http_line(503, done.error));
+        http_response response;
+        response.headers = {{"Content-Disposition", "attachment; filename=\"session.scenario\""},
+                            {"Cache-Control", "no-store"}};
+        response.pieces = std::make_shared<recording_download>(file, done.recorded_size, std::move(done.body));
+        reply(std::move(response));
+    });
+}
+
 // One open page's feed: what the hub has that this page has not had yet.
 class page_feed : public http_feed {
 public:
@@ -217,7 +261,7 @@ private:
     event_hub::cursor at_;
 };
 
-void add_routes(http_server& server, live_session& live, event_hub& hub) {
+void add_routes(http_server& server, live_session& live, event_hub& hub, const recording_file& file) {
     server.route("GET", "/", [](const http_request&, http_reply reply) {
         http_response page;
         page.content_type = "text/html; charset=utf-8";
@@ -230,9 +274,8 @@ void add_routes(http_server& server, live_session& live, event_hub& hub) {
     server.route("GET", "/api/state", [&live](const http_request&, http_reply reply) {
         answer_from_session(live, state_query{}, std::move(reply), "application/json", 503);
     });
-    server.route("GET", "/api/recording", [&live](const http_request&, http_reply reply) {
-        answer_from_session(live, recording_query{}, std::move(reply), "text/plain; charset=utf-8", 503,
-                            {{"Content-Disposition", "attachment; filename=\"session.scenario\""}});
+    server.route("GET", "/api/recording", [&live, &file](const http_request&, http_reply reply) {
+        answer_recording(live, file, std::move(reply));
     });
     server.feed("/api/events", "text/event-stream",
                 [&hub](const http_request&) { return std::make_unique<page_feed>(hub); });
@@ -276,7 +319,7 @@ int run_serve(const host_setup& setup, const serve_options& options) {
     live_options.recorded_with = "recorded by mivo_host serve " + options.module_path;
     live_session live(setup, live_options, hub);
     server.set_guard([port](const http_request& head) { return guard(head, port); });
-    add_routes(server, live, hub);
+    add_routes(server, live, hub, file);
 
     start_call_watchdog(options.timeout_ms);
     ending.wait([&live] { live.stop(); });

@@ -2,8 +2,10 @@
 exit and a crash of the module are each told on the page (the feed's "ended"
 event) with exit code 2 and a recording that `play` fails the same way, and a
 hang in the destructor still lets SIGTERM end serve within 2 s; a long
-session's memory stays flat and its recording plays from another folder, with
-the module moved too; `--watch` and `POST /api/reload` load a rebuilt module,
+session's memory stays flat, its download is streamed (serve's peak size
+barely moves) and is the file byte for byte, and its recording plays from
+another folder, with the module moved too; a client that reads a download
+slowly stops no other request; `--watch` and `POST /api/reload` load a rebuilt module,
 keeping the world.
 
 usage: serve_session_test.py MIVO_HOST TAVRIN WORK_DIR EXITING HUNG DESTRUCTOR_HANG OTHER_MODULE ABORTING"""
@@ -13,6 +15,7 @@ import os
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -50,9 +53,53 @@ class feed_reader(threading.Thread):
             pass
 
 
-def rss_kib(pid):
+def rss_kib(pid, field="VmRSS"):
+    """The resident size (or with "VmHWM" its peak so far) of process `pid`."""
     with open("/proc/%d/status" % pid) as f:
-        return int(re.search(r"VmRSS:\s+(\d+)", f.read()).group(1))
+        return int(re.search(field + r":\s+(\d+)", f.read()).group(1))
+
+
+def statuses(test, server, count, text="x" * 2000):
+    """`count` status reports, each recorded with the text the panel sends back."""
+    for _ in range(count):
+        status, _ = server.act("status", {"device": 12, "index": 64, "text": text})
+        test.assertEqual(status, 200)
+
+
+def open_download(server, receive_buffer=None):
+    """A raw connection that has asked for the recording and read nothing of the answer."""
+    client = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    if receive_buffer:
+        client.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, receive_buffer)
+    client.settimeout(20)
+    client.connect(("127.0.0.1", server.port))
+    client.sendall(b"GET /api/recording HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nConnection: close\r\n\r\n" % server.port)
+    return client
+
+
+def read_download(client, pause=0.0):
+    """The rest of a download opened by open_download: (head, body de-chunked), reading 64 KiB at a time."""
+    raw = bytearray()
+    while True:
+        got = client.recv(65536)
+        if not got:
+            break
+        raw += got
+        if pause:
+            time.sleep(pause)
+    client.close()
+    head, _, chunked = bytes(raw).partition(b"\r\n\r\n")
+    body = bytearray()
+    while True:
+        size_line, _, chunked = chunked.partition(b"\r\n")
+        size = int(size_line, 16)
+        if size == 0:
+            break
+        body += chunked[:size]
+        assert chunked[size:size + 2] == b"\r\n", "a chunk without its line end"
+        chunked = chunked[size + 2:]
+    assert chunked == b"\r\n", "the download is cut off or has more than its last chunk"
+    return head.decode(), bytes(body)
 
 
 def copy_module(folder, name=None):
@@ -135,21 +182,25 @@ class long_session(unittest.TestCase):
         folder = tempfile.mkdtemp(dir=WORK)
         recording = os.path.join(folder, "long.scenario")
         server = served(HOST, TAVRIN, "--record=" + recording)
-        text = "x" * 2000  # each status is recorded with the text the panel sends back
-
-        def statuses(count):
-            for _ in range(count):
-                status, _ = server.act("status", {"device": 12, "index": 64, "text": text})
-                self.assertEqual(status, 200)
-
-        statuses(2000)
+        statuses(self, server, 2000)
         before = rss_kib(server.process.pid)
-        statuses(6000)  # held in memory, these would take some 24 MB
+        statuses(self, server, 6000)  # held in memory, these would take some 24 MB
         grown = rss_kib(server.process.pid) - before
         self.assertLess(grown, 6000, "RSS grew by %d KiB over 6000 actions" % grown)
-        status, downloaded = server.request("GET", "/api/recording")
-        self.assertEqual(status, 200)
-        self.assertEqual(downloaded.count("status 12 64 "), 8000)
+        # The download of the whole recording (tens of MB) is streamed: serve's peak size barely moves.
+        recorded = os.path.getsize(recording)
+        self.assertGreater(recorded, 20 * 1024 * 1024)
+        peak = rss_kib(server.process.pid, "VmHWM")
+        head, downloaded = read_download(open_download(server))
+        grown = rss_kib(server.process.pid, "VmHWM") - peak
+        self.assertLess(grown, 4000, "the peak size grew by %d KiB over a %d byte download" % (grown, recorded))
+        self.assertIn("200 OK", head.split("\r\n")[0])
+        self.assertEqual(downloaded.count(b"status 12 64 "), 8000)
+        # The file byte for byte (nothing was recorded since), then the lines that close it.
+        with open(recording, "rb") as f:
+            written = f.read()
+        self.assertEqual(downloaded[:len(written)], written)
+        self.assertRegex(downloaded[len(written):].decode(), r"^(wait \d+\n)?(control .*\n)+(routed .*\n)*$")
         code, _, err = server.end()
         self.assertEqual(code, 0, err)
         # The module, its layout and the recording in a folder of their own, played from another.
@@ -164,6 +215,30 @@ class long_session(unittest.TestCase):
         played = play("moved/Tavrin.so", "moved/long.scenario", cwd=folder)
         self.assertEqual(played.returncode, 0, played.stderr)
         self.assertRegex(played.stderr, r"(\d+) of \1 expectations met, 0 contract breaches")
+
+
+class slow_download(unittest.TestCase):
+    def test_a_client_that_reads_slowly_stops_no_other_request_and_gets_the_recording_whole(self):
+        recording = os.path.join(WORK, "slow_download.scenario")
+        server = served(HOST, TAVRIN, "--record=" + recording)
+        statuses(self, server, 1500)  # some 6 MB: more than the sockets between hold
+        stalled = open_download(server, receive_buffer=4096)
+        time.sleep(0.5)  # serve writes until the client's buffers are full, then waits for it
+        for _ in range(20):
+            started = time.monotonic()
+            self.assertEqual(server.act("route", {"device": 12, "source": 5, "destination": 64})[0], 200)
+            server.state()
+            self.assertLess(time.monotonic() - started, 1.0, "a request waited on the slow download")
+        _, downloaded = read_download(stalled, pause=0.002)
+        # What was written when it was asked for (the file then), and the few lines that closed it then.
+        with open(recording, "rb") as f:
+            written = f.read()
+        same = len(os.path.commonprefix([downloaded, written]))
+        self.assertEqual(downloaded[:same].count(b"status 12 64 "), 1500)
+        self.assertLess(len(downloaded) - same, 5000)  # the tally holds the last text
+        self.assertNotIn(b"route 12 5 64", downloaded)
+        code, _, err = server.end()
+        self.assertEqual(code, 0, err)
 
 
 def wait_for(condition, seconds=10):
