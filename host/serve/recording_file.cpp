@@ -2,6 +2,7 @@
 #include "serve/recording_file.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -24,6 +25,15 @@ void keep(char (&buffer)[size], const std::string& text) {
 std::string stamped_name() { return utc_text(std::time(nullptr), "serve-%Y%m%d-%H%M%S"); }
 
 const char* const failures_folder = "mivo_host-failures";
+
+// Moves to `offset`, past 2 GiB too (a long is 32 bits on Windows).
+bool seek_to(std::FILE* in, std::uint64_t offset) {
+#if defined(_WIN32)
+    return _fseeki64(in, static_cast<long long>(offset), SEEK_SET) == 0;
+#else
+    return fseeko(in, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+}
 
 }  // namespace
 
@@ -82,7 +92,7 @@ bool recording_file::read(std::uint64_t offset, std::size_t most, std::string& o
     std::FILE* in = std::fopen(path_.c_str(), "rb");
     if (in == nullptr) return false;
     out.resize(most);
-    bool ok = std::fseek(in, static_cast<long>(offset), SEEK_SET) == 0;
+    bool ok = seek_to(in, offset);
     const std::size_t got = ok ? std::fread(&out[0], 1, most, in) : 0;
     out.resize(got);
     std::fclose(in);
