@@ -84,7 +84,7 @@ else()
           "12 cases: 11 passed, 1 failed\n$")
   # The module's leak is what the case measures; LeakSanitizer would also end
   # every other case that asks it for answers (as a crash at their end).
-  if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=address")
+  if(MIVO_SANITIZE)
     set_tests_properties(hostile_world_answer_leak_check PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
   endif()
 endif()

@@ -187,13 +187,14 @@ class long_session(unittest.TestCase):
         statuses(self, server, 6000)  # held in memory, these would take some 24 MB
         grown = rss_kib(server.process.pid) - before
         self.assertLess(grown, 6000, "RSS grew by %d KiB over 6000 actions" % grown)
-        # The download of the whole recording (tens of MB) is streamed: serve's peak size barely moves.
+        # The download of the whole recording (tens of MB) is streamed: serve's peak size barely moves
+        # (a few MB, more under a sanitizer's allocator); an answer held whole would add the file's size.
         recorded = os.path.getsize(recording)
         self.assertGreater(recorded, 20 * 1024 * 1024)
         peak = rss_kib(server.process.pid, "VmHWM")
         head, downloaded = read_download(open_download(server))
         grown = rss_kib(server.process.pid, "VmHWM") - peak
-        self.assertLess(grown, 4000, "the peak size grew by %d KiB over a %d byte download" % (grown, recorded))
+        self.assertLess(grown, 8000, "the peak size grew by %d KiB over a %d byte download" % (grown, recorded))
         self.assertIn("200 OK", head.split("\r\n")[0])
         self.assertEqual(downloaded.count(b"status 12 64 "), 8000)
         # The file byte for byte (nothing was recorded since), then the lines that close it.
