@@ -8,6 +8,7 @@
 
 #include "process/exit_codes.h"
 #include "formats/scenario_file.h"
+#include "play/leak_meter.h"
 #include "play/play_junit.h"
 #include "play/play_report.h"
 #include "play/player.h"
@@ -41,6 +42,55 @@ struct run_records : play_progress {
     }
 };
 
+// `--leaks`: reads the heap at the end of a scenario's warm-up and before
+// its end (play/leak_meter.h), then tells the records after it.
+class leak_watch : public play_progress {
+public:
+    leak_watch(const repeated_tail& tail, play_progress* next) : tail_(tail), next_(next) {}
+
+    void at_step(int line, const play_result& so_far, const std::vector<breach_record>& breaches) override {
+        if (line == tail_.measured_from_line && !growth_.measured()) measuring_ = growth_.start();
+        if (line == 0 && measuring_) growth_.stop(tail_.measured_steps());
+        if (next_ != nullptr) next_->at_step(line, so_far, breaches);
+    }
+
+    // Whether it could read the heap; when it did, the growth.
+    bool measuring() const { return measuring_; }
+    const heap_growth& growth() const { return growth_; }
+
+private:
+    const repeated_tail& tail_;
+    play_progress* next_;
+    heap_growth growth_;
+    bool measuring_ = false;
+};
+
+// What `--leaks` says of one scenario: a leak (true) or no growth, or why it
+// measured nothing.
+bool tell_leak(const std::string& path, const repeated_tail& tail, const leak_watch& watch) {
+    if (tail.block == 0) {
+        std::fprintf(stderr,
+                     "%s: note: --leaks: no block of steps repeated %zu times or more at the end; nothing measured\n",
+                     path.c_str(), leak_fewest_repeats);
+        return false;
+    }
+    if (!watch.growth().measured()) {
+        std::fprintf(stderr, "%s: note: --leaks: the heap is not measured on this platform\n", path.c_str());
+        return false;
+    }
+    const heap_growth& growth = watch.growth();
+    const std::string over = std::to_string(tail.repeats - leak_warm_up(tail.repeats)) + " repeats of " + tail.what() +
+                             " (" + std::to_string(growth.bytes()) + " bytes in all)";
+    if (growth.leaks()) {
+        std::fprintf(stderr, "%s: a leak: the heap grew by %s per step over %s\n", path.c_str(),
+                     bytes_text(growth.per_step()).c_str(), over.c_str());
+        return true;
+    }
+    std::fprintf(stderr, "%s: no leak: the heap grew by less than a byte per step over %s\n", path.c_str(),
+                 over.c_str());
+    return false;
+}
+
 }  // namespace
 
 CLI::App* add_play_command(CLI::App& app, play_options& options) {
@@ -57,6 +107,9 @@ CLI::App* add_play_command(CLI::App& app, play_options& options) {
     command->add_option("--junit", options.junit, "write the results as JUnit XML to FILE, for a CI server")
         ->type_name("FILE")
         ->check(not_empty_value());
+    command->add_flag("--leaks", options.leaks,
+                      "measure the heap across the steps repeated at the end of each scenario; a byte or more "
+                      "per step fails");
     return command;
 }
 
@@ -87,25 +140,35 @@ int run_play_command(const play_options& options) {
     play_settings settings;
     settings.keep_unmet = records.any();
     settings.progress = records.any() ? &records : nullptr;
-    bool breached = false, unmet = false, bad_input = false;
+    bool breached = false, unmet = false, bad_input = false, leaked = false;
     for (std::size_t i = 0; i < options.scenarios.size(); ++i) {
         const std::string& path = options.scenarios[i];
+        repeated_tail tail;
+        input_error unread;
+        if (options.leaks && !find_repeated_tail(path, tail, unread)) {
+            std::fprintf(stderr, "%s\n", unread.message.c_str());
+            return exit_breach;
+        }
+        leak_watch watch(tail, settings.progress);
+        play_settings played = settings;
+        if (options.leaks) played.progress = &watch;
         if (!records.begin(i)) return exit_breach;
         trace out(format, trace_out);
         session host(setup.module, setup.world, setup.layout_dir, out, stderr);
-        const play_result result = play_scenario_file(path, host, stderr, settings, &outlines[i]);
+        const play_result result = play_scenario_file(path, host, stderr, played, &outlines[i]);
         if (!records.end(result, host.contract().breaches())) return exit_breach;
         const std::size_t breaches = host.contract().breaches().size();
         bad_input = bad_input || result.bad_input || host.input_errors() > 0;
         char summary[600];
         write_result_summary(summary, sizeof summary, result_event_of(path, result, breaches));
         std::fputs(summary, stderr);
+        if (options.leaks) leaked = tell_leak(path, tail, watch) || leaked;
         breached = breached || breaches > 0;
         unmet = unmet || result.unmet > 0 || result.not_run > 0;
     }
     set_end_hook(nullptr, nullptr);
     if (trace_out != stdout) std::fclose(trace_out);
-    if (breached || bad_input) return exit_breach;
+    if (breached || bad_input || leaked) return exit_breach;
     return unmet ? exit_unmet : exit_ok;
 }
 

@@ -21,6 +21,7 @@ struct play_options {
     int timeout_ms = 10000;  // for each call into the panel
     std::string report;      // empty: no report
     std::string junit;       // the JUnit report (empty: none)
+    bool leaks = false;      // measure the heap across each scenario's repeated steps (play/leak_meter.h)
 };
 
 // Declares the sub-command "play" and its options into `app`, filling `options`.

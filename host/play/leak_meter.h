@@ -1,0 +1,71 @@
+// The heap across repeated steps: the one rule of `play --leaks` and of
+// check's leak case. The same steps are performed again and again; the heap
+// in use is read once the first quarter of the repeats has run (the warm-up:
+// what a panel allocates once, on its first few, does not count) and again
+// after the last; a growth of a byte or more per step between the two is a
+// leak. Both points follow the same steps, so only what each repeat keeps
+// counts. The reading itself is the platform's (process/heap_usage.h).
+#ifndef MIVO_HOST_LEAK_METER_H
+#define MIVO_HOST_LEAK_METER_H
+
+#include <cstddef>
+#include <string>
+
+#include "formats/text_file.h"
+
+namespace mivo_host_emu {
+
+// How often check's leak case performs each event, and its reproducer repeats it.
+constexpr int leak_repeats = 400;
+// The fewest repeats of a block of steps that `play --leaks` measures across.
+constexpr std::size_t leak_fewest_repeats = 20;
+
+// The repeats of `repeats` that run before the heap is first read.
+std::size_t leak_warm_up(std::size_t repeats);
+
+class heap_growth {
+public:
+    // Reads the heap at the end of the warm-up; false (nothing measured)
+    // where the platform cannot tell.
+    bool start();
+    // Reads it again, `steps` steps after start.
+    void stop(std::size_t steps);
+    bool measured() const { return measured_; }
+    // A byte or more per step.
+    bool leaks() const;
+    double per_step() const;
+    long long bytes() const { return measured_ ? static_cast<long long>(after_) - static_cast<long long>(before_) : 0; }
+    std::size_t steps() const { return steps_; }
+
+private:
+    std::size_t before_ = 0;
+    std::size_t after_ = 0;
+    std::size_t steps_ = 0;
+    bool started_ = false;
+    bool measured_ = false;
+};
+
+// A growth per step as the messages show it: "48 bytes", "6.5 bytes", "1 byte".
+std::string bytes_text(double bytes);
+
+// The end of a scenario file made of one block of steps performed again
+// and again, at least leak_fewest_repeats times (the block as short as it
+// can be, the stretch as long).
+struct repeated_tail {
+    std::size_t block = 0;       // steps in the block; 0: the file ends in no such repeats
+    std::size_t repeats = 0;     // how often the block is performed at the end
+    int measured_from_line = 0;  // the line of the first step after the warm-up
+    std::string first_step;      // the block's first step, as written
+    int first_line = 0;          // its line, in the first repeat
+    std::size_t measured_steps() const { return (repeats - leak_warm_up(repeats)) * block; }
+    // "`request status`" for a block of one step, else "the 3 steps from line 5".
+    std::string what() const;
+};
+
+// Reads the scenario file `path` (already checked) for its repeated tail.
+// False with `error` when it cannot be read.
+bool find_repeated_tail(const std::string& path, repeated_tail& tail, input_error& error);
+
+}  // namespace mivo_host_emu
+
+#endif
