@@ -11,6 +11,7 @@
 #include <mutex>
 #include <random>
 #include <thread>
+#include <utility>
 
 #include "check/behaviour.h"
 #include "check/case_child.h"
@@ -21,9 +22,9 @@
 #include "check/panel_world.h"
 #include "formats/scenario_writer.h"
 #include "formats/text_file.h"
+#include "play/leak_meter.h"
 #include "play/player.h"
 #include "process/crash_guard.h"
-#include "process/heap_usage.h"
 #include "process/exit_codes.h"
 #include "world/session.h"
 
@@ -50,6 +51,11 @@ public:
     }
     int start() { return steps_.start(); }
     void unload(int who) { steps_.unload(who); }
+    // One given event, performed as a random one is; false when play would not run it.
+    bool perform(int who, const panel_event& event) { return steps_.perform(who, event); }
+    // Whether the last event performed was a request the panel answered.
+    bool answered() const { return steps_.last_answer().present; }
+    panel_world& world() { return world_; }
 
     // Every message code once or more, with data the contract allows, and
     // each of the panel's own controls, watched indexes and timers.
@@ -133,14 +139,12 @@ struct case_context {
     const choice_tape* tape = nullptr;  // an exploration run: its events
 };
 
-// The leak case's rounds, and the growth per answer that fails it: a block
+// The panels the leak case makes and ends before it measures. How often it
+// performs each event, and what fails it, are play/leak_meter.h's: a block
 // never released costs at least its one byte (a sanitizer counts the bytes
 // asked for; the C library its chunks, 32 bytes or more), while the heap of a
 // panel that releases them stays where the warm-up left it.
 constexpr int leak_rounds_of_panels = 20;
-constexpr int leak_warm_up = 200;
-constexpr int leak_answers = 4000;
-constexpr double leak_bytes_per_answer = 1;
 
 // A failure of the case that is no breach, told to the parent.
 void fail(const case_context& c, const std::string& problem) {
@@ -235,48 +239,99 @@ void one_after_another(const case_context& c) {
     }
 }
 
-// The requests that panel object `who` answers: the dictionary's names
-// alone and with a value, at most `most`, in order.
-std::vector<std::string> answered_requests(const case_context& c, int who, std::size_t most) {
-    std::vector<std::string> answered;
-    for (const std::string& name : c.words.names(c.host.view().panels(who))) {
-        for (const std::string& text : {name, name + "=1"}) {
-            if (answered.size() == most || !c.host.alive(who)) return answered;
-            if (c.host.request(who, text.c_str()).present) answered.push_back(text);
-        }
-    }
-    return answered;
+// One event the leak case measures on its own, and what one is called in its line.
+struct leak_probe {
+    panel_event event;
+    const char* unit;  // "answer" for a request, else "event"
+};
+
+// A request event of `text`.
+panel_event request_of(const std::string& text) {
+    panel_event event;
+    event.kind = event_kind::request;
+    event.text = text;
+    return event;
 }
 
-// Panels made and ended, then many requests answered and handed back: the
-// heap in use must not grow with the answers (a panel that never releases
-// the blocks it answers with). The texts the panel sends are not kept, so
-// that the host's own records do not grow with the requests.
+// What the leak case measures on panel object `who`: the requests it
+// answers (the dictionary's names alone and with a value, at most `most`, in
+// order), then one event of each other kind that hands the panel something,
+// drawn from what it set up. Each request is asked once to see whether it is answered.
+std::vector<leak_probe> leak_probes(case_driver& driver, const case_context& c, int who, std::size_t most) {
+    std::vector<leak_probe> probes;
+    for (const std::string& name : c.words.names(c.host.view().panels(who))) {
+        for (const std::string& text : {name, name + "=1"}) {
+            if (probes.size() == most || !c.host.alive(who)) return probes;
+            const panel_event asked = request_of(text);
+            if (driver.perform(who, asked) && driver.answered()) probes.push_back(leak_probe{asked, "answer"});
+        }
+    }
+    panel_world& world = driver.world();
+    const session_view view = c.host.view();
+    const panel_event others[] = {world.press(view, who), world.pick(view, who), world.status(view, who),
+                                  world.tick(view, who),  world.value(),         world.record()};
+    event_kind kind = event_kind::press;
+    for (const panel_event& each : others) {
+        if (each.kind == kind && event_runs(view, who, each)) probes.push_back(leak_probe{each, "event"});
+        kind = kind == event_kind::press    ? event_kind::pick
+               : kind == event_kind::pick   ? event_kind::status
+               : kind == event_kind::status ? event_kind::tick
+               : kind == event_kind::tick   ? event_kind::value
+                                            : event_kind::record;
+    }
+    return probes;
+}
+
+// Performs `probe` leak_repeats times on panel object `who`, the heap read
+// after the warm-up and at the end (play/leak_meter.h).
+heap_growth repeat_measured(case_driver& driver, const case_context& c, int who, const leak_probe& probe) {
+    heap_growth growth;
+    const auto repeats = static_cast<std::size_t>(leak_repeats);
+    const std::size_t warm_up = leak_warm_up(repeats);
+    for (std::size_t i = 0; i < repeats && c.host.alive(who); ++i) {
+        if (i == warm_up) growth.start();
+        driver.perform(who, probe.event);
+    }
+    growth.stop(repeats - warm_up);
+    return growth;
+}
+
+// Panels made and ended, then each request the panel answers and each kind
+// of event measured on its own: performed again and again, the heap in use
+// must not grow with them (a panel that never releases the blocks it answers
+// with, or keeps what an event brings). The texts the panel sends are not
+// kept, so that the host's own records do not grow with the events. Every
+// event is told as a step, so that a crash or hang leaves a reproducer; a
+// leak leaves one of its own (the leaking step repeated, for play --leaks).
 void answer_leak(const case_context& c) {
     c.host.keep_sent_texts(false);
-    for (int round = 0; round < leak_rounds_of_panels; ++round) c.host.destroy(c.host.create(""));
-    const int who = c.host.create("");
-    const std::vector<std::string> answered = answered_requests(c, who, 16);
-    if (answered.empty()) return;  // nothing answered: no answer to leak
-    std::size_t before = 0, after = 0;
-    const auto ask = [&](int count) {
-        for (int i = 0; i < count && c.host.alive(who); ++i)
-            c.host.request(who, answered[static_cast<std::size_t>(i) % answered.size()].c_str());
-    };
-    ask(leak_warm_up);
-    if (!heap_in_use(before)) {
-        tell_parent("note", "answer-leak: the heap is not measured on this platform; only the hand-backs were checked");
-        return ask(leak_answers);
+    case_driver driver(c.host, c.words, 1, true);
+    for (int round = 0; round < leak_rounds_of_panels; ++round) driver.unload(driver.start());
+    const int who = driver.start();
+    const std::vector<leak_probe> probes = leak_probes(driver, c, who, 16);
+    std::vector<std::pair<double, const leak_probe*>> leaking;  // the growth per step of each that leaks
+    bool measured = true;
+    for (const leak_probe& probe : probes) {
+        const heap_growth growth = repeat_measured(driver, c, who, probe);
+        measured = measured && growth.measured();
+        if (growth.leaks()) leaking.emplace_back(growth.per_step(), &probe);
     }
-    ask(leak_answers);
-    heap_in_use(after);
-    if (after <= before) return;
-    const double per_answer = static_cast<double>(after - before) / leak_answers;
-    if (per_answer < leak_bytes_per_answer) return;
-    char line[160];
-    std::snprintf(line, sizeof line, "the heap grew by %.1f bytes per answer over %d answers (%zu bytes in all)",
-                  per_answer, leak_answers, after - before);
-    fail(c, line);
+    if (!measured)
+        tell_parent("note", "answer-leak: the heap is not measured on this platform; only the hand-backs were checked");
+    if (leaking.empty()) return;
+    std::stable_sort(leaking.begin(), leaking.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });  // the worst first
+    const leak_probe* worst = leaking.front().second;
+    const auto named = [](const leak_probe& probe) {
+        return "`" + (probe.event.kind == event_kind::request ? probe.event.text : event_line(probe.event)) + "`";
+    };
+    std::string problem = named(*worst) + " leaks " + bytes_text(leaking.front().first) + " per " + worst->unit;
+    if (leaking.size() > 1) {
+        problem += "; " + std::to_string(leaking.size() - 1) + " more leak" + (leaking.size() == 2 ? "s" : "") + ":";
+        for (std::size_t i = 1; i < leaking.size(); ++i) problem += " " + named(*leaking[i].second);
+    }
+    tell_parent("leak", event_line(worst->event));
+    fail(c, problem);
 }
 
 void load_only(const case_context&) {}

@@ -125,6 +125,8 @@ checked_case run_one(const battery_case& which, const battery_options& options, 
     if (told_steps && module_failed) {
         progress("shrinking a reproducer of " + which.name);
         c.repro = write_reproducer(which, c.result, options);
+    } else if (!c.result.leak_step.empty()) {
+        c.repro = write_leak_reproducer(which, c.result, options);
     }
     c.result.seconds = seconds_since(started);
     return c;

@@ -89,6 +89,11 @@ void add_breach_lines(std::string& out, const case_result& result) {
 void add_reproducer_line(std::string& out, const reproducer& repro, const battery_options& options) {
     if (!repro.error.empty()) out += indent + repro.error + "\n";
     if (repro.path.empty()) return;
+    if (repro.repeated > 0) {
+        out += indent + "reproducer: " + repro.path + " (one step repeated " + std::to_string(repro.repeated) +
+               " times; play it with --leaks)\n";
+        return;
+    }
     const std::string note = shrink_note(repro, options);
     out += indent + "reproducer: " + repro.path + " (" + std::to_string(repro.steps) + " of " +
            std::to_string(repro.of) + " step" + plural(static_cast<long long>(repro.of)) +

@@ -1,5 +1,7 @@
 // The heap in use: the sanitizers' allocator's count in a sanitized build
-// (it replaces the C library's), else the C library's.
+// (it replaces the C library's), else the C library's; on Windows the busy
+// blocks of every heap of the process, walked (the C runtime the module and
+// the host share allocates from one of them).
 #include "process/heap_usage.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -9,9 +11,43 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #elif defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
 #define MIVO_HEAP_OF_GLIBC 1
 #include <malloc.h>
+#elif defined(_WIN32)
+#define MIVO_HEAP_OF_WINDOWS 1
+#include <windows.h>
 #endif
 
 namespace mivo_host_emu {
+namespace {
+
+#if defined(MIVO_HEAP_OF_WINDOWS)
+// The bytes of the busy blocks of `heap`, walked while it is locked.
+std::size_t busy_bytes(HANDLE heap) {
+    const bool locked = HeapLock(heap) != 0;
+    std::size_t bytes = 0;
+    PROCESS_HEAP_ENTRY entry{};
+    entry.lpData = nullptr;
+    while (HeapWalk(heap, &entry) != 0) {
+        if ((entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) != 0) bytes += entry.cbData;
+    }
+    if (locked) HeapUnlock(heap);
+    return bytes;
+}
+
+// Every heap of the process, summed; false when they cannot be listed. The
+// list is taken into a fixed array, so that the reading allocates nothing.
+bool windows_heaps_in_use(std::size_t& bytes) {
+    constexpr DWORD most_heaps = 256;
+    HANDLE heaps[most_heaps];
+    const DWORD count = GetProcessHeaps(most_heaps, heaps);
+    if (count == 0 || count > most_heaps) return false;
+    std::size_t total = 0;
+    for (DWORD i = 0; i < count; ++i) total += busy_bytes(heaps[i]);
+    bytes = total;
+    return true;
+}
+#endif
+
+}  // namespace
 
 bool heap_in_use(std::size_t& bytes) {
 #if defined(MIVO_HEAP_OF_SANITIZER)
@@ -21,6 +57,8 @@ bool heap_in_use(std::size_t& bytes) {
     const struct mallinfo2 info = mallinfo2();
     bytes = info.uordblks + info.hblkhd;
     return true;
+#elif defined(MIVO_HEAP_OF_WINDOWS)
+    return windows_heaps_in_use(bytes);
 #else
     (void)bytes;
     return false;
