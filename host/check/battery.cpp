@@ -283,13 +283,15 @@ std::vector<leak_probe> leak_probes(case_driver& driver, const case_context& c, 
 }
 
 // Performs `probe` leak_repeats times on panel object `who`, the heap read
-// after the warm-up and at the end (play/leak_meter.h).
+// after the warm-up, halfway through the rest and at the end (play/leak_meter.h).
 heap_growth repeat_measured(case_driver& driver, const case_context& c, int who, const leak_probe& probe) {
     heap_growth growth;
     const auto repeats = static_cast<std::size_t>(leak_repeats);
     const std::size_t warm_up = leak_warm_up(repeats);
+    const std::size_t halfway = warm_up + (repeats - warm_up) / 2;
     for (std::size_t i = 0; i < repeats && c.host.alive(who); ++i) {
         if (i == warm_up) growth.start();
+        if (i == halfway) growth.halfway(halfway - warm_up);
         driver.perform(who, probe.event);
     }
     growth.stop(repeats - warm_up);

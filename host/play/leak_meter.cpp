@@ -70,8 +70,13 @@ bool heap_growth::start() {
     return started_;
 }
 
+void heap_growth::halfway(std::size_t steps) {
+    if (!started_ || !heap_in_use(middle_)) return;
+    middle_steps_ = steps;
+}
+
 void heap_growth::stop(std::size_t steps) {
-    if (!started_) return;
+    if (!started_ || middle_steps_ == 0 || steps <= middle_steps_) return;
     measured_ = heap_in_use(after_);
     steps_ = steps;
 }
@@ -81,7 +86,13 @@ double heap_growth::per_step() const {
     return static_cast<double>(bytes()) / static_cast<double>(steps_);
 }
 
-bool heap_growth::leaks() const { return per_step() >= 1; }
+bool heap_growth::leaks() const {
+    if (!measured_) return false;
+    const auto grew = [](std::size_t from, std::size_t to, std::size_t steps) {
+        return to > from && static_cast<double>(to - from) >= static_cast<double>(steps);
+    };
+    return grew(before_, middle_, middle_steps_) && grew(middle_, after_, steps_ - middle_steps_);
+}
 
 std::string bytes_text(double bytes) {
     const double tenths = std::round(bytes * 10) / 10;
@@ -116,7 +127,9 @@ bool find_repeated_tail(const std::string& path, repeated_tail& tail, input_erro
     if (tail.block == 0) return true;
     const std::size_t first = n - covered;
     tail.first_line = marks.lines[first];
-    tail.measured_from_line = marks.lines[first + leak_warm_up(tail.repeats) * tail.block];
+    const std::size_t measured_from = first + leak_warm_up(tail.repeats) * tail.block;
+    tail.measured_from_line = marks.lines[measured_from];
+    tail.halfway_line = marks.lines[measured_from + tail.first_half_steps()];
     tail.first_step = step_at(path, tail.first_line);
     return true;
 }

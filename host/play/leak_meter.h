@@ -1,10 +1,12 @@
 // The heap across repeated steps: the one rule of `play --leaks` and of
 // check's leak case. The same steps are performed again and again; the heap
 // in use is read once the first quarter of the repeats has run (the warm-up:
-// what a panel allocates once, on its first few, does not count) and again
-// after the last; a growth of a byte or more per step between the two is a
-// leak. Both points follow the same steps, so only what each repeat keeps
-// counts. The reading itself is the platform's (process/heap_usage.h).
+// what a panel allocates once, on its first few, does not count), halfway
+// through the rest and after the last. A growth of a byte or more per step
+// in both halves is a leak: the points follow the same steps, so only what
+// each repeat keeps counts, and a block allocated once after the warm-up
+// (by the panel, the host or the platform's own heap) grows one half only.
+// The reading itself is the platform's (process/heap_usage.h).
 #ifndef MIVO_HOST_LEAK_METER_H
 #define MIVO_HOST_LEAK_METER_H
 
@@ -28,10 +30,12 @@ public:
     // Reads the heap at the end of the warm-up; false (nothing measured)
     // where the platform cannot tell.
     bool start();
-    // Reads it again, `steps` steps after start.
+    // Reads it halfway, `steps` steps after start.
+    void halfway(std::size_t steps);
+    // Reads it at the end, `steps` steps after start.
     void stop(std::size_t steps);
     bool measured() const { return measured_; }
-    // A byte or more per step.
+    // A byte or more per step, in each half.
     bool leaks() const;
     double per_step() const;
     long long bytes() const { return measured_ ? static_cast<long long>(after_) - static_cast<long long>(before_) : 0; }
@@ -39,7 +43,9 @@ public:
 
 private:
     std::size_t before_ = 0;
+    std::size_t middle_ = 0;
     std::size_t after_ = 0;
+    std::size_t middle_steps_ = 0;
     std::size_t steps_ = 0;
     bool started_ = false;
     bool measured_ = false;
@@ -55,9 +61,11 @@ struct repeated_tail {
     std::size_t block = 0;       // steps in the block; 0: the file ends in no such repeats
     std::size_t repeats = 0;     // how often the block is performed at the end
     int measured_from_line = 0;  // the line of the first step after the warm-up
+    int halfway_line = 0;        // and of the first step of the second half after it
     std::string first_step;      // the block's first step, as written
     int first_line = 0;          // its line, in the first repeat
     std::size_t measured_steps() const { return (repeats - leak_warm_up(repeats)) * block; }
+    std::size_t first_half_steps() const { return (repeats - leak_warm_up(repeats)) / 2 * block; }
     // "`request status`" for a block of one step, else "the 3 steps from line 5".
     std::string what() const;
 };

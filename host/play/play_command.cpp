@@ -49,7 +49,8 @@ public:
     leak_watch(const repeated_tail& tail, play_progress* next) : tail_(tail), next_(next) {}
 
     void at_step(int line, const play_result& so_far, const std::vector<breach_record>& breaches) override {
-        if (line == tail_.measured_from_line && !growth_.measured()) measuring_ = growth_.start();
+        if (line == tail_.measured_from_line && !measuring_) measuring_ = growth_.start();
+        if (line == tail_.halfway_line && measuring_) growth_.halfway(tail_.first_half_steps());
         if (line == 0 && measuring_) growth_.stop(tail_.measured_steps());
         if (next_ != nullptr) next_->at_step(line, so_far, breaches);
     }
