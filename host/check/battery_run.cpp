@@ -121,7 +121,7 @@ checked_case run_one(const battery_case& which, const battery_options& options, 
     if (!options.trace_dir.empty()) c.trace = trace_path(options.trace_dir, which.name);
     const bool module_failed =
         !c.result.breaches.empty() || c.result.status == case_status::crashed || c.result.status == case_status::hung;
-    const bool told_steps = which.seed > 0 || !c.result.steps.empty();  // the random cases and many-panels
+    const bool told_steps = which.seed > 0 || !c.result.steps.empty();  // the random cases, many-panels and answer-leak
     if (told_steps && module_failed) {
         progress("shrinking a reproducer of " + which.name);
         c.repro = write_reproducer(which, c.result, options);
