@@ -357,7 +357,8 @@ const case_form case_forms[] = {
     {random_family, "seeded random events within the contract", random_events},
     {"many-panels", "twelve panels at once, events mixed among them, ended in shuffled order", many_panels},
     {"one-after-another", "twenty panels made and ended in turn", one_after_another},
-    {"answer-leak", "panels made and ended, then thousands of requests answered: the heap must not grow with them",
+    {"answer-leak",
+     "panels made and ended, then each answered request and each event kind repeated: the heap must not grow with them",
      answer_leak},
 };
 
