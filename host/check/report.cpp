@@ -14,9 +14,11 @@ namespace {
 using json = nlohmann::ordered_json;
 
 json reproducer_json(const reproducer& repro) {
-    return json{{"path", json_text(repro.path)},  {"steps", repro.steps},     {"of", repro.of},
-                {"reproduces", repro.reproduces}, {"shrunk", repro.finished}, {"replays", repro.trials},
-                {"shrink_seconds", repro.seconds}};
+    json out{{"path", json_text(repro.path)},  {"steps", repro.steps},     {"of", repro.of},
+             {"reproduces", repro.reproduces}, {"shrunk", repro.finished}, {"replays", repro.trials},
+             {"shrink_seconds", repro.seconds}};
+    if (repro.repeated > 0) out["repeated"] = repro.repeated;  // a leak's: its one step, this often
+    return out;
 }
 
 // What the case "explore" did, and every failure it found (the first is the case's own).
