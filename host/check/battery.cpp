@@ -268,16 +268,16 @@ std::vector<leak_probe> leak_probes(case_driver& driver, const case_context& c, 
     }
     panel_world& world = driver.world();
     const session_view view = c.host.view();
-    const panel_event others[] = {world.press(view, who), world.pick(view, who), world.status(view, who),
-                                  world.tick(view, who),  world.value(),         world.record()};
-    event_kind kind = event_kind::press;
-    for (const panel_event& each : others) {
-        if (each.kind == kind && event_runs(view, who, each)) probes.push_back(leak_probe{each, "event"});
-        kind = kind == event_kind::press    ? event_kind::pick
-               : kind == event_kind::pick   ? event_kind::status
-               : kind == event_kind::status ? event_kind::tick
-               : kind == event_kind::tick   ? event_kind::value
-                                            : event_kind::record;
+    // Each drawn for its kind: a draw that found nothing of that kind to act on falls back to another.
+    const std::pair<event_kind, panel_event> others[] = {{event_kind::press, world.press(view, who)},
+                                                         {event_kind::pick, world.pick(view, who)},
+                                                         {event_kind::status, world.status(view, who)},
+                                                         {event_kind::tick, world.tick(view, who)},
+                                                         {event_kind::value, world.value()},
+                                                         {event_kind::record, world.record()}};
+    for (const auto& each : others) {
+        if (each.second.kind == each.first && event_runs(view, who, each.second))
+            probes.push_back(leak_probe{each.second, "event"});
     }
     return probes;
 }
