@@ -26,6 +26,7 @@
 #include "play/player.h"
 #include "process/crash_guard.h"
 #include "process/exit_codes.h"
+#include "process/heap_usage.h"
 #include "world/session.h"
 
 namespace mivo_host_emu {
@@ -334,6 +335,8 @@ void answer_leak(const case_context& c) {
     }
     tell_parent("leak", event_line(worst->event));
     fail(c, problem);
+    // In a sanitized build, where each leaked block was allocated, as the case's output.
+    std::fputs(sanitizer_leak_report().c_str(), stdout);
 }
 
 void load_only(const case_context&) {}

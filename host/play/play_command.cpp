@@ -13,6 +13,7 @@
 #include "play/play_report.h"
 #include "play/player.h"
 #include "process/crash_guard.h"
+#include "process/heap_usage.h"
 #include "world/session.h"
 
 namespace mivo_host_emu {
@@ -85,6 +86,7 @@ bool tell_leak(const std::string& path, const repeated_tail& tail, const leak_wa
     if (growth.leaks()) {
         std::fprintf(stderr, "%s: a leak: the heap grew by %s per step over %s\n", path.c_str(),
                      bytes_text(growth.per_step()).c_str(), over.c_str());
+        std::fputs(sanitizer_leak_report().c_str(), stderr);  // a sanitized build's stacks of the blocks
         return true;
     }
     std::fprintf(stderr, "%s: no leak: the heap grew by less than a byte per step over %s\n", path.c_str(),
