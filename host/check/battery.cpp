@@ -339,6 +339,28 @@ void answer_leak(const case_context& c) {
     std::fputs(sanitizer_leak_report().c_str(), stdout);
 }
 
+// A leak's reproducer replayed as `play --leaks` plays it: a leak is the
+// replay's failure, with the step that leaked told as the case's is.
+void replay_for_leaks(const std::string& path, session& host, int& problems) {
+    repeated_tail tail;
+    scenario_outline outline;
+    input_error error;
+    if (!check_scenario(path, error, &outline) || !find_repeated_tail(path, tail, error)) {
+        tell_parent("problem", error.message);
+        ++problems;
+        return;
+    }
+    leak_watch watch(tail, nullptr);
+    play_settings settings;
+    settings.progress = &watch;
+    play_scenario_file(path, host, stdout, settings, &outline);
+    const leak_verdict verdict = judge_leak(path, tail, watch);
+    if (!verdict.leaked) return;
+    tell_parent("leak", tail.first_step);
+    tell_parent("problem", verdict.line);
+    ++problems;
+}
+
 void load_only(const case_context&) {}
 
 struct case_form {
@@ -553,7 +575,9 @@ int run_case(const case_request& request, const battery_options& options) {
     session host(setup.module, setup.world, setup.layout_dir, traced.out(), stdout);
     host.contract().on_breach([](const breach_record& found_one) { tell_parent("breach", found_one.message); });
     int problems = traced.problems();
-    if (!request.replay.empty()) {
+    if (!request.replay.empty() && request.leaks) {
+        replay_for_leaks(request.replay, host, problems);
+    } else if (!request.replay.empty()) {
         play_scenario_file(request.replay, host, stdout);
     } else if (!request.tape.empty()) {
         explore_in_child(request, options, setup, host, traced.out(), problems);

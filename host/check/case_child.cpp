@@ -33,6 +33,7 @@ std::vector<std::string> case_arguments(const case_request& request, const batte
     if (!options.trace_dir.empty()) arguments.push_back("--trace-dir=" + options.trace_dir);
     if (!request.replay.empty()) arguments.push_back("--replay=" + request.replay);
     if (!request.tape.empty()) arguments.push_back("--tape=" + request.tape);
+    if (request.leaks) arguments.push_back("--leaks");
     if (options.verbose) arguments.push_back("--verbose");
     return arguments;
 }

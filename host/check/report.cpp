@@ -93,7 +93,7 @@ void add_reproducer_line(std::string& out, const reproducer& repro, const batter
     if (repro.path.empty()) return;
     if (repro.repeated > 0) {
         out += indent + "reproducer: " + repro.path + " (one step repeated " + std::to_string(repro.repeated) +
-               " times; play it with --leaks)\n";
+               " times; play it with --leaks" + (repro.reproduces ? "" : "; its replay did not leak") + ")\n";
         return;
     }
     const std::string note = shrink_note(repro, options);

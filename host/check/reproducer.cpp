@@ -164,7 +164,7 @@ std::string shrink_note(const reproducer& made, const battery_options& options) 
            std::to_string(made.trials) + " replay" + plural(made.trials);
 }
 
-// The reproducer's file, in a directory made if missing; empty with `made.error` when it cannot be.
+// The reproducer's file, in its directory (made if missing).
 std::string reproducer_path(const battery_case& which, const battery_options& options) {
     std::error_code error;
     std::filesystem::create_directories(options.reproducer_dir, error);
@@ -172,24 +172,32 @@ std::string reproducer_path(const battery_case& which, const battery_options& op
 }
 
 reproducer write_leak_reproducer(const battery_case& which, const case_result& failed, const battery_options& options) {
+    const auto started = std::chrono::steady_clock::now();
     reproducer made;
     made.of = failed.steps.size();
     const std::string path = reproducer_path(which, options);
     made.repeated = static_cast<std::size_t>(leak_repeats);
     made.steps = made.repeated;
     const step_list steps(made.repeated, failed.leak_step);
-    const std::vector<std::string> comments{"A reproducer of the check case " + which.name + " of " +
-                                                options.paths.module_path,
-                                            std::string(status_name(failed.status)) + ": " + failed.detail,
-                                            "Steps: one repeated " + std::to_string(made.repeated) +
-                                                " times. Replay: " + replay_line(options, path, true)};
-    if (!write_whole_file(path, scenario_text(comments, steps))) {
+    const std::string header = "A reproducer of the check case " + which.name + " of " + options.paths.module_path;
+    const std::string replay =
+        "Steps: one repeated " + std::to_string(made.repeated) + " times. Replay: " + replay_line(options, path, true);
+    if (!write_whole_file(path, scenario_text({header, "unreplayed", replay}, steps))) {
         made.error = path + ": cannot write the reproducer";
         return made;
     }
     made.path = path;
-    made.reproduces = true;
-    made.finished = true;
+    // Replayed once, as play --leaks plays it: the same step must leak.
+    const case_outcome outcome = run_case_in_child(case_request{"replay", path, "", true}, options);
+    const case_result replayed = read_case_output(outcome, options.timeout_ms);
+    made.trials = 1;
+    made.reproduces = replayed.status == failed.status && replayed.leak_step == failed.leak_step;
+    made.finished = made.reproduces;
+    const std::string how = made.reproduces ? std::string(status_name(failed.status)) + ": " + failed.detail
+                                            : "its replay with --leaks did not leak: " + failed.detail;
+    if (!write_whole_file(path, scenario_text({header, how, replay}, steps)))
+        made.error = path + ": cannot write the reproducer";
+    made.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return made;
 }
 

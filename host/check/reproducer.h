@@ -47,7 +47,8 @@ reproducer write_reproducer(const battery_case& which, const case_result& failed
 
 // Writes the reproducer of the leak `failed` found (its leak_step): a panel
 // started and that step repeated as often as the leak case performed it,
-// which `play --leaks` fails. It is not replayed nor shrunk: it is one step.
+// which `play --leaks` fails. It is replayed once so (in a child process),
+// not shrunk: it is one step.
 reproducer write_leak_reproducer(const battery_case& which, const case_result& failed, const battery_options& options);
 
 }  // namespace mivo_host_emu

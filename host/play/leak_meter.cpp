@@ -134,4 +134,32 @@ bool find_repeated_tail(const std::string& path, repeated_tail& tail, input_erro
     return true;
 }
 
+void leak_watch::at_step(int line, const play_result& so_far, const std::vector<breach_record>& breaches) {
+    if (line == tail_.measured_from_line && !measuring_) measuring_ = growth_.start();
+    if (line == tail_.halfway_line && measuring_) growth_.halfway(tail_.first_half_steps());
+    if (line == 0 && measuring_) growth_.stop(tail_.measured_steps());
+    if (next_ != nullptr) next_->at_step(line, so_far, breaches);
+}
+
+leak_verdict judge_leak(const std::string& path, const repeated_tail& tail, const leak_watch& watch) {
+    leak_verdict verdict;
+    if (tail.block == 0) {
+        verdict.line = path + ": note: --leaks: no block of steps repeated " + std::to_string(leak_fewest_repeats) +
+                       " times or more at the end; nothing measured";
+        return verdict;
+    }
+    const heap_growth& growth = watch.growth();
+    if (!growth.measured()) {
+        verdict.line = path + ": note: --leaks: the heap is not measured on this platform";
+        return verdict;
+    }
+    const std::string over = std::to_string(tail.repeats - leak_warm_up(tail.repeats)) + " repeats of " + tail.what() +
+                             " (" + std::to_string(growth.bytes()) + " bytes in all)";
+    verdict.leaked = growth.leaks();
+    verdict.line = verdict.leaked
+                       ? path + ": a leak: the heap grew by " + bytes_text(growth.per_step()) + " per step over " + over
+                       : path + ": no leak: the heap grew by less than a byte per step over " + over;
+    return verdict;
+}
+
 }  // namespace mivo_host_emu

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "formats/text_file.h"
+#include "play/player.h"
 
 namespace mivo_host_emu {
 
@@ -73,6 +74,31 @@ struct repeated_tail {
 // Reads the scenario file `path` (already checked) for its repeated tail.
 // False with `error` when it cannot be read.
 bool find_repeated_tail(const std::string& path, repeated_tail& tail, input_error& error);
+
+// Reads the heap while a scenario plays, at the lines of its repeated tail
+// (after the warm-up, halfway, and before the end's unloads), then tells
+// `next` (when given) of each step.
+class leak_watch : public play_progress {
+public:
+    leak_watch(const repeated_tail& tail, play_progress* next) : tail_(tail), next_(next) {}
+
+    void at_step(int line, const play_result& so_far, const std::vector<breach_record>& breaches) override;
+    const heap_growth& growth() const { return growth_; }
+
+private:
+    const repeated_tail& tail_;
+    play_progress* next_;
+    heap_growth growth_;
+    bool measuring_ = false;
+};
+
+// What `play --leaks` says of one scenario it played: its one line ("PATH:
+// a leak: ...", "PATH: no leak: ...", or a note why nothing was measured).
+struct leak_verdict {
+    bool leaked = false;
+    std::string line;
+};
+leak_verdict judge_leak(const std::string& path, const repeated_tail& tail, const leak_watch& watch);
 
 }  // namespace mivo_host_emu
 

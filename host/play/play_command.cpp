@@ -43,57 +43,6 @@ struct run_records : play_progress {
     }
 };
 
-// `--leaks`: reads the heap at the end of a scenario's warm-up and before
-// its end (play/leak_meter.h), then tells the records after it.
-class leak_watch : public play_progress {
-public:
-    leak_watch(const repeated_tail& tail, play_progress* next) : tail_(tail), next_(next) {}
-
-    void at_step(int line, const play_result& so_far, const std::vector<breach_record>& breaches) override {
-        if (line == tail_.measured_from_line && !measuring_) measuring_ = growth_.start();
-        if (line == tail_.halfway_line && measuring_) growth_.halfway(tail_.first_half_steps());
-        if (line == 0 && measuring_) growth_.stop(tail_.measured_steps());
-        if (next_ != nullptr) next_->at_step(line, so_far, breaches);
-    }
-
-    // Whether it could read the heap; when it did, the growth.
-    bool measuring() const { return measuring_; }
-    const heap_growth& growth() const { return growth_; }
-
-private:
-    const repeated_tail& tail_;
-    play_progress* next_;
-    heap_growth growth_;
-    bool measuring_ = false;
-};
-
-// What `--leaks` says of one scenario: a leak (true) or no growth, or why it
-// measured nothing.
-bool tell_leak(const std::string& path, const repeated_tail& tail, const leak_watch& watch) {
-    if (tail.block == 0) {
-        std::fprintf(stderr,
-                     "%s: note: --leaks: no block of steps repeated %zu times or more at the end; nothing measured\n",
-                     path.c_str(), leak_fewest_repeats);
-        return false;
-    }
-    if (!watch.growth().measured()) {
-        std::fprintf(stderr, "%s: note: --leaks: the heap is not measured on this platform\n", path.c_str());
-        return false;
-    }
-    const heap_growth& growth = watch.growth();
-    const std::string over = std::to_string(tail.repeats - leak_warm_up(tail.repeats)) + " repeats of " + tail.what() +
-                             " (" + std::to_string(growth.bytes()) + " bytes in all)";
-    if (growth.leaks()) {
-        std::fprintf(stderr, "%s: a leak: the heap grew by %s per step over %s\n", path.c_str(),
-                     bytes_text(growth.per_step()).c_str(), over.c_str());
-        std::fputs(sanitizer_leak_report().c_str(), stderr);  // a sanitized build's stacks of the blocks
-        return true;
-    }
-    std::fprintf(stderr, "%s: no leak: the heap grew by less than a byte per step over %s\n", path.c_str(),
-                 over.c_str());
-    return false;
-}
-
 }  // namespace
 
 CLI::App* add_play_command(CLI::App& app, play_options& options) {
@@ -165,7 +114,12 @@ int run_play_command(const play_options& options) {
         char summary[600];
         write_result_summary(summary, sizeof summary, result_event_of(path, result, breaches));
         std::fputs(summary, stderr);
-        if (options.leaks) leaked = tell_leak(path, tail, watch) || leaked;
+        if (options.leaks) {
+            const leak_verdict verdict = judge_leak(path, tail, watch);
+            std::fprintf(stderr, "%s\n", verdict.line.c_str());
+            if (verdict.leaked) std::fputs(sanitizer_leak_report().c_str(), stderr);  // a sanitized build's stacks
+            leaked = leaked || verdict.leaked;
+        }
         breached = breached || breaches > 0;
         unmet = unmet || result.unmet > 0 || result.not_run > 0;
     }
