@@ -30,8 +30,8 @@ struct run_records : play_progress {
         if (report) report->at_step(line, so_far, breaches);
         if (junit) junit->at_step(line, so_far, breaches);
     }
-    bool end(const play_result& result, const std::vector<breach_record>& breaches) {
-        return (!report || report->end(result, breaches)) && (!junit || junit->end(result, breaches));
+    bool end(const play_result& result, const std::vector<breach_record>& breaches, const std::string& leak) {
+        return (!report || report->end(result, breaches, leak)) && (!junit || junit->end(result, breaches, leak));
     }
     bool any() const { return report || junit; }
 
@@ -108,14 +108,15 @@ int run_play_command(const play_options& options) {
         trace out(format, trace_out);
         session host(setup.module, setup.world, setup.layout_dir, out, stderr);
         const play_result result = play_scenario_file(path, host, stderr, played, &outlines[i]);
-        if (!records.end(result, host.contract().breaches())) return exit_breach;
+        const leak_verdict verdict = options.leaks ? judge_leak(path, tail, watch) : leak_verdict{};
+        if (!records.end(result, host.contract().breaches(), verdict.leaked ? verdict.line : std::string()))
+            return exit_breach;
         const std::size_t breaches = host.contract().breaches().size();
         bad_input = bad_input || result.bad_input || host.input_errors() > 0;
         char summary[600];
         write_result_summary(summary, sizeof summary, result_event_of(path, result, breaches));
         std::fputs(summary, stderr);
         if (options.leaks) {
-            const leak_verdict verdict = judge_leak(path, tail, watch);
             std::fprintf(stderr, "%s\n", verdict.line.c_str());
             if (verdict.leaked) std::fputs(sanitizer_leak_report().c_str(), stderr);  // a sanitized build's stacks
             leaked = leaked || verdict.leaked;
