@@ -41,6 +41,10 @@ std::string shrink_note(const reproducer& made, const battery_options& options);
 // same kind of call (or the host's loop); for a hang, the same kind of call.
 bool same_failure(const case_result& original, const case_result& replay);
 
+// Keeps the sanitizer's report on the case `case_name` (if it has one) beside
+// its reproducer, as options.reproducer_dir/CASE.sanitizer.txt.
+void keep_report_beside(case_result& result, const std::string& case_name, const battery_options& options);
+
 // Writes the reproducer of the random case `failed` into options.reproducer_dir.
 reproducer write_reproducer(const battery_case& which, const case_result& failed, const battery_options& options);
 
