@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "process/crash_guard.h"
+#include "process/sanitizer_runtime.h"
 
 #if !defined(_WIN32)
 #include <dlfcn.h>
@@ -283,7 +284,7 @@ void set_sanitizer_report_teller(report_teller) {}
 #else
 
 void watch_sanitizer_reports(void* library, const std::vector<std::string>& runtimes) {
-    if (runtimes.empty()) return;
+    if (runtimes.empty() || program_has_sanitizer_runtime()) return;
     // The module's base as dladdr tells it, from an address inside it (its dynamic section).
     link_map* map = nullptr;
     Dl_info info{};

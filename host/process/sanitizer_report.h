@@ -4,7 +4,9 @@
 // their end, call back here, where the report is read into one headline
 // ("heap-use-after-free (read of 4 bytes) in studio::onTimer studio.cpp:212":
 // the kind, and the first frame in a module's code) and the crash guard ends
-// the run with it, as it does for a signal. Natively only.
+// the run with it, as it does for a signal. A program built with the
+// runtime itself (the asan preset's) keeps the runtime's own reports.
+// Natively only.
 #ifndef MIVO_HOST_SANITIZER_REPORT_H
 #define MIVO_HOST_SANITIZER_REPORT_H
 

@@ -166,6 +166,7 @@ const char* undefined_sanitizer_options() { return "halt_on_error=1:exitcode=2:p
 bool read_module_needs(const std::string&, module_needs&) { return false; }
 std::vector<std::string> sanitizer_runtimes_of(const std::string&) { return {}; }
 bool sanitizer_runtimes_loaded(const std::vector<std::string>&) { return true; }
+bool program_has_sanitizer_runtime() { return false; }
 std::string runtime_missing_first(const std::vector<std::string>&) { return ""; }
 std::string find_library(const std::string&, const std::string&) { return ""; }
 bool start_with_sanitizer_runtime(const std::string&, std::string&) { return true; }
@@ -190,6 +191,11 @@ std::vector<std::string> sanitizer_runtimes_of(const std::string& path) {
         if (is_sanitizer_runtime(each)) runtimes.push_back(each);
     }
     return runtimes;
+}
+
+bool program_has_sanitizer_runtime() {
+    static const bool has = !sanitizer_runtimes_of("/proc/self/exe").empty();
+    return has;
 }
 
 bool sanitizer_runtimes_loaded(const std::vector<std::string>& runtimes) {

@@ -21,6 +21,11 @@ namespace mivo_host_emu {
 // plain module and for a file that is no ELF shared object.
 std::vector<std::string> sanitizer_runtimes_of(const std::string& path);
 
+// Whether this program was itself built with a sanitizer runtime (the asan
+// preset's mivo_host): its reports then stay the runtime's own, in full, and
+// the program is never started again.
+bool program_has_sanitizer_runtime();
+
 // Whether every runtime in `runtimes` is loaded in this process.
 bool sanitizer_runtimes_loaded(const std::vector<std::string>& runtimes);
 // The runtime of `runtimes` that must come before every other library and
