@@ -73,8 +73,12 @@ endfunction()
 # folder sanitized/ of `module_dir`, named on `name` as MIVO_SANITIZED.
 function(_mivo_add_sanitized_twin name module_dir explore layout)
   if(WIN32)
-    message(NOTICE "mivo_add_panel(${name}): SANITIZE: MinGW-w64 has no AddressSanitizer or "
-                   "UndefinedBehaviorSanitizer runtime; ${name} is built and tested without one")
+    get_property(noted GLOBAL PROPERTY MIVO_SANITIZE_NOTED)
+    if(NOT noted)  # once a configure
+      set_property(GLOBAL PROPERTY MIVO_SANITIZE_NOTED ON)
+      message(NOTICE "mivo_add_panel(${name}): SANITIZE: MinGW-w64 has no AddressSanitizer or "
+                     "UndefinedBehaviorSanitizer runtime; the panels are built and tested without one")
+    endif()
     return()
   endif()
   set(twin ${name}_sanitized)

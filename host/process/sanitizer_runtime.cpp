@@ -19,6 +19,8 @@
 namespace mivo_host_emu {
 namespace {
 
+#if !defined(_WIN32)
+
 // Set in the environment of the program started again, so that it (and the
 // children it starts) is not started again.
 constexpr const char* restart_mark = "MIVO_HOST_SANITIZER_RUNTIME";
@@ -34,8 +36,6 @@ bool is_address_runtime(const std::string& name) {
     return name.compare(0, 8, "libasan.") == 0 ||
            (name.compare(0, 13, "libclang_rt.") == 0 && name.find("ubsan") == std::string::npos);
 }
-
-#if !defined(_WIN32)
 
 // Reads `size` bytes at `offset` of `file`; false when the file is shorter.
 bool read_at(std::ifstream& file, std::uint64_t offset, void* into, std::size_t size) {
