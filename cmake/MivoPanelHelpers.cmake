@@ -110,6 +110,14 @@ function(_mivo_add_sanitized_twin name module_dir explore layout)
   set(sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all)
   target_compile_options(${twin} PRIVATE ${sanitizers} -fno-omit-frame-pointer -O1 -g)
   target_link_options(${twin} PRIVATE ${sanitizers})
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # clang links a module to no runtime unless told, and keeps its runtime
+    # off the library path: the module names it and records its folder,
+    # where mivo_host finds the runtime to preload.
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-runtime-dir OUTPUT_VARIABLE runtime_dir
+      OUTPUT_STRIP_TRAILING_WHITESPACE)
+    target_link_options(${twin} PRIVATE -shared-libasan "LINKER:-rpath,${runtime_dir}")
+  endif()
   target_link_libraries(${twin} PRIVATE mivo::panel "$<TARGET_PROPERTY:${name},LINK_LIBRARIES>")
   target_compile_definitions(${twin} PRIVATE "$<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>")
   target_include_directories(${twin} PRIVATE "$<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>")

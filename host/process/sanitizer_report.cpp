@@ -158,8 +158,13 @@ std::string address_kind(const std::vector<std::string>& lines) {
     std::string kind;
     for (const std::string& line : lines) {
         const std::size_t at = line.find(summary);
-        if (at != std::string::npos)
-            return line.substr(at + summary.size(), line.find(' ', at + summary.size()) - (at + summary.size()));
+        if (at != std::string::npos && at + summary.size() < line.size()) {
+            const std::string said = line.substr(at + summary.size());
+            // A leak's summary: "48 byte(s) leaked in 1 allocation(s)."
+            if (said[0] >= '0' && said[0] <= '9')
+                return "memory-leak (" + said.substr(0, said.find_last_not_of('.') + 1) + ")";
+            return said.substr(0, said.find(' '));
+        }
         const std::size_t error_at = line.find(error);
         if (error_at != std::string::npos && kind.empty()) {
             kind = line.substr(error_at + error.size());

@@ -27,14 +27,14 @@ constexpr const char* restart_mark = "MIVO_HOST_SANITIZER_RUNTIME";
 
 bool is_sanitizer_runtime(const std::string& name) {
     return name.compare(0, 8, "libasan.") == 0 || name.compare(0, 9, "libubsan.") == 0 ||
-           (name.compare(0, 13, "libclang_rt.") == 0 &&
+           (name.compare(0, 12, "libclang_rt.") == 0 &&
             (name.find("asan") != std::string::npos || name.find("ubsan") != std::string::npos));
 }
 
 // AddressSanitizer's runtime is the one that must come first.
 bool is_address_runtime(const std::string& name) {
     return name.compare(0, 8, "libasan.") == 0 ||
-           (name.compare(0, 13, "libclang_rt.") == 0 && name.find("ubsan") == std::string::npos);
+           (name.compare(0, 12, "libclang_rt.") == 0 && name.find("ubsan") == std::string::npos);
 }
 
 // Reads `size` bytes at `offset` of `file`; false when the file is shorter.

@@ -52,6 +52,13 @@ const headline_case cases[] = {
     {"probe.cpp:12:3: runtime error: shift exponent 40 is too large for 32-bit type 'int'\n",
      "invalid-shift-exponent at probe.cpp:12"},
     {"p.cpp:1:1: runtime error: something new\n", "undefined-behavior at p.cpp:1"},
+    // A leak found at the end of the run (when the user's options ask for that).
+    {"==1==ERROR: LeakSanitizer: detected memory leaks\n\n"
+     "Direct leak of 48 byte(s) in 1 object(s) allocated from:\n"
+     "    #0 0x1000 in operator new(unsigned long) ../../../../src/libsanitizer/asan/asan_new_delete.cpp:99\n"
+     "    #1 0x7100 in my_panel::onCommand(command_ref&) /p/my_panel.cpp:61\n\n"
+     "SUMMARY: AddressSanitizer: 48 byte(s) leaked in 1 allocation(s).\n",
+     "memory-leak (48 byte(s) leaked in 1 allocation(s)) in my_panel::onCommand my_panel.cpp:61"},
     {"", "a sanitizer report"},
     {"some output of the module\n", "a sanitizer report"},
 };
