@@ -28,6 +28,7 @@ json exploration_json(const exploration& explored) {
                  {"run", each.run},
                  {"after", each.after}};
         if (!each.repro.path.empty()) one["reproducer"] = reproducer_json(each.repro);
+        if (!each.result.sanitizer_report.empty()) one["sanitizer_report"] = json_text(each.result.sanitizer_report);
         failures.push_back(one);
     }
     return json{{"runs", explored.runs},         {"seconds", explored.seconds},
