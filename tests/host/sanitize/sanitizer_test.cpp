@@ -1,10 +1,14 @@
 // The headline of a sanitizer's report: its kind, the access, and the first
-// frame in the module's code, from the texts the runtimes write.
+// frame in the module's code, from the texts the runtimes write; and,
+// natively, what a sanitized module file needs and the loader's refusal of
+// it where its runtime is missing.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "process/loader.h"
 #include "process/sanitizer_report.h"
+#include "process/sanitizer_runtime.h"
 
 namespace mivo_host_emu {
 namespace {
@@ -66,6 +70,31 @@ const headline_case cases[] = {
 TEST(SanitizerHeadline, KindAccessAndTheModulesFirstFrame) {
     for (const headline_case& each : cases) EXPECT_EQ(sanitizer_headline(each.report, in_module), each.headline);
 }
+
+#if defined(MIVO_TEST_SANITIZED_MODULE)
+
+TEST(SanitizedModule, NeedsItsRuntimeFoundOnTheLibraryPath) {
+    const std::vector<std::string> runtimes = sanitizer_runtimes_of(MIVO_TEST_SANITIZED_MODULE);
+    ASSERT_EQ(runtimes.size(), 2u);
+    EXPECT_EQ(runtimes[0].compare(0, 10, "libasan.so"), 0);
+    EXPECT_EQ(runtimes[1].compare(0, 11, "libubsan.so"), 0);
+    EXPECT_NE(find_library(runtimes[0], MIVO_TEST_SANITIZED_MODULE), "");
+    // A build with the sanitizers everywhere (asan preset) has no plain module.
+    if (!program_has_sanitizer_runtime()) EXPECT_TRUE(sanitizer_runtimes_of(MIVO_TEST_PLAIN_MODULE).empty());
+    EXPECT_TRUE(sanitizer_runtimes_of(MIVO_TEST_SOURCE_FILE).empty());  // no ELF file
+}
+
+// Loaded late, the runtime would end this process: the loader says why instead.
+TEST(SanitizedModule, RefusedWhereItsRuntimeIsMissing) {
+    if (program_has_sanitizer_runtime()) GTEST_SKIP() << "this test program has the runtime itself";
+    module_file module(MIVO_TEST_SANITIZED_MODULE);
+    EXPECT_EQ(module.load(), nullptr);
+    EXPECT_NE(module.error().find(": cannot load the module: it needs the sanitizer runtime libasan.so"),
+              std::string::npos)
+        << module.error();
+}
+
+#endif
 
 }  // namespace
 }  // namespace mivo_host_emu
