@@ -80,7 +80,9 @@ TEST(SanitizedModule, NeedsItsRuntimeFoundOnTheLibraryPath) {
     EXPECT_EQ(runtimes[1].compare(0, 11, "libubsan.so"), 0);
     EXPECT_NE(find_library(runtimes[0], MIVO_TEST_SANITIZED_MODULE), "");
     // A build with the sanitizers everywhere (asan preset) has no plain module.
-    if (!program_has_sanitizer_runtime()) EXPECT_TRUE(sanitizer_runtimes_of(MIVO_TEST_PLAIN_MODULE).empty());
+    if (!program_has_sanitizer_runtime()) {
+        EXPECT_TRUE(sanitizer_runtimes_of(MIVO_TEST_PLAIN_MODULE).empty());
+    }
     EXPECT_TRUE(sanitizer_runtimes_of(MIVO_TEST_SOURCE_FILE).empty());  // no ELF file
 }
 
