@@ -190,7 +190,7 @@ bool behaviour_line(const std::vector<std::string>& lines, std::string& message,
 
 #if !defined(_WIN32)
 
-// The modules loaded since a sanitized one was: their bases, as the dynamic loader tells them.
+// The sanitized modules loaded: their bases, as the dynamic loader tells them.
 constexpr int most_modules = 64;
 const void* module_bases[most_modules] = {nullptr};
 int module_count = 0;
