@@ -26,7 +26,7 @@
 #include "play/player.h"
 #include "process/crash_guard.h"
 #include "process/exit_codes.h"
-#include "process/heap_usage.h"
+#include "process/sanitizer_report.h"
 #include "world/session.h"
 
 namespace mivo_host_emu {
@@ -335,8 +335,9 @@ void answer_leak(const case_context& c) {
     }
     tell_parent("leak", event_line(worst->event));
     fail(c, problem);
-    // In a sanitized build, where each leaked block was allocated, as the case's output.
-    std::fputs(sanitizer_leak_report().c_str(), stdout);
+    // Where a sanitizer's runtime is in the process: where each kind of leaked block was allocated.
+    const std::string stacks = check_sanitizer_leaks();
+    if (!stacks.empty()) tell_parent("sanitizer-report", stacks);
 }
 
 // A leak's reproducer replayed as `play --leaks` plays it: a leak is the

@@ -13,7 +13,7 @@
 #include "play/play_report.h"
 #include "play/player.h"
 #include "process/crash_guard.h"
-#include "process/heap_usage.h"
+#include "process/sanitizer_report.h"
 #include "world/session.h"
 
 namespace mivo_host_emu {
@@ -118,7 +118,9 @@ int run_play_command(const play_options& options) {
         std::fputs(summary, stderr);
         if (options.leaks) {
             std::fprintf(stderr, "%s\n", verdict.line.c_str());
-            if (verdict.leaked) std::fputs(sanitizer_leak_report().c_str(), stderr);  // a sanitized build's stacks
+            const std::string stacks = verdict.leaked ? check_sanitizer_leaks() : std::string();
+            if (!stacks.empty())
+                std::fprintf(stderr, "mivo_host: the sanitizer's report of the leaks: %s\n", stacks.c_str());
             leaked = leaked || verdict.leaked;
         }
         breached = breached || breaches > 0;

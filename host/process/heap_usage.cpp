@@ -2,8 +2,7 @@
 // (built in, or preloaded for a sanitized module: it replaces the C
 // library's allocator), else the C library's; on Windows the busy blocks of
 // every heap of the process, walked (the C runtime the module and the host
-// share allocates from one of them). And the sanitizer's report of the
-// blocks leaked so far, with their allocation stacks.
+// share allocates from one of them).
 #include "process/heap_usage.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -14,9 +13,6 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #if !defined(_WIN32)
 #define MIVO_SANITIZER_LOOKED_UP 1
 #include <dlfcn.h>
-#include <unistd.h>
-
-#include <cstdio>
 #endif
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
 #define MIVO_HEAP_OF_GLIBC 1
@@ -34,32 +30,6 @@ namespace {
 template <typename Function>
 Function* sanitizer_function(const char* name) {
     return reinterpret_cast<Function*>(dlsym(RTLD_DEFAULT, name));
-}
-
-// What `call` writes on standard error, captured in a temporary file; the
-// stream is put back after it.
-template <typename Call>
-std::string captured_error_output(Call call) {
-    std::FILE* file = std::tmpfile();
-    if (file == nullptr) return std::string();
-    std::fflush(stderr);
-    const int saved = dup(STDERR_FILENO);
-    if (saved < 0 || dup2(fileno(file), STDERR_FILENO) < 0) {
-        if (saved >= 0) close(saved);
-        std::fclose(file);
-        return std::string();
-    }
-    const bool wrote = call();
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-    std::string text;
-    if (wrote) {
-        std::rewind(file);
-        char piece[4096];
-        for (std::size_t got; (got = std::fread(piece, 1, sizeof piece, file)) > 0;) text.append(piece, got);
-    }
-    std::fclose(file);
-    return text;
 }
 #endif
 
@@ -117,17 +87,6 @@ bool heap_in_use(std::size_t& bytes) {
     (void)bytes;
     return false;
 #endif
-#endif
-}
-
-std::string sanitizer_leak_report() {
-#if defined(MIVO_SANITIZER_LOOKED_UP)
-    using check_function = int();
-    check_function* const check = sanitizer_function<check_function>("__lsan_do_recoverable_leak_check");
-    if (check == nullptr) return std::string();
-    return captured_error_output([check] { return check() != 0; });
-#else
-    return std::string();
 #endif
 }
 
