@@ -111,6 +111,7 @@ bool play_report::end(const play_result& result, const std::vector<breach_record
     entry["met"] = counts.met;
     entry["total"] = counts.total;
     entry["not_run"] = counts.not_run;
+    entry["warnings"] = counts.warnings;
     entry["unmet"] = json::array();
     for (const unmet_expectation& each : result.unmet_list) entry["unmet"].push_back(unmet_item(each));
     entry["breaches"] = json::array();

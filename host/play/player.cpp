@@ -18,7 +18,10 @@ class scenario_player {
 public:
     scenario_player(const std::string& path, session& host, std::FILE* errors, const play_settings& settings,
                     const scenario_outline* outline)
-        : path_(path), host_(host), errors_(errors), settings_(settings), outline_(outline) {}
+        : path_(path), host_(host), errors_(errors), settings_(settings), outline_(outline) {
+        result_.strict = settings.strict;
+        host_.contract().show_refusals(true);
+    }
 
     play_result run(scenario_reader& reader) {
         set_epilogue(&scenario_player::summary_so_far, this);
@@ -33,6 +36,7 @@ public:
             if (host_.tracer().listening()) host_.tracer().emit(who_, step_event{where(), reader.step_text()});
             if (outline_ != nullptr) bound_texts(step);
             perform(step);
+            count_warnings();
             if (outline_ != nullptr && step.line >= outline_->last_text_check) drop_texts(who_);
         }
         host_.limit_unread(session::no_unread_limit);
@@ -45,6 +49,7 @@ public:
         if (settings_.progress != nullptr) settings_.progress->at_step(0, result_, breaches());
         set_place(end.c_str());
         host_.destroy_all();
+        count_warnings();
         if (outline_ != nullptr)
             for (int who = 1; who <= host_.panel_count(); ++who) drop_texts(who);  // what the ends sent
         host_.contract().set_where("");
@@ -69,6 +74,7 @@ private:
     }
 
     const std::vector<breach_record>& breaches() const { return host_.contract().breaches(); }
+    void count_warnings() { result_.warnings = static_cast<int>(host_.contract().refusal_count()); }
 
     // The step being performed, "file:line"; made only when something is told of it.
     const std::string& where() {
@@ -368,12 +374,13 @@ std::string why_not_run(const session_view& view, int who, const step_view& step
 const char* status_of(const play_result& result, std::size_t breaches) {
     if (result.bad_input) return "bad_input";
     if (breaches > 0) return "breached";
-    return result.unmet > 0 || result.not_run > 0 ? "unmet" : "passed";
+    if (result.unmet > 0 || result.not_run > 0) return "unmet";
+    return result.strict && result.warnings > 0 ? "refused" : "passed";
 }
 
 result_event result_event_of(const std::string& path, const play_result& result, std::size_t breaches) {
     return result_event{path,           status_of(result, breaches), result.met, result.expectations(),
-                        result.not_run, static_cast<int>(breaches)};
+                        result.not_run, static_cast<int>(breaches), result.warnings};
 }
 
 play_result play_scenario_file(const std::string& path, session& host, std::FILE* errors,
