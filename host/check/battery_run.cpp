@@ -50,7 +50,8 @@ void print_case(std::FILE* out, const checked_case& c, const battery_options& op
     if (passed && options.only_failed) return;
     const std::string headline = c.result.detail.empty() ? "" : ": " + c.result.detail;
     const int warned = count_of(c.result.warnings);  // a failed case lists them below
-    const std::string warnings = passed && warned > 0 ? " (" + std::to_string(warned) + " warning" + plural(warned) + ")" : "";
+    const std::string warnings =
+        passed && warned > 0 ? " (" + std::to_string(warned) + " warning" + plural(warned) + ")" : "";
     std::fprintf(out, "  %-8s %s%s%s\n", result_word(c.result.status), c.which.name.c_str(), warnings.c_str(),
                  headline.c_str());
     std::fputs(case_lines(c, options, !passed || options.verbose).c_str(), out);

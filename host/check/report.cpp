@@ -160,8 +160,8 @@ std::string warnings_summary(const std::vector<checked_case>& cases) {
         }
     }
     if (all == 0) return "";
-    std::string out = std::to_string(all) + " warning" + plural(all) + " in " + std::to_string(warned_cases) +
-                      " case" + plural(warned_cases) + ": commands the host refused (--strict fails them)\n";
+    std::string out = std::to_string(all) + " warning" + plural(all) + " in " + std::to_string(warned_cases) + " case" +
+                      plural(warned_cases) + ": commands the host refused (--strict fails them)\n";
     for (const kind_seen& each : kinds) {
         out += "  warning  " + times(each.count) + " in " +
                (each.cases == 1 ? each.first_case

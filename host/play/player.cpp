@@ -379,8 +379,8 @@ const char* status_of(const play_result& result, std::size_t breaches) {
 }
 
 result_event result_event_of(const std::string& path, const play_result& result, std::size_t breaches) {
-    return result_event{path,           status_of(result, breaches), result.met, result.expectations(),
-                        result.not_run, static_cast<int>(breaches), result.warnings};
+    return result_event{path,           status_of(result, breaches), result.met,     result.expectations(),
+                        result.not_run, static_cast<int>(breaches),  result.warnings};
 }
 
 play_result play_scenario_file(const std::string& path, session& host, std::FILE* errors,

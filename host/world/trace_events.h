@@ -215,11 +215,11 @@ struct result_event {
     int warnings = 0;  // commands the world refused
 };
 
-using trace_body =
-    std::variant<create_event, created_event, destroy_event, destroyed_event, status_call, button_call, request_call,
-                 tick_call, release_call, record_call, value_call, raw_call, answer_event, send_event, late_send_event,
-                 reply_event, handback_event, note_event, refusal_event, state_event, route_event, timer_event, breach_event,
-                 unmet_event, scenario_event, step_event, met_event, not_run_event, result_event, debug_event>;
+using trace_body = std::variant<create_event, created_event, destroy_event, destroyed_event, status_call, button_call,
+                                request_call, tick_call, release_call, record_call, value_call, raw_call, answer_event,
+                                send_event, late_send_event, reply_event, handback_event, note_event, refusal_event,
+                                state_event, route_event, timer_event, breach_event, unmet_event, scenario_event,
+                                step_event, met_event, not_run_event, result_event, debug_event>;
 
 // One event as the trace hands it on: when (virtual time, or the console's
 // clock, in milliseconds), which panel object (0: none), and what.

@@ -164,8 +164,8 @@ host_reply world::text_set(int who, const read_command& c) {
     if (target->kind == control_kind::selector && command == "select") {
         std::int32_t item = 0;
         if (!parse_int(value, item) || (item != -1 && (item < 1 || item > target->items))) {
-            contract_.refused(who, "TP: selector " + echoed_quoted(control_id) + " has no item " + echoed_quoted(value) +
-                                       "; the selection stays");
+            contract_.refused(who, "TP: selector " + echoed_quoted(control_id) + " has no item " +
+                                       echoed_quoted(value) + "; the selection stays");
             return {};
         }
     }
@@ -220,8 +220,8 @@ host_reply world::text_get(int who, const read_command& c) {
     panel_layout* panel = space(who).find_panel(panel_id);
     const control* target = panel ? panel->find(control_id) : nullptr;
     if (target == nullptr) {
-        contract_.refused(who,
-                          "TG: no control " + echoed_quoted(control_id) + " on a loaded panel " + echoed_quoted(panel_id));
+        contract_.refused(who, "TG: no control " + echoed_quoted(control_id) + " on a loaded panel " +
+                                   echoed_quoted(panel_id));
         return host_reply{};
     }
     if (command == "all") {
@@ -332,7 +332,8 @@ std::string world::range_refusal(const char* word, const watch_range& range) con
     const router_setup* router = find_router(range.device);
     if (router == nullptr) return std::string(word) + ": no router at device " + device + ": nothing is reported";
     if (range.first > range.last)
-        return std::string(word) + ": " + indexes + " of device " + device + " are an inverted range: no index is in it";
+        return std::string(word) + ": " + indexes + " of device " + device +
+               " are an inverted range: no index is in it";
     const auto destinations = static_cast<std::int32_t>(router->routed.size());
     if (range.first >= 1 && range.last <= destinations) return std::string();
     return std::string(word) + ": router " + device + " has destinations 1 to " + std::to_string(destinations) + "; " +

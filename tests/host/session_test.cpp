@@ -496,7 +496,8 @@ protected:
     // The refusals since the last call, one message a line, and forgets them.
     std::string take_refusals() {
         std::string all;
-        for (std::size_t i = refusals_taken; i < books.refusals().size(); ++i) all += books.refusals()[i].message + "\n";
+        for (std::size_t i = refusals_taken; i < books.refusals().size(); ++i)
+            all += books.refusals()[i].message + "\n";
         refusals_taken = books.refusals().size();
         return all;
     }
