@@ -327,15 +327,16 @@ host_reply world::route_watch(int who, const read_command& c) {
 }
 
 std::string world::range_refusal(const char* word, const watch_range& range) const {
+    const router_setup* router = find_router(range.device);
+    const auto destinations = router != nullptr ? static_cast<std::int32_t>(router->routed.size()) : 0;
+    if (router != nullptr && range.first <= range.last && range.first >= 1 && range.last <= destinations)
+        return std::string();  // the common case builds no text
     const std::string device = std::to_string(range.device);
     const std::string indexes = "indexes " + std::to_string(range.first) + " to " + std::to_string(range.last);
-    const router_setup* router = find_router(range.device);
     if (router == nullptr) return std::string(word) + ": no router at device " + device + ": nothing is reported";
     if (range.first > range.last)
         return std::string(word) + ": " + indexes + " of device " + device +
                " are an inverted range: no index is in it";
-    const auto destinations = static_cast<std::int32_t>(router->routed.size());
-    if (range.first >= 1 && range.last <= destinations) return std::string();
     return std::string(word) + ": router " + device + " has destinations 1 to " + std::to_string(destinations) + "; " +
            indexes + " reach past them";
 }
