@@ -37,6 +37,18 @@ json exploration_json(const exploration& explored) {
                 {"branches", explored.branches}, {"failures", failures}};
 }
 
+// The breaches (or the warnings) of a case by kind: each kind's first message, count, kind and texts.
+json counts_json(const std::vector<breach_count>& counts) {
+    json list = json::array();
+    for (const breach_count& each : counts) {
+        list.push_back(json{{"message", json_text(each.message)},
+                            {"count", each.count},
+                            {"kind", json_text(breach_kind(each.message))},
+                            {"texts", each.texts}});
+    }
+    return list;
+}
+
 json case_json(const checked_case& c) {
     json out;
     out["name"] = json_text(c.which.name);
@@ -45,22 +57,8 @@ json case_json(const checked_case& c) {
     out["seconds"] = c.result.seconds;
     if (c.which.seed > 0) out["seed"] = c.which.seed;
     if (!c.result.detail.empty()) out["detail"] = json_text(c.result.detail);
-    json breaches = json::array();
-    for (const breach_count& each : c.result.breaches) {
-        breaches.push_back(json{{"message", json_text(each.message)},
-                                {"count", each.count},
-                                {"kind", json_text(breach_kind(each.message))},
-                                {"texts", each.texts}});
-    }
-    out["breaches"] = breaches;
-    json warnings = json::array();
-    for (const breach_count& each : c.result.warnings) {
-        warnings.push_back(json{{"message", json_text(each.message)},
-                                {"count", each.count},
-                                {"kind", json_text(breach_kind(each.message))},
-                                {"texts", each.texts}});
-    }
-    out["warnings"] = warnings;
+    out["breaches"] = counts_json(c.result.breaches);
+    out["warnings"] = counts_json(c.result.warnings);
     if (!c.result.notes.empty()) {
         json notes = json::array();
         for (const std::string& note : c.result.notes) notes.push_back(json_text(note));
