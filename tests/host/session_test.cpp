@@ -635,6 +635,15 @@ TEST(ReproducerTest, MatchesTheFailureKindNotThePlace) {
         r.detail = "a contract breach";
         return r;
     };
+    // A case failed by its warnings (--strict), the first of them `message`.
+    const auto refused = [](const std::string& message) {
+        case_result r;
+        r.status = case_status::failed;
+        r.strict_failure = true;
+        r.warnings.push_back(breach_count{message, 1});
+        r.detail = "a command the host refused (--strict)";
+        return r;
+    };
     const auto hang = [](const std::string& doing, const char* call_hang = "") {
         case_result r;
         r.status = case_status::hung;
@@ -667,6 +676,12 @@ TEST(ReproducerTest, MatchesTheFailureKindNotThePlace) {
          breach("the panel wrote into the host's record of 'yy'"), true},
         {"another breach", breach("unknown command word ZZ in \"ZZ 2\""),
          breach("the panel wrote into the host's button event record"), false},
+        {"a warning with other numbers", refused("RC refused: router 12 has sources 1 to 16"),
+         refused("RC refused: router 7 has sources 1 to 8"), true},
+        {"another warning", refused("RC refused: router 12 has sources 1 to 16"),
+         refused("TP: no control \"Nowhere\" on panel \"W\""), false},
+        {"a breach for a warning", refused("RC refused: router 12 has sources 1 to 16"),
+         breach("RC refused: router 12 has sources 1 to 16"), false},
         {"a hang", hang("code 7 (value notice) into panel #1"), hang("code 7 (value notice) into panel #1"), true},
         {"a hang in another call", hang("code 7 (value notice) into panel #1"),
          hang("code 4 (timer tick) into panel #1"), false},
