@@ -74,7 +74,14 @@ private:
     }
 
     const std::vector<breach_record>& breaches() const { return host_.contract().breaches(); }
-    void count_warnings() { result_.warnings = static_cast<int>(host_.contract().refusal_count()); }
+    // The warnings so far, and with keep_unmet the lines of those not taken yet.
+    void count_warnings() {
+        const contract_log& books = host_.contract();
+        result_.warnings = static_cast<int>(books.refusal_count());
+        if (!settings_.keep_unmet) return;
+        for (; warnings_kept_ < books.refusals().size(); ++warnings_kept_)
+            result_.warning_lines.push_back(refusal_line(books.refusals()[warnings_kept_]));
+    }
 
     // The step being performed, "file:line"; made only when something is told of it.
     const std::string& where() {
@@ -303,9 +310,10 @@ private:
     int line_ = 0;       // the line of the step being performed
     std::string where_;  // "file:line" of where_line_, made when first asked
     int where_line_ = -1;
-    std::string request_text_;  // the text of the last request, NUL-terminated
-    int who_ = 0;               // the panel object of the last 'start' or 'use'
-    std::vector<int> started_;  // the panel object of each 'start', in order
+    std::size_t warnings_kept_ = 0;  // the refusals whose lines are in the result
+    std::string request_text_;       // the text of the last request, NUL-terminated
+    int who_ = 0;                    // the panel object of the last 'start' or 'use'
+    std::vector<int> started_;       // the panel object of each 'start', in order
     request_answer last_answer_;
     bool asked_ = false;
     // With an outline: the stretch after the step being performed (the

@@ -32,6 +32,7 @@ struct play_result {
     bool strict = false;     // the warnings fail it (--strict)
     std::vector<unmet_expectation> unmet_list;  // kept when play_settings::keep_unmet
     std::vector<std::string> problem_lines;     // and the first lines of unmet or not-run steps, as printed
+    std::vector<std::string> warning_lines;     // and of the commands the host refused, as printed
     int expectations() const { return met + unmet; }
 };
 

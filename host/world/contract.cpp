@@ -25,6 +25,11 @@ void contract_log::breach(int who, const std::string& message) {
     }
 }
 
+std::string refusal_line(const refusal_record& refusal) {
+    const std::string panel = refusal.who > 0 ? "panel #" + std::to_string(refusal.who) + ": " : "";
+    return (refusal.where.empty() ? std::string() : refusal.where + ": ") + "warning: " + panel + refusal.message;
+}
+
 void contract_log::refused(int who, const std::string& message) {
     where();
     ++refusal_count_;
@@ -33,9 +38,7 @@ void contract_log::refused(int who, const std::string& message) {
     if (refusal_listener_) return refusal_listener_(found);
     if (refusals_.size() < most_refusals_kept) refusals_.push_back(found);
     if (refusals_shown_ && errors_ != nullptr) {
-        const std::string panel = who > 0 ? "panel #" + std::to_string(who) + ": " : "";
-        std::fprintf(errors_, "%s%swarning: %s%s\n", where_.c_str(), where_.empty() ? "" : ": ", panel.c_str(),
-                     message.c_str());
+        std::fprintf(errors_, "%s\n", refusal_line(found).c_str());
         std::fflush(errors_);
     }
 }

@@ -34,6 +34,9 @@ struct refusal_record {
     std::string message;
 };
 
+// A refusal as one line, "file:line: warning: panel #1: message", without a line end.
+std::string refusal_line(const refusal_record& refusal);
+
 class contract_log {
 public:
     // Breaches go to the trace and, when `errors` is not null, to it as one line each.
