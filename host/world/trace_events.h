@@ -130,7 +130,7 @@ struct debug_event {
 
 // ---- the world and the checks
 
-// Something the world did or refused that has no event of its own.
+// Something the world did that has no event of its own (what it refused is a refusal_event).
 struct note_event {
     static constexpr const char* kind = "world";
     std::string_view note;
