@@ -32,6 +32,7 @@ struct battery_options {
     std::string trace_dir;                              // each case's trace as DIR/CASE.trace (empty: none)
     std::string reproducer_dir = "mivo_host-failures";  // reproducers of failed random cases
     int explore_seconds = 0;                            // the case "explore" runs this long (0: no such case)
+    bool strict = false;                                // a warning (a command the host refused) fails its case
 };
 
 // One case of the battery: a name, a one-line description, and for a random

@@ -62,6 +62,8 @@ CLI::App* add_play_command(CLI::App& app, play_options& options) {
     command->add_flag("--leaks", options.leaks,
                       "measure the heap across the steps repeated at the end of each scenario; a byte or more "
                       "per step fails");
+    command->add_flag("--strict", options.strict,
+                      "fail a scenario with a warning (a command the host refused) as a breach does: exit code 2");
     return command;
 }
 
@@ -91,6 +93,7 @@ int run_play_command(const play_options& options) {
     if (records.any()) set_end_hook(&run_records::write_on_end, &records);
     play_settings settings;
     settings.keep_unmet = records.any();
+    settings.strict = options.strict;
     settings.progress = records.any() ? &records : nullptr;
     bool breached = false, unmet = false, bad_input = false, leaked = false;
     for (std::size_t i = 0; i < options.scenarios.size(); ++i) {
@@ -123,7 +126,7 @@ int run_play_command(const play_options& options) {
                 std::fprintf(stderr, "mivo_host: the sanitizer's report of the leaks: %s\n", stacks.c_str());
             leaked = leaked || verdict.leaked;
         }
-        breached = breached || breaches > 0;
+        breached = breached || breaches > 0 || (options.strict && result.warnings > 0);
         unmet = unmet || result.unmet > 0 || result.not_run > 0;
     }
     set_end_hook(nullptr, nullptr);
