@@ -9,10 +9,12 @@
 #     type, and in RelWithDebInfo, the module is compiled with the shipped
 #     flags (mivo_shipped_flags); Debug, Release and MinSizeRel keep CMake's.
 #     EXPLORE builds it natively for `mivo_host check --explore`: its own
-#     sources compiled with -fsanitize-coverage=trace-pc and the counter piece
-#     mivo::explore linked in, so the host reads which branches of its code a
-#     run took (on Windows EXPLORE changes nothing: exploration goes by
-#     behaviour alone).
+#     sources compiled with -fsanitize-coverage=trace-pc,trace-cmp, its
+#     memcmp, strcmp and strncmp sent through the explore piece (--wrap), and
+#     that piece, mivo::explore, linked in, so the host reads which branches
+#     of its code a run took and which words it compared the host's texts
+#     with (on Windows EXPLORE changes nothing: exploration goes by behaviour
+#     alone).
 #
 #   mivo_shipped_flags(<out>)
 #     The compiler flags of a shipped module, as a list in <out>: the flags
@@ -25,14 +27,15 @@
 #     every expectation is met and the panel kept the host contract.
 #
 #   mivo_add_check_test(<name> PANEL <target> [ROUTER <file>] [LAYOUTS <dir>] [TIMEOUT <ms>]
-#                       [ARGS <arguments...>])
+#                       [DICT <file>] [ARGS <arguments...>])
 #     A ctest test that runs mivo_host's check battery on the panel:
-#     `mivo_host check [--router=FILE] [--layouts=DIR] [--timeout=MS] [ARGS...]
-#     MODULE`, in the test's own folder (where failed cases leave their
+#     `mivo_host check [--router=FILE] [--layouts=DIR] [--timeout=MS] [--dict=FILE]
+#     [ARGS...] MODULE`, in the test's own folder (where failed cases leave their
 #     reproducers, mivo_host-failures/). ROUTER is the world the panel needs
 #     (its router and registry): without it the battery drives the built-in
 #     world; LAYOUTS where its layouts are (default: beside the module);
-#     TIMEOUT the time each case may take; ARGS any other options of check.
+#     TIMEOUT the time each case may take; DICT a dictionary of the words
+#     its requests take (one a line); ARGS any other options of check.
 #
 # Relative file names are taken from the calling CMakeLists.txt's folder.
 # When cross-compiling, the tests run mivo_host through
@@ -64,7 +67,8 @@ function(mivo_add_panel name)
     if(NOT TARGET mivo::explore)
       message(FATAL_ERROR "mivo_add_panel(${name}): EXPLORE needs mivo::explore, which this package lacks")
     endif()
-    target_compile_options(${name} PRIVATE -fsanitize-coverage=trace-pc)
+    target_compile_options(${name} PRIVATE -fsanitize-coverage=trace-pc,trace-cmp)
+    target_link_options(${name} PRIVATE LINKER:--wrap=memcmp,--wrap=strcmp,--wrap=strncmp)
     target_link_libraries(${name} PRIVATE mivo::explore)
   endif()
   if(WIN32)
@@ -141,7 +145,7 @@ function(mivo_add_scenario_test name)
 endfunction()
 
 function(mivo_add_check_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 T "" "PANEL;ROUTER;LAYOUTS;TIMEOUT" "ARGS")
+  cmake_parse_arguments(PARSE_ARGV 1 T "" "PANEL;ROUTER;LAYOUTS;TIMEOUT;DICT" "ARGS")
   _mivo_no_unparsed(mivo_add_check_test ${name} ${T_UNPARSED_ARGUMENTS})
   _mivo_require_panel(mivo_add_check_test ${name} "${T_PANEL}")
   _mivo_host_command(command)
@@ -159,6 +163,10 @@ function(mivo_add_check_test name)
       message(FATAL_ERROR "mivo_add_check_test(${name}): TIMEOUT takes milliseconds, not '${T_TIMEOUT}'")
     endif()
     list(APPEND options --timeout=${T_TIMEOUT})
+  endif()
+  if(T_DICT)
+    _mivo_source_path(dict ${T_DICT})
+    list(APPEND options --dict=${dict})
   endif()
   set(folder ${CMAKE_CURRENT_BINARY_DIR}/${name})
   file(MAKE_DIRECTORY ${folder})

@@ -30,9 +30,18 @@ json exploration_json(const exploration& explored) {
         if (!each.repro.path.empty()) one["reproducer"] = reproducer_json(each.repro);
         failures.push_back(one);
     }
-    return json{{"runs", explored.runs},         {"seconds", explored.seconds},
-                {"kept", explored.kept},         {"behaviours", explored.behaviours},
-                {"branches", explored.branches}, {"failures", failures}};
+    json traced = json::array();
+    for (const std::string& word : explored.words_traced) traced.push_back(json_text(word));
+    return json{{"runs", explored.runs},
+                {"seconds", explored.seconds},
+                {"kept", explored.kept},
+                {"behaviours", explored.behaviours},
+                {"branches", explored.branches},
+                {"names_tried", explored.names_tried},
+                {"words_given", explored.words_given},
+                {"compares_traced", explored.traces_compares},
+                {"words_traced", traced},
+                {"failures", failures}};
 }
 
 json case_json(const checked_case& c) {
