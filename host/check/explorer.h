@@ -7,7 +7,10 @@
 // then, a fresh one. A run that crashes or hangs ends the exploration; each
 // new kind of failure (check/reproducer.h's same_failure) is kept, and when
 // the time is up each one's events are shrunk into a reproducer as a random
-// case's are. The explorer owns the corpus and the tape file its runs read.
+// case's are. The words a run traced in the module's compares
+// (check/command_dictionary.h) join the words given for the later runs,
+// which read them from a dictionary file the explorer writes beside the
+// tape. The explorer owns the corpus and the files its runs read.
 #ifndef MIVO_HOST_EXPLORER_H
 #define MIVO_HOST_EXPLORER_H
 
