@@ -203,14 +203,12 @@ void read_counters(const host_setup& setup, behaviour_signature& signature) {
 
 // What an exploration run learns of the module's names besides its
 // behaviours, told to the parent as it goes (so that a crash loses none):
-// each request name it sends (as a hash), whether the module traces its
-// compares, and each word of them the dictionary did not hold yet.
+// each request name it sends (as a hash), and each word of the module's
+// traced compares the dictionary did not hold yet.
 class run_words {
 public:
     run_words(const host_setup& setup, const command_dictionary& words)
-        : words_(words), compares_(setup.module.compares != nullptr ? setup.module.compares() : nullptr) {
-        if (setup.module.compares != nullptr) tell_parent("compares", "traced");
-    }
+        : words_(words), compares_(setup.module.compares != nullptr ? setup.module.compares() : nullptr) {}
 
     // After `event` was performed (or the panels were made or ended: none).
     void after(const panel_event& event) {
@@ -453,6 +451,9 @@ void explore_in_child(const case_request& request, const battery_options& option
     if (!read_tape_file(request.tape, tape)) return fail(c, request.tape + ": cannot read the tape");
     behaviour_signature signature;
     run_words learned(setup, words);
+    // Told first, so that a run that crashes says so too.
+    if (setup.module.counters != nullptr) tell_parent("counters", "counted");
+    if (setup.module.compares != nullptr) tell_parent("compares", "traced");
     out.add_sink(signature);
     host.contract().set_where(request.name);
     explore_run(case_context{host, words, 0, 0, problems, options.paths.router_path, &tape}, setup, signature, learned);

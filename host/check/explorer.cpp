@@ -223,6 +223,7 @@ exploration explore(const battery_options& options, const std::function<void(con
         const case_outcome outcome = run_case_in_child(case_request{explore_case_name, "", tape_path}, words.options());
         case_result result = read_case_output(outcome, options.timeout_ms);
         done.branches = std::max(done.branches, result.branches);
+        done.counted = done.counted || result.counts_branches;
         kept.take(tape, result);
         if (!words.take(result, error_text)) {
             fail_exploration(done, error_text);
@@ -267,6 +268,7 @@ std::string exploration_summary(const exploration& done) {
     if (done.branches > 0)
         line += " (the module's hit counters: up to " + with_commas(static_cast<long long>(done.branches)) +
                 " branches a run)";
+    else if (done.counted) line += " (the module's hit counters)";  // its only run ended before it told them
     else line += " (behaviour alone: the module has no hit counters)";
     line += "; " + with_commas(static_cast<long long>(done.names_tried)) + " request name" +
             plural(static_cast<long long>(done.names_tried)) + " tried";

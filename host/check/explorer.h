@@ -40,6 +40,7 @@ struct exploration {
     std::size_t kept = 0;          // tapes in the corpus at the end
     std::size_t behaviours = 0;    // distinct behaviours seen
     std::size_t branches = 0;      // the most branches of the module's code a run took (0: the module has no counters)
+    bool counted = false;          // the module has hit counters (a run that crashed tells no branches)
     double seconds = 0;            // the runs, the shrinking left out
     std::size_t names_tried = 0;   // distinct request names the runs sent
     std::size_t words_given = 0;   // words of the dictionary file (--dict)
