@@ -33,6 +33,7 @@ struct battery_options {
     std::string reproducer_dir = "mivo_host-failures";  // reproducers of failed random cases
     int explore_seconds = 0;                            // the case "explore" runs this long (0: no such case)
     std::string dict_path;                              // a dictionary file of words for requests (empty: none)
+    bool strict = false;                                // a warning (a command the host refused) fails its case
 };
 
 // One case of the battery: a name, a one-line description, and for a random
