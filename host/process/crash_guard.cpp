@@ -441,8 +441,9 @@ void on_end_signal(int number, siginfo_t* info, void*) {
 // Keeps the handlers of the fault signals the guard's: from the first call
 // into the module, a change of one (the module's sigaction or signal) fails
 // with EPERM, so that a module resetting SIGSEGV to its default still
-// crashes into the guard. A filter of the system's calls (seccomp), for the
-// whole process; without it (an older kernel) nothing is locked.
+// crashes into the guard. A filter of the system's calls (seccomp) on the
+// thread that calls into the module and every thread it starts after (the
+// module's threads); without it (an older kernel) nothing is locked.
 void lock_fault_handlers() {
 #if defined(__x86_64__)
     constexpr unsigned arch = AUDIT_ARCH_X86_64;
@@ -483,8 +484,7 @@ void lock_fault_handlers() {
     filter.len = static_cast<unsigned short>(sizeof program / sizeof program[0]);
     filter.filter = program;
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return;
-    if (syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &filter) != 0)
-        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter, 0, 0);  // this thread and those it starts
+    prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter, 0, 0);
 }
 #else
 void lock_fault_handlers() {}

@@ -70,44 +70,43 @@ endif()
 signals_case(stack_overflow "${overflow_words}")
 signals_case(thread_crash "${thread_words}" RUN "${thread_words} ${after_call}"
   PLAY "${thread_words} during the destructor of panel #1 at [^\n]*press.scenario: at the end\n")
-if(WIN32)
-  return()
-endif()
-signals_case(alarm "the module ended the process with signal 14 \\(SIGALRM\\)"
-  RUN "the module ended the process with signal 14 \\(SIGALRM\\) ${after_call}"
-  PLAY "the module ended the process with signal 14 \\(SIGALRM\\) during the destructor of panel #1 at [^\n]*press.scenario: at the end\n")
-signals_case(kill_term "the module ended the process with signal 15 \\(SIGTERM\\)")
-signals_case(thread_term "a thread of the module ended the process with signal 15 \\(SIGTERM\\)"
-  RUN "a thread of the module ended the process with signal 15 \\(SIGTERM\\) ${after_call}"
-  PLAY "a thread of the module ended the process with signal 15 \\(SIGTERM\\) during the destructor of panel #1 at [^\n]*press.scenario: at the end\n")
-if(NOT MIVO_SANITIZE)
-  signals_case(default_segv "the module crashed \\(signal 11\\)")
-endif()
-
-# The signals raised in an event, each a module of its own (HOSTILE_SIGNAL),
-# each under play (SIGALRM under check and run too).
-foreach(raised SIGALRM:14 SIGVTALRM:26 SIGPROF:27 SIGXCPU:24 SIGXFSZ:25 SIGIO:29 SIGQUIT:3 SIGINT:2 SIGHUP:1 SIGPIPE:13
-               SIGUSR1:10 SIGPWR:30 SIGSTKFLT:16)
-  string(REPLACE ":" ";" pair ${raised})
-  list(GET pair 0 name)
-  list(GET pair 1 number)
-  string(TOLOWER ${name} lower)
-  mivo_hostile_module(signals_raise_${lower} ${CMAKE_CURRENT_SOURCE_DIR}/signals_panel.cpp ${signals_raise_number})
-  target_compile_definitions(hostile_signals_raise_${lower} PRIVATE HOSTILE_SIGNAL=${name})
-  set(words "the module ended the process with signal ${number} \\(${name}\\)")
-  if(name STREQUAL "SIGALRM")
-    signals_case(raise_${lower} "${words}")
-  else()
-    mivo_host_run(hostile_signals_raise_${lower}_play CODE 2 ARGS play --trace=none
-      $<TARGET_FILE:hostile_signals_raise_${lower}> ${signals_press} MATCH "^mivo_host: ${words} ${at_press}")
+if(NOT WIN32)
+  signals_case(alarm "the module ended the process with signal 14 \\(SIGALRM\\)"
+    RUN "the module ended the process with signal 14 \\(SIGALRM\\) ${after_call}"
+    PLAY "the module ended the process with signal 14 \\(SIGALRM\\) during the destructor of panel #1 at [^\n]*press.scenario: at the end\n")
+  signals_case(kill_term "the module ended the process with signal 15 \\(SIGTERM\\)")
+  signals_case(thread_term "a thread of the module ended the process with signal 15 \\(SIGTERM\\)"
+    RUN "a thread of the module ended the process with signal 15 \\(SIGTERM\\) ${after_call}"
+    PLAY "a thread of the module ended the process with signal 15 \\(SIGTERM\\) during the destructor of panel #1 at [^\n]*press.scenario: at the end\n")
+  if(NOT MIVO_SANITIZE)
+    signals_case(default_segv "the module crashed \\(signal 11\\)")
   endif()
-endforeach()
-# A realtime signal is named from SIGRTMIN.
-mivo_hostile_module(signals_raise_realtime ${CMAKE_CURRENT_SOURCE_DIR}/signals_panel.cpp ${signals_raise_number})
-target_compile_definitions(hostile_signals_raise_realtime PRIVATE "HOSTILE_SIGNAL=SIGRTMIN+2")
-mivo_host_run(hostile_signals_raise_realtime_play CODE 2 ARGS play --trace=none
-  $<TARGET_FILE:hostile_signals_raise_realtime> ${signals_press}
-  MATCH "^mivo_host: the module ended the process with signal [0-9]+ \\(SIGRTMIN\\+2\\) ${at_press}")
+
+  # The signals raised in an event, each a module of its own (HOSTILE_SIGNAL),
+  # each under play (SIGALRM under check and run too).
+  foreach(raised SIGALRM:14 SIGVTALRM:26 SIGPROF:27 SIGXCPU:24 SIGXFSZ:25 SIGIO:29 SIGQUIT:3 SIGINT:2 SIGHUP:1 SIGPIPE:13
+                 SIGUSR1:10 SIGPWR:30 SIGSTKFLT:16)
+    string(REPLACE ":" ";" pair ${raised})
+    list(GET pair 0 name)
+    list(GET pair 1 number)
+    string(TOLOWER ${name} lower)
+    mivo_hostile_module(signals_raise_${lower} ${CMAKE_CURRENT_SOURCE_DIR}/signals_panel.cpp ${signals_raise_number})
+    target_compile_definitions(hostile_signals_raise_${lower} PRIVATE HOSTILE_SIGNAL=${name})
+    set(words "the module ended the process with signal ${number} \\(${name}\\)")
+    if(name STREQUAL "SIGALRM")
+      signals_case(raise_${lower} "${words}")
+    else()
+      mivo_host_run(hostile_signals_raise_${lower}_play CODE 2 ARGS play --trace=none
+        $<TARGET_FILE:hostile_signals_raise_${lower}> ${signals_press} MATCH "^mivo_host: ${words} ${at_press}")
+    endif()
+  endforeach()
+  # A realtime signal is named from SIGRTMIN.
+  mivo_hostile_module(signals_raise_realtime ${CMAKE_CURRENT_SOURCE_DIR}/signals_panel.cpp ${signals_raise_number})
+  target_compile_definitions(hostile_signals_raise_realtime PRIVATE "HOSTILE_SIGNAL=SIGRTMIN+2")
+  mivo_host_run(hostile_signals_raise_realtime_play CODE 2 ARGS play --trace=none
+    $<TARGET_FILE:hostile_signals_raise_realtime> ${signals_press}
+    MATCH "^mivo_host: the module ended the process with signal [0-9]+ \\(SIGRTMIN\\+2\\) ${at_press}")
+endif()
 
 # serve on these modules (and on the one raising SIGTERM of the ends group):
 # tests/host/serve/serve_signals_test.py.
