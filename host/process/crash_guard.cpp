@@ -455,7 +455,7 @@ void lock_fault_handlers() {
     constexpr unsigned at_signal = offsetof(seccomp_data, args[0]);
     constexpr unsigned at_action = offsetof(seccomp_data, args[1]);
     constexpr unsigned deny = SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA);
-    // Jumps are counted from the next instruction; `to_deny` from the fault checks.
+    // A jump is counted from the instruction after it; the last one denies.
     sock_filter program[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, at_arch),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0),
