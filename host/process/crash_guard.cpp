@@ -110,6 +110,17 @@ bool on_host_thread() { return host_thread_here; }
 #endif
 thread_local bool thread_made_ready = false;  // the thread calling into the module was marked
 
+// Whether the module's code runs on this thread now: another thread of the
+// host's (serve's transport) fails as the host while the module runs. On
+// Windows, where a thread's own variable may be made at its first use, the
+// process's.
+#if defined(_WIN32)
+bool module_running_here() { return module_running; }
+#else
+thread_local bool module_here = false;
+bool module_running_here() { return module_running && module_here; }
+#endif
+
 // Whether the code running now is on a thread the module started.
 bool on_module_thread() { return module_called && !on_host_thread(); }
 
@@ -177,7 +188,9 @@ void show_activity() {
 }
 
 // Who failed, for the crash line.
-const char* culprit() { return module_running ? "the module crashed" : "the host failed (a fault of mivo_host)"; }
+const char* culprit() {
+    return module_running_here() ? "the module crashed" : "the host failed (a fault of mivo_host)";
+}
 
 // The guard's own copy of standard error, taken at installation.
 #if defined(_WIN32)
@@ -258,7 +271,7 @@ void write_error(const char* text, std::size_t length) {
 // A failed allocation: in the module it throws as usual, and the module's own
 // code deals with it; in the host the run cannot go on.
 void on_out_of_memory() {
-    if (module_running) throw std::bad_alloc();
+    if (module_running_here()) throw std::bad_alloc();
     show_activity();
     char line[400];
     const int length =
@@ -567,6 +580,9 @@ void set_in_module(bool running) {
         if (module_forked) end_run("the module forked the process (its copy was ended)");
     }
     module_running = running;
+#if !defined(_WIN32)
+    module_here = running;
+#endif
 }
 bool in_module() { return module_running; }
 
