@@ -71,9 +71,9 @@ int call_timeout_ms = 0;
 // The module's calls as a thread of its own sees them: whether one was made
 // yet, and when the last returned and into which panel object (set as each
 // returns, from a clock that costs no system call).
-volatile bool module_called = false;
+std::atomic<bool> module_called{false};
 std::atomic<long long> last_return_ms{0};
-volatile int last_return_who = 0;
+std::atomic<int> last_return_who{0};
 
 long long coarse_now_ms() {
 #if defined(_WIN32)
@@ -122,15 +122,16 @@ bool module_running_here() { return module_running && module_here; }
 #endif
 
 // Whether the code running now is on a thread the module started.
-bool on_module_thread() { return module_called && !on_host_thread(); }
+bool on_module_thread() { return module_called.load(std::memory_order_relaxed) && !on_host_thread(); }
 
 // " N ms after its last call into panel #W" when no call into the module
 // runs now, for the line of what a thread of the module did; else "".
 void write_after_last_call(char* out, std::size_t size) {
     out[0] = '\0';
-    if (module_running || !module_called) return;
-    const long long after = coarse_now_ms() - last_return_ms.load();
-    std::snprintf(out, size, " %lld ms after its last call into panel #%d", after < 0 ? 0 : after, last_return_who);
+    if (module_running || !module_called.load(std::memory_order_relaxed)) return;
+    const long long after = coarse_now_ms() - last_return_ms.load(std::memory_order_relaxed);
+    std::snprintf(out, size, " %lld ms after its last call into panel #%d", after < 0 ? 0 : after,
+                  last_return_who.load(std::memory_order_relaxed));
 }
 
 #if !defined(_WIN32)
@@ -758,13 +759,13 @@ void set_calling_module(bool calling) {
         // The first call from this thread: it is the host's, with its alternate stack.
         thread_made_ready = true;
         mark_host_thread();
-        if (!module_called) lock_fault_handlers();
+        if (!module_called.load(std::memory_order_relaxed)) lock_fault_handlers();
     }
     if (calling) {
-        module_called = true;
+        module_called.store(true, std::memory_order_relaxed);
     } else {
-        last_return_who = activity_who;
-        last_return_ms.store(coarse_now_ms());
+        last_return_who.store(activity_who, std::memory_order_relaxed);
+        last_return_ms.store(coarse_now_ms(), std::memory_order_relaxed);
     }
     // A copy made without fork() (no fork handler ran) ends as a call into
     // the module returns, at the latest 64 calls after it was made: asking

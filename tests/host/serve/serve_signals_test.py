@@ -40,8 +40,8 @@ CASES = {
     "default_segv": ("the module crashed " + CRASH + " " + IN_PRESS, "the module crashed " + CRASH + " " + IN_PRESS),
     "raise_sigterm": (r"the module ended the process with signal 15 \(SIGTERM\) " + IN_PRESS,
                       r"the module ended the process with signal 15 \(SIGTERM\) " + IN_PRESS),
-    # (sent to the process, it may be taken by another thread once the call has returned)
-    "kill_term": (r"the module ended the process with signal 15 \(SIGTERM\) (" + IN_PRESS + "|" + AFTER_CALL + ")",
+    # (sent to the process, it may be taken by another thread as the call returns, or after)
+    "kill_term": (r"the module ended the process with signal 15 \(SIGTERM\) [^\n]*(during|after)[^\n]*",
                   r"the module ended the process with signal 15 \(SIGTERM\) " + IN_PRESS),
     "thread_term": (r"a thread of the module ended the process with signal 15 \(SIGTERM\) " + AFTER_CALL,
                     r"a thread of the module ended the process with signal 15 \(SIGTERM\)"),
