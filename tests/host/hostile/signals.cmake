@@ -1,8 +1,8 @@
 # The signals group: the ends of the process by a signal that are the
 # module's wherever they come from. A stack overflow in an event (the fault
 # handler runs on the thread's alternate stack, on serve's session thread
-# too), a crash or a SIGTERM in a thread the module started, 300 ms after
-# its call returned ("a thread of the module ..."), a signal it raises or
+# too), a crash, an exit or a SIGTERM in a thread the module started, 300 ms
+# after its call returned ("a thread of the module ..."), a signal it raises or
 # has the system send (SIGALRM, alarm(1), the other default-ending ones), a
 # reset of SIGSEGV to its default before a crash (the fault handlers are
 # locked: natively and not under a sanitizer, whose runtime keeps the
@@ -10,13 +10,13 @@
 # its words and exit code 2 by check, play and run (serve: serve_signals_test.py).
 # play and check end before a thread's 300 ms: the module's destructor waits
 # for the fault then (told during the destructor); run waits for it in the
-# host's loop. Natively; on Windows the stack overflow and the thread's crash.
+# host's loop. Natively; on Windows the stack overflow and the thread's crash and exit.
 
 # The faults in the order of their HOSTILE_FAULT numbers in signals_panel.cpp.
-set(signals_faults stack_overflow thread_crash raise alarm default_segv kill_term thread_term)
+set(signals_faults stack_overflow thread_crash raise alarm default_segv kill_term thread_term thread_exit)
 set(signals_number 1)
 foreach(fault IN LISTS signals_faults)
-  if(NOT WIN32 OR fault MATCHES "^(stack_overflow|thread_crash)$")
+  if(NOT WIN32 OR fault MATCHES "^(stack_overflow|thread_crash|thread_exit)$")
     if(NOT fault STREQUAL "raise")
       mivo_hostile_module(signals_${fault} ${CMAKE_CURRENT_SOURCE_DIR}/signals_panel.cpp ${signals_number})
     endif()
@@ -27,7 +27,7 @@ foreach(fault IN LISTS signals_faults)
   math(EXPR signals_number "${signals_number} + 1")
 endforeach()
 find_package(Threads REQUIRED)
-foreach(fault thread_crash thread_term)
+foreach(fault thread_crash thread_term thread_exit)
   if(TARGET hostile_signals_${fault})
     target_link_libraries(hostile_signals_${fault} PRIVATE Threads::Threads)
   endif()
@@ -70,6 +70,10 @@ endif()
 signals_case(stack_overflow "${overflow_words}")
 signals_case(thread_crash "${thread_words}" RUN "${thread_words} ${after_call}"
   PLAY "${thread_words} during the destructor of panel #1 at [^\n]*press.scenario: at the end\n")
+# An exit in a thread of the module (on Windows its code is not known).
+set(thread_exit_words "a thread of the module ended the process with exit( code 3)?")
+signals_case(thread_exit "${thread_exit_words}" RUN "${thread_exit_words} ${after_call}"
+  PLAY "${thread_exit_words} during the destructor of panel #1 at [^\n]*press.scenario: at the end\n")
 if(NOT WIN32)
   signals_case(alarm "the module ended the process with signal 14 \\(SIGALRM\\)"
     RUN "the module ended the process with signal 14 \\(SIGALRM\\) ${after_call}"
@@ -111,7 +115,7 @@ endif()
 # serve on these modules (and on the one raising SIGTERM of the ends group):
 # tests/host/serve/serve_signals_test.py.
 set(signals_serve_modules stack_overflow=$<TARGET_FILE:hostile_signals_stack_overflow>
-  thread_crash=$<TARGET_FILE:hostile_signals_thread_crash>)
+  thread_crash=$<TARGET_FILE:hostile_signals_thread_crash> thread_exit=$<TARGET_FILE:hostile_signals_thread_exit>)
 if(NOT WIN32)
   list(APPEND signals_serve_modules raise_sigalrm=$<TARGET_FILE:hostile_signals_raise_sigalrm>
     alarm=$<TARGET_FILE:hostile_signals_alarm> raise_sigterm=$<TARGET_FILE:hostile_ends_sigterm>

@@ -25,6 +25,7 @@
 #define HOSTILE_DEFAULT_SEGV 5    // resets SIGSEGV to its default, then crashes, in the event
 #define HOSTILE_KILL_TERM 6       // sends SIGTERM to its own process in the event
 #define HOSTILE_THREAD_TERM 7     // starts a thread that raises SIGTERM 300 ms after the event returned
+#define HOSTILE_THREAD_EXIT 8     // starts a thread that calls exit(3) 300 ms after the event returned
 
 namespace {
 
@@ -46,13 +47,19 @@ int recurse(int depth) {
 }
 #endif
 
-#if HOSTILE_FAULT == HOSTILE_THREAD_CRASH || HOSTILE_FAULT == HOSTILE_THREAD_TERM
+#define HOSTILE_IN_THREAD \
+    (HOSTILE_FAULT == HOSTILE_THREAD_CRASH || HOSTILE_FAULT == HOSTILE_THREAD_TERM || \
+     HOSTILE_FAULT == HOSTILE_THREAD_EXIT)
+
+#if HOSTILE_IN_THREAD
 // What the thread of the module does once its delay has passed.
 void thread_fault() {
 #if HOSTILE_FAULT == HOSTILE_THREAD_CRASH
     crash_now();
-#else
+#elif HOSTILE_FAULT == HOSTILE_THREAD_TERM
     std::raise(SIGTERM);
+#else
+    std::exit(3);
 #endif
 }
 #endif
@@ -80,15 +87,12 @@ public:
     }
 
 private:
-    static bool waits_for_fault() {
-        return HOSTILE_FAULT == HOSTILE_THREAD_CRASH || HOSTILE_FAULT == HOSTILE_THREAD_TERM ||
-               HOSTILE_FAULT == HOSTILE_ALARM;
-    }
+    static bool waits_for_fault() { return HOSTILE_IN_THREAD || HOSTILE_FAULT == HOSTILE_ALARM; }
 
     void on_first_button() {
 #if HOSTILE_FAULT == HOSTILE_STACK_OVERFLOW
         recurse(0);
-#elif HOSTILE_FAULT == HOSTILE_THREAD_CRASH || HOSTILE_FAULT == HOSTILE_THREAD_TERM
+#elif HOSTILE_IN_THREAD
         helper_ = std::thread([] {
             std::this_thread::sleep_for(thread_delay);
             thread_fault();

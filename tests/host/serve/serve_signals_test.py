@@ -1,7 +1,7 @@
 """`mivo_host serve` when the module ends the process by a signal (the
 hostile modules of tests/host/hostile/signals.cmake): a stack overflow on the
-session's thread, a crash or a SIGTERM in a thread the module started 300 ms
-after its call returned, SIGALRM raised or sent by alarm(1), a reset of
+session's thread, a crash, an exit or a SIGTERM in a thread the module
+started 300 ms after its call returned, SIGALRM raised or sent by alarm(1), a reset of
 SIGSEGV before a crash, a SIGTERM raised or sent to its own process. Each is
 the module's end: exit code 2, one line naming the reproducer, the page told,
 and a reproducer that `play` fails too; a SIGTERM from outside still ends
@@ -33,6 +33,8 @@ CASES = {
     "stack_overflow": ("the module crashed " + OVERFLOW + " " + IN_PRESS, "the module crashed " + OVERFLOW),
     "thread_crash": ("a thread of the module crashed " + CRASH + " " + AFTER_CALL,
                      "a thread of the module crashed " + CRASH),
+    "thread_exit": (r"a thread of the module ended the process with exit( code 3)? " + AFTER_CALL,
+                    r"a thread of the module ended the process with exit"),
     "raise_sigalrm": (r"the module ended the process with signal 14 \(SIGALRM\) " + IN_PRESS,
                       r"the module ended the process with signal 14 \(SIGALRM\) " + IN_PRESS),
     "alarm": (r"the module ended the process with signal 14 \(SIGALRM\) " + AFTER_CALL,
