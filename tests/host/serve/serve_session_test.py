@@ -9,8 +9,6 @@ slowly stops no other request; `--watch` and `POST /api/reload` load a rebuilt m
 keeping the world.
 
 usage: serve_session_test.py MIVO_HOST TAVRIN WORK_DIR EXITING HUNG DESTRUCTOR_HANG OTHER_MODULE ABORTING"""
-import http.client
-import json
 import os
 import re
 import shutil
@@ -19,7 +17,6 @@ import socket
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 
