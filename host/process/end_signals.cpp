@@ -106,8 +106,9 @@ void end_signals::wait(std::function<void()> on_end) {
 
 void end_signals::stop() {
     closing_ = true;
-    take_outside_ends(nullptr);
-    // A post of our own ends the wait; once an end was asked it has returned already.
+    // An end asked after this is still taken, and goes nowhere (as while it
+    // was waited for, once asked): the front end is ending already. A post of
+    // our own ends the wait; once an end was asked it has returned already.
     if (waiter_.joinable()) {
         if (!asked_) sem_post(&end_posted);
         waiter_.join();
