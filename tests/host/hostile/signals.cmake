@@ -128,3 +128,9 @@ list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " signals_emulator)
 add_test(NAME host_serve_signals_test COMMAND ${MIVO_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/../serve/serve_signals_test.py
   $<TARGET_FILE:mivo_host> ${signals_dir} $<TARGET_FILE:Tavrin> ${signals_serve_modules})
 set_tests_properties(host_serve_signals_test PROPERTIES TIMEOUT 300 ENVIRONMENT "MIVO_HOST_EMULATOR=${signals_emulator}")
+
+# The crash guard's blame by thread, in death tests of its own (natively).
+if(NOT WIN32)
+  mivo_add_test(host_crash_guard_threads_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/crash_guard_threads_test.cpp
+    LIBS mivo_host_process)
+endif()
