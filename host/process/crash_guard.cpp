@@ -270,9 +270,23 @@ void write_error(const char* text, std::size_t length) {
 
 // "WHO (WHAT)" for end_run.
 [[noreturn]] void end_run(const char* who, const char* what) {
-    char text[160];
+    char text[400];
     std::snprintf(text, sizeof text, "%s (%s)", who, what);
     end_run(text);
+}
+
+// A crash whose cause is `what` ("signal 11"): on a thread of the module's,
+// "a thread of the module crashed (WHAT)" and when after its last call;
+// else the module's or the host's by what this thread runs.
+[[noreturn]] void end_as_crash(const char* what) {
+    if (on_module_thread()) {
+        char after[96];
+        write_after_last_call(after, sizeof after);
+        char text[500];
+        std::snprintf(text, sizeof text, "a thread of the module crashed (%s)%s", what, after);
+        end_run(text);
+    }
+    end_run(culprit(), what);
 }
 
 // A failed allocation: in the module it throws as usual, and the module's own
@@ -334,14 +348,7 @@ LONG WINAPI on_unhandled(EXCEPTION_POINTERS* info) {
     char what[32];
     const unsigned long code = info && info->ExceptionRecord ? info->ExceptionRecord->ExceptionCode : 0;
     std::snprintf(what, sizeof what, "exception 0x%08lX", code);
-    if (on_module_thread()) {
-        char after[96];
-        write_after_last_call(after, sizeof after);
-        char text[160];
-        std::snprintf(text, sizeof text, "a thread of the module crashed (%s)%s", what, after);
-        end_run(text);
-    }
-    end_run(culprit(), what);
+    end_as_crash(what);
 }
 
 void on_abort(int) { end_run(culprit(), "abort"); }
@@ -364,14 +371,7 @@ void on_end_signal(int number) {
 void on_signal(int number, siginfo_t*, void*) {
     char what[32];
     std::snprintf(what, sizeof what, "signal %d", number);
-    if (on_module_thread()) {
-        char after[96];
-        write_after_last_call(after, sizeof after);
-        char text[160];
-        std::snprintf(text, sizeof text, "a thread of the module crashed (%s)%s", what, after);
-        end_run(text);
-    }
-    end_run(culprit(), what);
+    end_as_crash(what);
 }
 
 // The signals that are a fault (or the module's abort): each ends the run as a crash.
@@ -724,6 +724,8 @@ bool copy_end_file(const char* from, const char* to, const char* folder) {
 bool write_end_file(const char* path, const end_piece* pieces, std::size_t count) {
     return write_pieces(path, pieces, count, false);
 }
+
+void end_as_fault(const char* what) { end_as_crash(what); }
 
 void end_at_once(int exit_code) {
 #if defined(_WIN32)
