@@ -367,7 +367,11 @@ const case_form& form_of(const battery_case& c) {
 // the case's end back until the parent has. It owns the thread that waits.
 class watchdog {
 public:
-    explicit watchdog(int timeout_ms) : thread_([this, timeout_ms] { watch(timeout_ms); }) {}
+    explicit watchdog(int timeout_ms)
+        : thread_([this, timeout_ms] {
+              mark_host_thread();
+              watch(timeout_ms);
+          }) {}
     ~watchdog() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
