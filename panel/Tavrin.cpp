@@ -9,7 +9,6 @@ const char* const panelId = "1";
 const char* const layoutFile = "Tavrin.mivo_ui";
 const char* const sourceControl = "Sources";
 const char* const pickCommand = "index";
-const std::int32_t sourceCount = 16;  // the items of Sources: the router's sources
 const char* const tallyControl = "Mon_TALLY";
 const char* const tallyCommand = "text";
 const char* const clearSelection = "select=-1";
@@ -36,7 +35,7 @@ void Tavrin::onButton(button_event_ref& event) {
     if (!(event.control() == sourceControl)) return;
     if (!(event.command() == pickCommand)) return;
     const std::int32_t source = event.value().toInt();
-    if (source <= 0 || source > sourceCount) return;
+    if (source <= 0) return;
     routeSet(routerDevice, source, monitorDestination, "", false);
     timerSet(deselectTimer, deselectInterval);
 }

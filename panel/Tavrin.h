@@ -22,8 +22,7 @@ public:
 
 protected:
     // A pick on "Sources" of panel 1 routes the source to destination 64 and
-    // starts the deselect timer; a source the selector does not have (not
-    // 1 to 16) is ignored.
+    // starts the deselect timer.
     void onButton(button_event_ref& event) override;
     // Status of destination 64 of our router goes to the tally; always 0.
     std::int32_t onRouterStatus(router_status_ref& status) override;

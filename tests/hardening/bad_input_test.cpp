@@ -188,12 +188,11 @@ TEST_F(BadInput, NumbersAtThe32BitLimits) {
         {"one below", std::string("-2147483649 0"), "layouts", int32Min, "layouts/Tavrin.mivo_ui"},
         {"twenty digits", std::string("99999999999999999999 1"), "layouts", int32Max, "layouts/Tavrin.mivo_ui"},
     });
-    // Sources past the selector's 16 items are ignored, however they are written.
+    const texts largest = {"RC 12 2147483647 64 ',' 0", "ET 1 200"};
     runEvents({
-        pick("the last item", "index=16", {"RC 12 16 64 ',' 0", "ET 1 200"}),
-        pick("largest source", "index=2147483647", {}),
-        pick("one above", "index=2147483648", {}),
-        pick("twenty digits", "index=99999999999999999999", {}),
+        pick("largest source", "index=2147483647", largest),
+        pick("one above", "index=2147483648", largest),
+        pick("twenty digits", "index=99999999999999999999", largest),
         pick("smallest source", "index=-2147483648", {}),
         tick("smallest timer", int32Min, {"ET -2147483648"}),
         tick("largest timer", int32Max, {"ET 2147483647"}),
