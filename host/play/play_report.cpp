@@ -108,7 +108,10 @@ bool play_report::end(const play_result& result, const std::vector<breach_record
     const result_event counts = result_event_of(scenarios_[playing_], result, breaches.size());
     json entry;
     entry["file"] = json_text(scenarios_[playing_]);
-    entry["status"] = counts.status;
+    // A leak fails a scenario that passed otherwise (play exits 2 for it), so
+    // the report never calls it passed.
+    const bool leak_fails = !leak.empty() && std::string(counts.status) == "passed";
+    entry["status"] = leak_fails ? "leaked" : counts.status;
     entry["met"] = counts.met;
     entry["total"] = counts.total;
     entry["not_run"] = counts.not_run;
