@@ -55,7 +55,9 @@ struct case_result {
 // line, told before the step is performed), "problem" (a failure that is
 // no breach), "note" (a line for the user that fails nothing: what the
 // world lacked), "behaviours" or "branches" (what an exploration run did).
-// One line on standard output, flushed; or, in a child made by a fork that
+// One line on the child's channel to its parent (process/child_process.h;
+// on standard output where it has none, or code of the child's closed it);
+// or, in a child made by a fork that
 // was given a told log, one line into that log, which lives in memory shared
 // with the parent and so outlasts any end of the child.
 void tell_parent(const char* kind, const std::string& text);
@@ -83,8 +85,11 @@ private:
 // How the child's case ended, told as its last marker line; a child that
 // ends without one was ended by something else (an exit of the module's).
 enum class case_end { passed, breached, bad_input, not_started };
-// Tells `end`; returns the child's exit code (0 when passed, else 2).
+// Tells `end`; returns the child's exit code (0 when passed, else 2), or
+// case_end_untold when the end could not be told at all: the channel to the
+// parent and standard output were both closed or replaced (by the module).
 int tell_end(case_end end);
+constexpr int case_end_untold = 3;
 
 // The child's watchdog: the case's time ran out during `activity`. Written
 // unbuffered on the crash guard's descriptor; the parent stops the child

@@ -1,6 +1,8 @@
 // Fatal signal (natively) and unhandled exception (Windows) reporting.
 #include "process/crash_guard.h"
 
+#include "process/child_process.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -98,7 +100,9 @@ bool write_all(int out, const char* text, std::size_t length) {
 }
 #endif
 
+// In a child of the check battery the lines go on its channel to the parent.
 void write_error(const char* text, std::size_t length) {
+    if (write_to_parent(text, length)) return;
 #if defined(_WIN32)
     write_all(guard_out != INVALID_HANDLE_VALUE ? guard_out : GetStdHandle(STD_ERROR_HANDLE), text, length);
 #else
@@ -509,7 +513,7 @@ void install_crash_guard(int exit_code) {
 void install_crash_guard(int exit_code) {
     crash_exit_code = exit_code;
     guard_process = this_process();
-    const int copy = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    const int copy = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, host_descriptor_floor());
     if (copy >= 0) {
         if (guard_out >= 0) close(guard_out);
         guard_out = copy;
