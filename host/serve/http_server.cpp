@@ -565,7 +565,11 @@ int http_server::listen(const std::string& address, int port, std::string& error
 
 void http_server::start() {
     core_->accept();
-    core_->runner = std::thread([this] { core_->context.run(); });
+    // In slices: where the module closed the descriptors the context wakes
+    // on, `stop` still ends the thread within a slice.
+    core_->runner = std::thread([this] {
+        while (!core_->context.stopped()) core_->context.run_for(std::chrono::milliseconds(250));
+    });
 }
 
 void http_server::wake_feeds() {
