@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "host_records.h"
@@ -68,6 +69,18 @@ std::string module_text(const void* data) {
     std::string text;
     copy_module_text(data, text);
     return text;
+}
+
+// The process ran out of memory in a call into the module: told as the
+// host's end by the crash guard's own handler (its line names the call),
+// never as an exception the module let out, as the memory may be the host's.
+// Without a handler the exception goes on.
+void ran_out_of_memory() {
+    set_in_module(false);
+    const std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+    throw std::bad_alloc();  // a handler that returns has freed nothing the call can use
 }
 
 // The activity of a call of `code` as the crash line names it.
@@ -254,6 +267,8 @@ void* session::guarded_call(int who, int code, const char* activity, Call call) 
     void* result = nullptr;
     try {
         result = call();
+    } catch (const std::bad_alloc&) {
+        ran_out_of_memory();
     } catch (...) {
         contract_.breach(who, "an exception left " + callee_of(code, activity));
     }
