@@ -11,6 +11,9 @@
 #include <process.h>
 #include <windows.h>
 
+#include <cstdint>
+#include <cstdlib>
+
 #include <mutex>
 #include <thread>
 #else
@@ -78,7 +81,7 @@ private:
     // A whole line (or the start of an overlong one): the part from the kept
     // mark on is kept, the rest is output.
     void end_line() {
-        const std::size_t mark = line_.find(limits_.kept_mark);
+        const std::size_t mark = limits_.kept_mark.empty() ? std::string::npos : line_.find(limits_.kept_mark);
         if (mark != std::string::npos && kept_.size() + line_.size() - mark <= limits_.most_kept) {
             bound(line_.data(), mark);
             kept_.append(line_, mark, std::string::npos);
@@ -178,22 +181,80 @@ HANDLE make_job() {
     return job;
 }
 
-// Held from making a child's inheritable pipe end until this process has
-// closed it: a child started meanwhile from another thread would inherit it
-// too and keep that pipe open past its own child's end.
+// Held from making a child's inheritable pipe ends until this process has
+// closed them: a child started meanwhile from another thread would inherit
+// them too and keep those pipes open past its own child's end. It also
+// guards the environment variable that names the channel to the child.
 std::mutex inheriting;
 
+// The environment variable that names the channel's handle to the child.
+const char channel_variable[] = "MIVO_HOST_CHANNEL";
+
+// This process's channel to its parent, or null.
+HANDLE parent_channel = nullptr;
+
+// A pipe whose write end the child inherits, its read end this process's alone.
+bool make_pipe(HANDLE& read_end, HANDLE& write_end) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return false;
+    SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+    return true;
+}
+
+// Reads `from` into `keeper` until it closes, setting `stop_asked` when the keeper saw the stop text.
+void read_all(HANDLE from, output_keeper& keeper, std::mutex& keeping, bool channel, HANDLE stop_asked) {
+    char buffer[65536];
+    DWORD got = 0;
+    while (ReadFile(from, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+        std::lock_guard<std::mutex> hold(keeping);
+        if (channel) {
+            keeper.take_channel(buffer, got);
+        } else {
+            keeper.take(buffer, got);
+        }
+        if (keeper.stop_asked()) SetEvent(stop_asked);
+    }
+}
+
 }  // namespace
+
+int host_descriptor_floor() { return 3; }
+
+int move_high(int descriptor) { return descriptor; }
+
+bool write_to_parent(const char* text, std::size_t length) {
+    if (parent_channel == nullptr) return false;
+    DWORD done = 0;
+    return WriteFile(parent_channel, text, static_cast<DWORD>(length), &done, nullptr) != 0 && done == length;
+}
+
+bool has_parent_channel() { return parent_channel != nullptr; }
+
+void open_parent_channel() {
+    char named[32] = "";
+    const DWORD length = GetEnvironmentVariableA(channel_variable, named, sizeof named);
+    if (length == 0 || length >= sizeof named || parent_channel != nullptr) return;
+    SetEnvironmentVariableA(channel_variable, nullptr);  // a program this one starts has its own channel or none
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(named, &end, 10);
+    if (end == named || *end != '\0' || value == 0) return;
+    const HANDLE channel = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(value));
+    SetHandleInformation(channel, HANDLE_FLAG_INHERIT, 0);
+    parent_channel = channel;
+}
 
 child_ending run_child(const child_job& job, const child_limits& limits) {
     child_ending ending;
     char exe[MAX_PATH * 4] = {0};
     if (job.program.empty() && GetModuleFileNameA(nullptr, exe, sizeof exe) == 0) return ending;
     std::unique_lock<std::mutex> starting(inheriting);
-    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE read_end = nullptr, write_end = nullptr;
-    if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return ending;
-    SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+    HANDLE read_end = nullptr, write_end = nullptr, channel_read = nullptr, channel_write = nullptr;
+    if (!make_pipe(read_end, write_end)) return ending;
+    if (!make_pipe(channel_read, channel_write)) {
+        CloseHandle(read_end);
+        CloseHandle(write_end);
+        return ending;
+    }
     STARTUPINFOA start{};
     start.cb = sizeof start;
     start.dwFlags = STARTF_USESTDHANDLES;
@@ -202,12 +263,17 @@ child_ending run_child(const child_job& job, const child_limits& limits) {
     start.hStdError = write_end;
     PROCESS_INFORMATION process{};
     std::string line = command_line(job.program.empty() ? std::string(exe) : job.program, job.arguments);
+    const std::string channel_number = std::to_string(reinterpret_cast<std::uintptr_t>(channel_write));
+    SetEnvironmentVariableA(channel_variable, channel_number.c_str());
     const BOOL started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW | CREATE_SUSPENDED,
                                         nullptr, nullptr, &start, &process);
+    SetEnvironmentVariableA(channel_variable, nullptr);
     CloseHandle(write_end);
+    CloseHandle(channel_write);
     starting.unlock();
     if (!started) {
         CloseHandle(read_end);
+        CloseHandle(channel_read);
         return ending;
     }
     // The child and whatever it starts are one job, ended together; where a
@@ -220,14 +286,9 @@ child_ending run_child(const child_job& job, const child_limits& limits) {
     ResumeThread(process.hThread);
     HANDLE stop_asked = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     output_keeper keeper(limits);
-    std::thread reader([&] {
-        char buffer[65536];
-        DWORD got = 0;
-        while (ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-            keeper.take(buffer, got);
-            if (keeper.stop_asked()) SetEvent(stop_asked);
-        }
-    });
+    std::mutex keeping;  // the keeper, between the two readers
+    std::thread reader([&] { read_all(read_end, keeper, keeping, false, stop_asked); });
+    std::thread channel_reader([&] { read_all(channel_read, keeper, keeping, true, stop_asked); });
     const HANDLE waited[] = {process.hProcess, stop_asked};
     const DWORD woke = WaitForMultipleObjects(2, waited, FALSE, static_cast<DWORD>(limits.deadline_ms));
     if (processes != nullptr) TerminateJobObject(processes, 1);
@@ -242,10 +303,12 @@ child_ending run_child(const child_job& job, const child_limits& limits) {
         ending.ending = code >= 0xC0000000u ? child_ending::how::crashed : child_ending::how::exited;
     }
     reader.join();
+    channel_reader.join();
     keeper.finish(ending);
     if (processes != nullptr) CloseHandle(processes);
     CloseHandle(stop_asked);
     CloseHandle(read_end);
+    CloseHandle(channel_read);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return ending;
