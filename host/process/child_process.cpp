@@ -28,6 +28,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #endif
@@ -469,6 +470,7 @@ bool read_ready(int read_end, output_keeper& keeper, bool channel, bool& got_dat
 
 // Reads from the child's output and channel what is there within `wait_ms`.
 read_result read_some(child_pipes& pipes, output_keeper& keeper, int wait_ms) {
+    if (!pipes.open()) return read_result::closed;
     pollfd wait_for[2] = {{pipes.output_open ? pipes.output[0] : -1, POLLIN, 0},
                           {pipes.channel_open ? pipes.channel[0] : -1, POLLIN, 0}};
     const int ready = poll(wait_for, 2, wait_ms);
@@ -518,8 +520,11 @@ bool watch_child(pid_t child, child_pipes& pipes, output_keeper& keeper, long lo
 int host_descriptor_floor() {
     rlimit most{};
     if (getrlimit(RLIMIT_NOFILE, &most) != 0 || most.rlim_cur == RLIM_INFINITY) return 512;
+    // Past the loops that close "every" descriptor up to a round number
+    // (1024, 4096), below the limit; no higher, as a fork copies the table
+    // of descriptors up to the highest open one.
     const long limit = static_cast<long>(most.rlim_cur);
-    const long floor = limit - limit / 8;
+    const long floor = std::min(limit - limit / 8, 4100L);
     return floor < 10 ? 10 : static_cast<int>(floor);
 }
 

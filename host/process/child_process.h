@@ -85,8 +85,8 @@ void open_parent_channel();
 // closes the original; the descriptor it is now (the original when it
 // cannot be moved). Natively only; on Windows handles are not numbered so.
 int move_high(int descriptor);
-// The floor of the host's own descriptors: an eighth of the process's limit
-// below that limit, at least 10.
+// The floor of the host's own descriptors: 4100, or an eighth of the
+// process's limit below that limit where that is lower; at least 10.
 int host_descriptor_floor();
 
 // How a child ended, in words: "exit code 3", "killed by signal 9", "ended

@@ -185,18 +185,16 @@ TEST(ChildProcess, AProgramWithArguments) {
     EXPECT_EQ(run_child(job, limits).code, 127);
 }
 
-
 // The channel outlives what the child does to its standard descriptors (a
 // function run in a copy, and a program started anew that takes it up),
 // and the stop text is watched on it too.
 TEST(ChildProcess, TheChannelOutlivesTheStandardDescriptors) {
-    const child_ending copy = run_body(
-        [] {
-            close(STDOUT_FILENO);
-            close(STDERR_FILENO);
-            const char told[] = "told\n";
-            return write_to_parent(told, sizeof told - 1) ? 0 : 1;
-        });
+    const child_ending copy = run_body([] {
+        close(STDOUT_FILENO);
+        close(STDERR_FILENO);
+        const char told[] = "told\n";
+        return write_to_parent(told, sizeof told - 1) ? 0 : 1;
+    });
     EXPECT_EQ(copy.ending, child_ending::how::exited);
     EXPECT_EQ(copy.code, 0);
     EXPECT_EQ(copy.kept, "told\n");
