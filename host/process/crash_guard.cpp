@@ -416,7 +416,7 @@ bool is_open(HANDLE file) { return file != INVALID_HANDLE_VALUE; }
 bool close_file(HANDLE file) { return CloseHandle(file) != 0; }
 #else
 int open_end_file(const char* path, bool append) {
-    return open(path, append ? (O_WRONLY | O_APPEND) : (O_WRONLY | O_CREAT | O_TRUNC), 0644);
+    return open(path, O_CLOEXEC | (append ? (O_WRONLY | O_APPEND) : (O_WRONLY | O_CREAT | O_TRUNC)), 0644);
 }
 bool is_open(int file) { return file >= 0; }
 bool close_file(int file) { return close(file) == 0; }
@@ -442,7 +442,7 @@ bool copy_end_file(const char* from, const char* to, const char* folder) {
     return CopyFileA(from, to, FALSE) != 0;
 #else
     if (folder[0] != '\0') mkdir(folder, 0755);
-    const int in = open(from, O_RDONLY);
+    const int in = open(from, O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     const int out = open_end_file(to, false);
     bool copied = out >= 0;
