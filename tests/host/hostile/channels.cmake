@@ -59,7 +59,7 @@ endforeach()
 # few texts' worth (about 100 MiB) at any count of events; keeping them grew
 # it by about 6 MiB an event (430 MiB at 60 events). Natively and without a
 # sanitizer (whose allocator keeps freed memory a while).
-if(NOT WIN32 AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+if(NOT WIN32 AND NOT MIVO_SANITIZE AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
   add_test(NAME hostile_channels_big_texts_memory COMMAND ${MIVO_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/peak_memory.py 250
     "1 case: 1 passed, 0 failed" $<TARGET_FILE:mivo_host> check --jobs=1 --case=random-1 --events=60 --timeout=60000
     --reproducers=${CMAKE_CURRENT_BINARY_DIR}/channels-failures $<TARGET_FILE:hostile_channels_big_texts>)
