@@ -23,6 +23,7 @@
 #include <boost/beast/http.hpp>
 
 #include "formats/text_file.h"
+#include "process/crash_guard.h"
 
 namespace mivo_host_emu {
 namespace {
@@ -568,6 +569,8 @@ void http_server::start() {
     // In slices: where the module closed the descriptors the context wakes
     // on, `stop` still ends the thread within a slice.
     core_->runner = std::thread([this] {
+        mark_host_thread();
+        keep_thread_from_end_signals();  // it must tell the page while another thread ends the process
         while (!core_->context.stopped()) core_->context.run_for(std::chrono::milliseconds(250));
     });
 }
