@@ -17,17 +17,24 @@ set(channels_presses ${CMAKE_CURRENT_BINARY_DIR}/channels_presses.scenario)
 file(WRITE ${channels_presses} "start\npress 1 Sources index=1\npress 1 Sources index=2\ncontrol 1 Sources select -1\nunload\n")
 set(channels_input ${CMAKE_CURRENT_BINARY_DIR}/channels_input.txt)
 file(WRITE ${channels_input} "press 1 Sources index=1\npress 1 Sources index=2\nquit\n")
-set(channels_check check --seeds=1 --events=20 --timeout=3000)
+# The cases that drive button events.
+set(channels_check check --seeds=1 --events=20 --timeout=3000 --case=every-code --case=random-1 --case=many-panels)
+# Natively a copy of the process runs a case when one runs at a time, a
+# program started anew when more do; on Windows always the latter.
+set(channels_jobs 1 2)
+if(WIN32)
+  set(channels_jobs 2)
+endif()
 set(false_end "before the case's end")
 
 # Standard output closed, or both streams on a full device: the cases pass,
 # in a copy of the process (one job) and in programs started anew (two).
 foreach(fault IN ITEMS close_output full_outputs)
-  foreach(jobs IN ITEMS 1 2)
+  foreach(jobs IN LISTS channels_jobs)
     mivo_host_run(hostile_channels_${fault}_check_jobs${jobs} CODE 0
       ARGS ${channels_check} --jobs=${jobs} --reproducers=${CMAKE_CURRENT_BINARY_DIR}/channels-failures
       $<TARGET_FILE:hostile_channels_${fault}>
-      MATCH "cases: ([0-9]+) passed, 0 failed" REJECT "${false_end}")
+      MATCH "3 cases: 3 passed, 0 failed" REJECT "${false_end}")
   endforeach()
 endforeach()
 if(NOT WIN32)
@@ -37,7 +44,7 @@ if(NOT WIN32)
   mivo_host_run(hostile_channels_close_all_check_jobs1 CODE 0
     ARGS ${channels_check} --jobs=1 --reproducers=${CMAKE_CURRENT_BINARY_DIR}/channels-failures
     $<TARGET_FILE:hostile_channels_close_all>
-    MATCH "cases: ([0-9]+) passed, 0 failed" REJECT "${false_end}")
+    MATCH "3 cases: 3 passed, 0 failed" REJECT "${false_end}")
   mivo_host_run(hostile_channels_close_all_check_jobs2 CODE 2
     ARGS ${channels_check} --jobs=2 --reproducers=${CMAKE_CURRENT_BINARY_DIR}/channels-failures
     $<TARGET_FILE:hostile_channels_close_all>
