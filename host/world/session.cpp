@@ -74,13 +74,12 @@ std::string module_text(const void* data) {
 // The process ran out of memory in a call into the module: told as the
 // host's end by the crash guard's own handler (its line names the call),
 // never as an exception the module let out, as the memory may be the host's.
-// Without a handler the exception goes on.
+// Without a handler (no crash guard) it returns: the caller records it as
+// the host's fault.
 void ran_out_of_memory() {
     set_in_module(false);
     const std::new_handler handler = std::get_new_handler();
-    if (handler == nullptr) throw std::bad_alloc();
-    handler();
-    throw std::bad_alloc();  // a handler that returns has freed nothing the call can use
+    if (handler != nullptr) handler();
 }
 
 // The activity of a call of `code` as the crash line names it.
@@ -269,6 +268,7 @@ void* session::guarded_call(int who, int code, const char* activity, Call call) 
         result = call();
     } catch (const std::bad_alloc&) {
         ran_out_of_memory();
+        contract_.breach(0, "host fault: the process ran out of memory during " + callee_of(code, activity));
     } catch (...) {
         contract_.breach(who, "an exception left " + callee_of(code, activity));
     }
