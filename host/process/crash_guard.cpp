@@ -1,6 +1,8 @@
 // Fatal signal (natively) and unhandled exception (Windows) reporting.
 #include "process/crash_guard.h"
 
+#include "process/module_files.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -226,6 +228,14 @@ void on_signal(int number) {
     char what[32];
     std::snprintf(what, sizeof what, "signal %d", number);
     end_run(culprit(), what);
+}
+
+// A bus error in the pages of a loaded module file is the file's: it was
+// cut or changed under the running host. Any other is told as a crash.
+void on_bus_error(int number, siginfo_t* info, void*) {
+    if (info != nullptr && fault_in_module_file(info->si_addr))
+        end_run("the module file was cut short or changed under the running host (signal 7)");
+    on_signal(number);
 }
 
 // The signals that end a process by default without a fault; the module's
@@ -530,6 +540,10 @@ void install_crash_guard(int exit_code) {
     action.sa_flags = SA_ONSTACK | SA_RESETHAND;
     sigemptyset(&action.sa_mask);
     for (const int number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) sigaction(number, &action, nullptr);
+    struct sigaction bus_error = action;
+    bus_error.sa_sigaction = on_bus_error;
+    bus_error.sa_flags |= SA_SIGINFO;
+    sigaction(SIGBUS, &bus_error, nullptr);
     struct sigaction ending {};
     ending.sa_sigaction = on_end_signal;
     ending.sa_flags = SA_ONSTACK | SA_SIGINFO;
