@@ -110,9 +110,9 @@ void module_build::release_build() {
     if (!release_module(module_) && !kept_told_) {
         kept_told_ = true;
         std::fprintf(stderr,
-                     "mivo_host: note: the system's loader keeps the module's builds loaded (it marks a library "
-                     "that exports a unique symbol as never unloaded): each reload keeps one more; link the module "
-                     "with the SDK's export list\n");
+                     "mivo_host: note: the system's loader keeps the module's builds loaded (it never unloads a "
+                     "library that exports a unique symbol of g++; link the module with mivo::panel, whose export "
+                     "list shows the export alone): each reload keeps one more\n");
     }
     std::error_code failed;
     std::filesystem::remove(copy_, failed);  // on Windows removable once unloaded; natively gone already
