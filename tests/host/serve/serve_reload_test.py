@@ -49,7 +49,7 @@ def wait_for(condition, seconds=10):
 
 
 class reloads(unittest.TestCase):
-    """The module is a copy of Tavrin in a folder of its own; serve's temporary folder is one of the test's."""
+    """The module is a copy of Tavrin in a folder of its own; natively serve's temporary folder is one of the test's."""
 
     def setUp(self):
         self.folder = tempfile.mkdtemp(dir=WORK)
@@ -59,7 +59,8 @@ class reloads(unittest.TestCase):
         shutil.copy(TAVRIN, self.module)
         if TAVRIN.endswith(".dll"):
             shutil.copy(os.path.join(LAYOUTS, "mivo_string.dll"), self.folder)
-        os.environ["TMPDIR"] = self.temp
+        if NATIVE:  # under the emulator TMPDIR is the emulator's own (its server's folder)
+            os.environ["TMPDIR"] = self.temp
 
     def tearDown(self):
         shutil.rmtree(self.folder, ignore_errors=True)
