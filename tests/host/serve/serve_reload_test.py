@@ -17,6 +17,8 @@ from serve_support import EMULATOR, served
 
 HOST, TAVRIN, WORK = sys.argv[1:4]
 NATIVE = not EMULATOR
+# A sanitizer's allocator holds what is freed for a while: the resident size is not a measure there.
+SANITIZED = os.environ.get("MIVO_SERVE_SANITIZED") == "1"
 LAYOUTS = os.path.dirname(TAVRIN)
 EXTENSION = os.path.splitext(TAVRIN)[1]
 
@@ -88,7 +90,8 @@ class reloads(unittest.TestCase):
                   % (maps_before, maps_after, resident_before, resident_after))
             # Each build kept would add a mapping per segment and tens of KiB.
             self.assertLessEqual(maps_after, maps_before + 10)
-            self.assertLess(resident_after, resident_before + 4096)
+            if not SANITIZED:
+                self.assertLess(resident_after, resident_before + 4096)
             self.assertEqual(module_copies(self.temp), [])
         code, _, err = server.end()
         self.assertEqual(code, 0, err)
