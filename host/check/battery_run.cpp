@@ -122,6 +122,7 @@ checked_case run_one(const battery_case& which, const battery_options& options, 
     const bool module_failed =
         !c.result.breaches.empty() || c.result.status == case_status::crashed || c.result.status == case_status::hung;
     const bool told_steps = which.seed > 0 || !c.result.steps.empty();  // the random cases and many-panels
+    keep_report_beside(c.result, which.name, options);
     if (told_steps && module_failed) {
         progress("shrinking a reproducer of " + which.name);
         c.repro = write_reproducer(which, c.result, options);

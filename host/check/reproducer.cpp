@@ -85,7 +85,8 @@ public:
         battery_options replay = options_;
         replay.timeout_ms = static_cast<int>(std::max(1LL, std::min<long long>(options_.timeout_ms, left_ms())));
         const case_outcome outcome = run_case_in_child(case_request{"replay", trial_path_, ""}, replay);
-        const case_result result = read_case_output(outcome, replay.timeout_ms);
+        case_result result = read_case_output(outcome, replay.timeout_ms);
+        drop_sanitizer_report(result);
         if (result.status == case_status::hung && result.call_hang.empty() && replay.timeout_ms < options_.timeout_ms)
             return false;  // stopped by the budget, not by the case's time
         return same_failure(failed_, result);
@@ -152,6 +153,13 @@ bool same_failure(const case_result& original, const case_result& replay) {
                call_kind(replay.doing) == call_kind(original.doing);
     default: return true;
     }
+}
+
+void keep_report_beside(case_result& result, const std::string& case_name, const battery_options& options) {
+    if (result.sanitizer_report.empty()) return;
+    std::error_code error;
+    std::filesystem::create_directories(options.reproducer_dir, error);
+    keep_sanitizer_report(result, options.reproducer_dir + "/" + case_name + ".sanitizer.txt");
 }
 
 std::string shrink_note(const reproducer& made, const battery_options& options) {

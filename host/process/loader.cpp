@@ -3,8 +3,11 @@
 
 #include "process/debug_output.h"
 #include "process/module_files.h"
+#include "process/sanitizer_report.h"
+#include "process/sanitizer_runtime.h"
 
 #include <filesystem>
+#include <vector>
 #include <system_error>
 
 #if defined(_WIN32)
@@ -184,11 +187,20 @@ void* open_module(const std::string& path, mivo_load_function& load, std::string
         return nullptr;
     }
     if (!module_file_whole(path, error)) return nullptr;
+    // A sanitized module loaded without its runtime in place would end the process.
+    const std::vector<std::string> runtimes = sanitizer_runtimes_of(path);
+    const std::string missing = runtime_missing_first(runtimes);
+    if (!missing.empty()) {
+        error = path + ": cannot load the module: it needs the sanitizer runtime " + missing +
+                ", which mivo_host loads when it starts with such a module, not later";
+        return nullptr;
+    }
     note_module_mapping(true);  // a bus error while the system's loader maps the file is the file's
     void* library = open_library(path, error);
     note_module_mapping(false);
     if (library == nullptr) return nullptr;
     note_library(library);
+    watch_sanitizer_reports(library, runtimes);
     catch_debug_output(library);
     load = reinterpret_cast<mivo_load_function>(find_symbol(library, MIVO_LOAD_FUNCTION_NAME));
     if (load == nullptr) error = path + ": the module has no export " MIVO_LOAD_FUNCTION_NAME;
