@@ -74,7 +74,7 @@ class reloads(unittest.TestCase):
         for _ in range(times):
             self.assertEqual(server.act("reload", {}), (200, "{}"))
 
-    def test_reloads_release_the_build_before(self):
+    def test_reloads_release_the_build_before_and_a_module_file_cut_short_is_refused(self):
         server = self.serve()
         # Natively a few hundred, measured after the first few (the allocator's own first growth);
         # under the emulator fewer, for the reloads alone.
@@ -93,11 +93,7 @@ class reloads(unittest.TestCase):
             if not SANITIZED:
                 self.assertLess(resident_after, resident_before + 4096)
             self.assertEqual(module_copies(self.temp), [])
-        code, _, err = server.end()
-        self.assertEqual(code, 0, err)
-
-    def test_a_module_file_cut_short_is_refused_on_a_reload_and_its_copy_removed(self):
-        server = self.serve()
+        # A file cut short: refused with the check's words, its copy removed, the last build going on.
         with open(TAVRIN, "rb") as whole:
             start = whole.read(20000)
         with open(self.module, "wb") as cut:
@@ -106,8 +102,8 @@ class reloads(unittest.TestCase):
         self.assertEqual(status, 400)
         self.assertIn("cannot reload the module: %s: the module file is cut short (20000 bytes; its segments need "
                       % self.module, text)
-        state = server.state()  # the last build goes on, with a new panel object
-        self.assertEqual((state["reloads"], state["alive"]), (0, True))
+        state = server.state()
+        self.assertEqual((state["reloads"], state["alive"]), (320 if NATIVE else 25, True))
         if NATIVE:
             self.assertEqual(module_copies(self.temp), [])
         code, _, err = server.end()
