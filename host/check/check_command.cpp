@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "check/command_dictionary.h"
 #include "process/exit_codes.h"
 #include "setup/command_options.h"
 
@@ -29,6 +30,8 @@ void add_battery_options(CLI::App& command, battery_options& battery) {
     add_count_option(command, "--call-timeout", battery.call_timeout_ms, 1,
                      "milliseconds each call into the panel may take; a longer one is a hang");
     add_path_option(command, "--trace-dir", battery.trace_dir, "DIR", "write each case's trace to DIR/CASE.trace");
+    add_path_option(command, "--dict", battery.dict_path, "FILE",
+                    "a dictionary of words the requests take: one a line, bare or quoted (\"...\" with \\xNN)");
     command.add_flag("--verbose", battery.verbose, "show every case's output");
 }
 
@@ -45,6 +48,8 @@ CLI::App* add_check_command(CLI::App& app, check_options& options) {
         ->allow_extra_args(false)
         ->check(not_empty_value());
     command->add_flag("--only-failed", options.battery.only_failed, "print only the cases that did not pass");
+    command->add_flag("--strict", options.battery.strict,
+                      "fail each case with a warning (a command the host refused), with a reproducer as for a breach");
     add_path_option(*command, "--report", options.battery.report_path, "FILE", "write the results as JSON to FILE");
     add_path_option(*command, "--junit", options.battery.junit_path, "FILE",
                     "write the results as JUnit XML to FILE, for a CI server");
@@ -75,8 +80,10 @@ int run_check_command(const check_options& options) {
         return exit_ok;
     }
     host_setup setup;
-    std::string error;  // a bad router file or layout directory fails here, not in every case
-    if (!prepare_world(options.battery.paths, setup, error)) {
+    std::string error;               // a bad router file or layout directory fails here, not in every case
+    std::vector<std::string> words;  // a bad dictionary fails here too
+    if (!prepare_world(options.battery.paths, setup, error) ||
+        (!options.battery.dict_path.empty() && !read_dictionary_file(options.battery.dict_path, words, error))) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return exit_breach;
     }

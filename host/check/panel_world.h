@@ -4,7 +4,7 @@
 // router statuses to the devices and index ranges it watched or polled,
 // routes to the world's routers (mostly to the watched destinations),
 // command requests with names from the dictionary (the layout's commands,
-// the module's literals, the samples), timer ticks for the timers it started.
+// the words given, the module's literals, the samples), timer ticks for the timers it started.
 //
 // An event is a value: drawn first, then asked whether play would run it
 // (a reproducer must replay), told as a scenario line, then performed. A
@@ -72,6 +72,7 @@ public:
     // Events of one kind (the systematic cases use them too).
     panel_event pick(const session_view& view, int who);
     panel_event press(const session_view& view, int who);
+    std::string named_value(const control& target, const std::string& name);
     panel_event status(const session_view& view, int who);
     panel_event route(const session_view& view, int who);
     panel_event request(const session_view& view, int who);

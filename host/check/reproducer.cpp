@@ -25,9 +25,13 @@ std::string call_kind(const std::string& doing) {
 }
 
 // How a crash ended the case ("the module crashed (signal 11)"), without
-// what the host was doing or the step.
+// what the host was doing, the step, or when a thread of the module did it
+// after the last call (" 300 ms after its last call into panel #1").
 std::string crash_kind(const std::string& detail) {
-    return detail.substr(0, std::min(detail.find(" during "), detail.find(" (step ")));
+    std::size_t end = std::min(detail.find(" during "), detail.find(" (step "));
+    const std::size_t after = detail.find(" ms after its last call");
+    if (after < end) end = detail.find_last_of(' ', after - 1);
+    return detail.substr(0, end);
 }
 
 // The scenario: comments, the panel's start, then the steps as the case's
@@ -62,6 +66,7 @@ std::string replay_line(const battery_options& options, const std::string& path)
     if (!options.paths.router_path.empty()) line += " " + shell_word("--router=" + options.paths.router_path);
     if (!options.paths.layout_dir.empty()) line += " " + shell_word("--layouts=" + options.paths.layout_dir);
     line += " --timeout=" + std::to_string(std::min(options.call_timeout_ms, options.timeout_ms));
+    if (options.strict) line += " --strict";
     return line + " " + shell_word(options.paths.module_path) + " " + shell_word(path);
 }
 
@@ -85,7 +90,7 @@ public:
         battery_options replay = options_;
         replay.timeout_ms = static_cast<int>(std::max(1LL, std::min<long long>(options_.timeout_ms, left_ms())));
         const case_outcome outcome = run_case_in_child(case_request{"replay", trial_path_, ""}, replay);
-        case_result result = read_case_output(outcome, replay.timeout_ms);
+        case_result result = read_case_output(outcome, replay.timeout_ms, replay.strict);
         drop_sanitizer_report(result);
         if (result.status == case_status::hung && result.call_hang.empty() && replay.timeout_ms < options_.timeout_ms)
             return false;  // stopped by the budget, not by the case's time
@@ -138,9 +143,11 @@ bool same_failure(const case_result& original, const case_result& replay) {
     if (replay.status != original.status) return false;
     switch (original.status) {
     case case_status::failed: {
-        if (original.breaches.empty()) return breach_kind(replay.detail) == breach_kind(original.detail);
-        const std::string kind = breach_kind(original.breaches.front().message);
-        for (const breach_count& each : replay.breaches) {
+        const std::vector<breach_count>& found = original.strict_failure ? original.warnings : original.breaches;
+        const std::vector<breach_count>& again = original.strict_failure ? replay.warnings : replay.breaches;
+        if (found.empty()) return breach_kind(replay.detail) == breach_kind(original.detail);
+        const std::string kind = breach_kind(found.front().message);
+        for (const breach_count& each : again) {
             if (breach_kind(each.message) == kind) return true;
         }
         return false;

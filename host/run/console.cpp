@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "formats/text_file.h"
+#include "process/crash_guard.h"
 #include "process/exit_codes.h"
 #include "world/session.h"
 #include "world/session_recorder.h"
@@ -218,7 +219,8 @@ bool obey(session& host, int who, const std::string& line, std::FILE* out, const
 int run_console(const host_setup& setup, const console_options& options, std::istream& in, std::FILE* out) {
     trace shown(options.format, options.trace_out != nullptr ? options.trace_out : out);
     session host(setup.module, setup.world, setup.layout_dir, shown, out);
-    host.keep_sent_texts(false);  // the console checks nothing; a long session must not grow
+    host.keep_sent_texts(false);          // the console checks nothing; a long session must not grow
+    host.contract().show_refusals(true);  // each command the host refused is a line, as a breach is
     std::unique_ptr<session_recorder> record;
     if (!options.record.empty()) record = std::make_unique<session_recorder>(host, session_recorder::stamp::when_sent);
     const auto started = std::chrono::steady_clock::now();
@@ -247,6 +249,7 @@ int run_console(const host_setup& setup, const console_options& options, std::is
     // The reading thread shares the queue, which outlives whichever side ends last.
     auto typed = std::make_shared<input_queue>();
     std::thread reader([typed, &in] {
+        mark_host_thread();
         std::string line;
         while (std::getline(in, line)) {
             if (!line.empty() && line.back() == '\r') line.pop_back();

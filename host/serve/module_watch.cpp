@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+#include "process/crash_guard.h"
 #include "process/module_files.h"
 #include "serve/module_build.h"
 
@@ -21,6 +22,7 @@ bool whole(const std::string& path) {
 
 void module_watch::start(const std::string& path, std::function<void()> changed) {
     watcher_ = std::thread([this, path, changed] {
+        mark_host_thread();
         file_stamp loaded = stamp_of(path);
         file_stamp last = loaded;
         while (!stopping_) {
