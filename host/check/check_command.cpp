@@ -98,6 +98,7 @@ CLI::App* add_case_command(CLI::App& app, case_options& options) {
     add_battery_options(*command, options.check.battery);
     add_path_option(*command, "--replay", options.request.replay, "FILE", "replay FILE instead of a case");
     add_path_option(*command, "--tape", options.request.tape, "FILE", "one exploration run of the tape FILE");
+    command->add_flag("--leaks", options.request.leaks, "replay as play --leaks does");
     return command;
 }
 

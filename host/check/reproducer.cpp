@@ -10,6 +10,7 @@
 #include "check/case_child.h"
 #include "formats/scenario_writer.h"
 #include "formats/text_file.h"
+#include "play/leak_meter.h"
 #include "process/child_process.h"
 
 namespace mivo_host_emu {
@@ -61,8 +62,9 @@ std::string shell_word(const std::string& word) {
 // the world, the layouts and the time a call may take (the per-call limit,
 // or the case's time when that is shorter), as this platform starts the
 // program.
-std::string replay_line(const battery_options& options, const std::string& path) {
+std::string replay_line(const battery_options& options, const std::string& path, bool leaks = false) {
     std::string line = program_command() + " play";
+    if (leaks) line += " --leaks --trace=none";
     if (!options.paths.router_path.empty()) line += " " + shell_word("--router=" + options.paths.router_path);
     if (!options.paths.layout_dir.empty()) line += " " + shell_word("--layouts=" + options.paths.layout_dir);
     line += " --timeout=" + std::to_string(std::min(options.call_timeout_ms, options.timeout_ms));
@@ -177,13 +179,49 @@ std::string shrink_note(const reproducer& made, const battery_options& options) 
            std::to_string(made.trials) + " replay" + plural(made.trials);
 }
 
+// The reproducer's file, in its directory (made if missing).
+std::string reproducer_path(const battery_case& which, const battery_options& options) {
+    std::error_code error;
+    std::filesystem::create_directories(options.reproducer_dir, error);
+    return options.reproducer_dir + "/" + which.name + ".scenario";
+}
+
+reproducer write_leak_reproducer(const battery_case& which, const case_result& failed, const battery_options& options) {
+    const auto started = std::chrono::steady_clock::now();
+    reproducer made;
+    made.of = failed.steps.size();
+    const std::string path = reproducer_path(which, options);
+    made.repeated = static_cast<std::size_t>(leak_repeats);
+    made.steps = made.repeated;
+    const step_list steps(made.repeated, failed.leak_step);
+    const std::string header = "A reproducer of the check case " + which.name + " of " + options.paths.module_path;
+    const std::string replay =
+        "Steps: one repeated " + std::to_string(made.repeated) + " times. Replay: " + replay_line(options, path, true);
+    if (!write_whole_file(path, scenario_text({header, "unreplayed", replay}, steps))) {
+        made.error = path + ": cannot write the reproducer";
+        return made;
+    }
+    made.path = path;
+    // Replayed once, as play --leaks plays it: the same step must leak.
+    const case_outcome outcome = run_case_in_child(case_request{"replay", path, "", true}, options);
+    const case_result replayed = read_case_output(outcome, options.timeout_ms, options.strict);
+    made.trials = 1;
+    made.reproduces = replayed.status == failed.status && replayed.leak_step == failed.leak_step;
+    made.finished = made.reproduces;
+    const std::string how = made.reproduces ? std::string(status_name(failed.status)) + ": " + failed.detail
+                                            : "its replay with --leaks did not leak: " + failed.detail;
+    if (!write_whole_file(path, scenario_text({header, how, replay}, steps)))
+        made.error = path + ": cannot write the reproducer";
+    made.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return made;
+}
+
 reproducer write_reproducer(const battery_case& which, const case_result& failed, const battery_options& options) {
     const auto started = std::chrono::steady_clock::now();
     reproducer made;
     made.of = failed.steps.size();
     std::error_code error;
-    std::filesystem::create_directories(options.reproducer_dir, error);
-    const std::string path = options.reproducer_dir + "/" + which.name + ".scenario";
+    const std::string path = reproducer_path(which, options);
     // Steps after the one in which the case first breached, crashed or hung never mattered.
     const std::size_t kept = failed.status == case_status::failed ? failed.steps_before_breach : made.of;
     step_list steps(failed.steps.begin(), failed.steps.begin() + static_cast<std::ptrdiff_t>(kept));

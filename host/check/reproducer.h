@@ -20,14 +20,15 @@
 namespace mivo_host_emu {
 
 struct reproducer {
-    std::string path;         // the scenario written (empty when none could be)
-    std::string error;        // why none was written
-    std::size_t steps = 0;    // the steps it holds
-    std::size_t of = 0;       // the steps the case performed
-    bool reproduces = false;  // a replay of it failed the same way
-    int trials = 0;           // replays tried while shrinking
-    bool finished = false;    // shrinking ran to its end within its budget
-    double seconds = 0;       // the time writing and shrinking took
+    std::string path;          // the scenario written (empty when none could be)
+    std::string error;         // why none was written
+    std::size_t steps = 0;     // the steps it holds
+    std::size_t of = 0;        // the steps the case performed
+    bool reproduces = false;   // a replay of it failed the same way
+    int trials = 0;            // replays tried while shrinking
+    bool finished = false;     // shrinking ran to its end within its budget
+    double seconds = 0;        // the time writing and shrinking took
+    std::size_t repeated = 0;  // a leak's: how often its one step is repeated (0 for the others)
 };
 
 // What the reproducer's header and the battery's line say of its shrinking
@@ -49,6 +50,12 @@ void keep_report_beside(case_result& result, const std::string& case_name, const
 
 // Writes the reproducer of the random case `failed` into options.reproducer_dir.
 reproducer write_reproducer(const battery_case& which, const case_result& failed, const battery_options& options);
+
+// Writes the reproducer of the leak `failed` found (its leak_step): a panel
+// started and that step repeated as often as the leak case performed it,
+// which `play --leaks` fails. It is replayed once so (in a child process),
+// not shrunk: it is one step.
+reproducer write_leak_reproducer(const battery_case& which, const case_result& failed, const battery_options& options);
 
 }  // namespace mivo_host_emu
 

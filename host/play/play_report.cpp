@@ -104,7 +104,7 @@ void play_report::at_step(int line, const play_result& so_far, const std::vector
     line_ = line;
 }
 
-bool play_report::end(const play_result& result, const std::vector<breach_record>& breaches) {
+bool play_report::end(const play_result& result, const std::vector<breach_record>& breaches, const std::string& leak) {
     const result_event counts = result_event_of(scenarios_[playing_], result, breaches.size());
     json entry;
     entry["file"] = json_text(scenarios_[playing_]);
@@ -117,6 +117,7 @@ bool play_report::end(const play_result& result, const std::vector<breach_record
     for (const unmet_expectation& each : result.unmet_list) entry["unmet"].push_back(unmet_item(each));
     entry["breaches"] = json::array();
     for (const breach_record& each : breaches) entry["breaches"].push_back(breach_item(each));
+    if (!leak.empty()) entry["leak"] = json_text(leak);
     played_.push_back(entry_text(entry));
     return write(played_.back());
 }
