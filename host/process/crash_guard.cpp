@@ -2,6 +2,7 @@
 #include "process/crash_guard.h"
 
 #include "process/child_process.h"
+#include "process/module_files.h"
 
 #include <atomic>
 #include <chrono>
@@ -372,7 +373,10 @@ void on_end_signal(int number) {
 
 #else
 
-void on_signal(int number, siginfo_t*, void*) {
+void on_signal(int number, siginfo_t* info, void*) {
+    // A bus error in the pages of a loaded module file is the file's: it was cut or changed under the running host.
+    if (number == SIGBUS && info != nullptr && fault_in_module_file(info->si_addr))
+        end_run("the module file was cut short or changed under the running host (signal 7)");
     char what[32];
     std::snprintf(what, sizeof what, "signal %d", number);
     end_as_crash(what);
