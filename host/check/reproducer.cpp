@@ -46,30 +46,27 @@ std::string scenario_text(const std::vector<std::string>& comments, const step_l
     return text;
 }
 
-// `word` as a shell reads it back: as it is when it holds only safe
-// characters, else in single quotes.
-std::string shell_word(const std::string& word) {
-    const bool safe = !word.empty() && word.find_first_not_of(
-                                           "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                           "0123456789_-+=./:,@%") == std::string::npos;
-    if (safe) return word;
-    std::string quoted = "'";
-    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
+// A path as the user can paste it from any folder: absolute.
+std::string pasted_path(const std::string& path) {
+    std::error_code failed;
+    const std::filesystem::path whole = std::filesystem::absolute(path, failed);
+    return failed ? path : whole.lexically_normal().string();
 }
 
 // The command line that replays `path` with every option the case ran with:
 // the world, the layouts and the time a call may take (the per-call limit,
 // or the case's time when that is shorter), as this platform starts the
-// program.
+// program, with absolute paths, so that it runs as printed from any folder.
 std::string replay_line(const battery_options& options, const std::string& path, bool leaks = false) {
     std::string line = program_command() + " play";
     if (leaks) line += " --leaks --trace=none";
-    if (!options.paths.router_path.empty()) line += " " + shell_word("--router=" + options.paths.router_path);
-    if (!options.paths.layout_dir.empty()) line += " " + shell_word("--layouts=" + options.paths.layout_dir);
+    if (!options.paths.router_path.empty())
+        line += " " + shell_word("--router=" + pasted_path(options.paths.router_path));
+    if (!options.paths.layout_dir.empty())
+        line += " " + shell_word("--layouts=" + pasted_path(options.paths.layout_dir));
     line += " --timeout=" + std::to_string(std::min(options.call_timeout_ms, options.timeout_ms));
     if (options.strict) line += " --strict";
-    return line + " " + shell_word(options.paths.module_path) + " " + shell_word(path);
+    return line + " " + shell_word(pasted_path(options.paths.module_path)) + " " + shell_word(pasted_path(path));
 }
 
 // Replays candidate step lists in child processes, within the bounds.

@@ -12,6 +12,7 @@
 #include "formats/text_file.h"
 #include "formats/version.h"
 #include "play/play_command.h"
+#include "process/child_process.h"
 #include "process/crash_guard.h"
 #include "process/exit_codes.h"
 #include "process/sanitizer_runtime.h"
@@ -101,7 +102,8 @@ std::vector<std::string> arguments_of(int argc, char** argv) {
 }  // namespace
 
 int run_cli(int argc, char** argv) {
-    install_crash_guard(exit_breach);  // the host's own faults are reported from the start
+    install_crash_guard(exit_breach);                  // the host's own faults are reported from the start
+    note_program_start(argc > 0 ? argv[0] : nullptr);  // for the commands it prints
     CLI::App app(description, "mivo_host");
     app.formatter(std::make_shared<help_formatter>());
     app.footer(exit_codes);

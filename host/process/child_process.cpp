@@ -29,6 +29,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <cerrno>
 #include <cstdlib>
 #endif
@@ -316,6 +318,10 @@ child_ending run_child(const child_job& job, const child_limits& limits) {
 }
 
 bool is_terminal(std::FILE* out) { return _isatty(_fileno(out)) != 0; }
+
+// Windows programs are started by their name (mivo_host.exe beside the
+// user's folder or on PATH), as the SDK's manual shows.
+void note_program_start(const char*) {}
 
 long process_id() { return static_cast<long>(_getpid()); }
 
@@ -610,8 +616,32 @@ bool is_terminal(std::FILE* out) { return isatty(fileno(out)) != 0; }
 
 long process_id() { return static_cast<long>(getpid()); }
 
-std::string program_command() { return "mivo_host"; }
+namespace {
+std::string started_as = "mivo_host";  // NOLINT(cert-err58-cpp): set once by main, before any thread
+}  // namespace
+
+void note_program_start(const char* argv0) {
+    if (argv0 == nullptr || argv0[0] == '\0') return;
+    const std::string name = argv0;
+    std::error_code failed;
+    // A name without a slash was found on PATH, and is found so again.
+    const std::filesystem::path where =
+        name.find('/') == std::string::npos ? std::filesystem::path(name) : std::filesystem::absolute(name, failed);
+    started_as = shell_word(failed ? name : where.lexically_normal().string());
+}
+
+std::string program_command() { return started_as; }
 
 #endif
+
+std::string shell_word(const std::string& word) {
+    const bool safe = !word.empty() && word.find_first_not_of(
+                                           "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                           "0123456789_-+=./:,@%") == std::string::npos;
+    if (safe) return word;
+    std::string quoted = "'";
+    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
 
 }  // namespace mivo_host_emu
