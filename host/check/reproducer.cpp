@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -69,6 +70,32 @@ std::string replay_line(const battery_options& options, const std::string& path,
     return line + " " + shell_word(pasted_path(options.paths.module_path)) + " " + shell_word(pasted_path(path));
 }
 
+}  // namespace
+
+step_list merged_waits(const step_list& steps) {
+    step_list merged;
+    long long waited = -1;  // the time of the waits in a row so far (-1: none)
+    const auto flush = [&] {
+        if (waited >= 0) merged.push_back("wait " + std::to_string(waited));
+        waited = -1;
+    };
+    for (const std::string& step : steps) {
+        const bool wait = step.rfind("wait ", 0) == 0 && step.find_first_not_of("0123456789", 5) == std::string::npos &&
+                          step.size() > 5 && step.size() <= 15;
+        if (!wait) {
+            flush();
+            merged.push_back(step);
+            continue;
+        }
+        const long long ms = std::stoll(step.substr(5));
+        waited = std::min<long long>((waited < 0 ? 0 : waited) + ms, INT32_MAX);
+    }
+    flush();
+    return merged;
+}
+
+namespace {
+
 // Replays candidate step lists in child processes, within the bounds.
 class shrinker {
 public:
@@ -120,6 +147,10 @@ public:
             }
             if (chunk == 1) break;
         }
+        // Waits in a row read as one, when the one fails the same way.
+        if (spent()) return false;
+        step_list merged = merged_waits(steps);
+        if (merged.size() < steps.size() && fails(merged)) steps.swap(merged);
         return true;
     }
 
