@@ -428,7 +428,7 @@ const case_form case_forms[] = {
 };
 
 battery_case random_case(const case_form& form, unsigned seed) {
-    return battery_case{std::string(random_family) + "-" + std::to_string(seed), form.description, seed};
+    return battery_case{std::string(random_family) + "-" + std::to_string(seed), form.description, seed, ""};
 }
 
 // The seed of a name "random-N" (N from 1), or 0.
@@ -583,13 +583,13 @@ std::vector<battery_case> battery_cases(const battery_options& options) {
     std::vector<battery_case> cases;
     for (const case_form& form : case_forms) {
         if (form.name != std::string(random_family)) {
-            cases.push_back(battery_case{form.name, form.description, 0});
+            cases.push_back(battery_case{form.name, form.description, 0, ""});
             continue;
         }
         for (int i = 0; i < options.seeds; ++i)
             cases.push_back(random_case(form, static_cast<unsigned>(options.first_seed + i)));
     }
-    if (options.explore_seconds > 0) cases.push_back(battery_case{explore_case_name, explore_case_description, 0});
+    if (options.explore_seconds > 0) cases.push_back(battery_case{explore_case_name, explore_case_description, 0, ""});
     return cases;
 }
 

@@ -43,6 +43,7 @@ struct battery_case {
     std::string name;
     std::string description;
     unsigned seed = 0;
+    std::string file_stem;  // the name of its files (reproducer, report) when not its name: explore's explore-N
 };
 
 // Every case of the battery with these seeds, in the order they run.

@@ -211,7 +211,7 @@ std::string shrink_note(const reproducer& made, const battery_options& options) 
 std::string reproducer_path(const battery_case& which, const battery_options& options) {
     std::error_code error;
     std::filesystem::create_directories(options.reproducer_dir, error);
-    return options.reproducer_dir + "/" + which.name + ".scenario";
+    return options.reproducer_dir + "/" + (which.file_stem.empty() ? which.name : which.file_stem) + ".scenario";
 }
 
 reproducer write_leak_reproducer(const battery_case& which, const case_result& failed, const battery_options& options) {
@@ -260,8 +260,9 @@ reproducer write_reproducer(const battery_case& which, const case_result& failed
     }
     made.path = path;
     // The trial file is this process's own, so that two batteries in one directory do not meet.
-    const std::string trial_path =
-        options.reproducer_dir + "/" + which.name + ".trial-" + std::to_string(process_id()) + ".scenario";
+    const std::string trial_path = options.reproducer_dir + "/" +
+                                   (which.file_stem.empty() ? which.name : which.file_stem) + ".trial-" +
+                                   std::to_string(process_id()) + ".scenario";
     shrinker trials(failed, options, trial_path);
     made.reproduces = trials.fails(steps);
     made.finished = made.reproduces && trials.shrink(steps);
