@@ -133,6 +133,8 @@ checked_case run_one(const battery_case& which, const battery_options& options, 
         c.repro = write_reproducer(which, c.result, options);
     } else if (!c.result.leak_step.empty()) {
         c.repro = write_leak_reproducer(which, c.result, options);
+    } else if (c.result.status == case_status::crashed || c.result.status == case_status::hung) {
+        c.repro.error = "no reproducer: " + no_reproducer_reason(which);
     }
     c.result.seconds = seconds_since(started);
     return c;
