@@ -8,7 +8,6 @@
 #include "check/command_dictionary.h"
 #include "process/usable_cpus.h"
 #include "process/exit_codes.h"
-#include "process/loader.h"
 #include "setup/command_options.h"
 
 namespace mivo_host_emu {
@@ -84,8 +83,7 @@ int run_check_command(const check_options& options) {
     host_setup setup;
     std::string error;               // a bad router file or layout directory fails here, not in every case
     std::vector<std::string> words;  // a bad dictionary fails here too
-    if (!module_file_there(options.battery.paths.module_path, error) ||
-        !prepare_world(options.battery.paths, setup, error) ||
+    if (!prepare_world(options.battery.paths, setup, error) ||
         (!options.battery.dict_path.empty() && !read_dictionary_file(options.battery.dict_path, words, error))) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return exit_breach;

@@ -49,7 +49,7 @@ public:
 constexpr std::size_t cli11_message_limit = 400;
 
 int usage_error(const CLI::App& app, const std::string& message) {
-    std::string command = "mivo_host";
+    std::string command = program_command();  // a command that runs as printed
     for (const CLI::App* given : app.get_subcommands()) command += " " + given->get_name();
     std::fprintf(stderr, "mivo_host: %s (%s --help shows the usage)\n", message.c_str(), command.c_str());
     return exit_breach;
