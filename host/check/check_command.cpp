@@ -12,12 +12,6 @@
 namespace mivo_host_emu {
 namespace {
 
-// An option NAME=VALUE for a path, into `value`.
-void add_path_option(CLI::App& command, const std::string& name, std::string& value, const std::string& type_name,
-                     const std::string& description) {
-    command.add_option(name, value, description)->type_name(type_name)->check(not_empty_value());
-}
-
 // The options of check that a case's child process needs too (the battery
 // hands them on).
 void add_battery_options(CLI::App& command, battery_options& battery) {
@@ -89,8 +83,8 @@ CLI::App* add_case_command(CLI::App& app, case_options& options) {
     command->add_option("CASE", options.request.name)->required()->type_name("");
     add_module_operand(*command, options.check.battery.paths);
     add_battery_options(*command, options.check.battery);
-    add_path_option(*command, "--replay", options.request.replay, "FILE", "replay FILE instead of a case");
-    add_path_option(*command, "--tape", options.request.tape, "FILE", "one exploration run of the tape FILE");
+    command->add_option("--replay", options.request.replay, "replay FILE instead of a case")->type_name("FILE");
+    command->add_option("--tape", options.request.tape, "one exploration run of the tape FILE")->type_name("FILE");
     return command;
 }
 

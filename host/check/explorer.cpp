@@ -12,6 +12,7 @@
 #include "check/choices.h"
 #include "formats/text_file.h"
 #include "process/child_process.h"
+#include "process/interruption.h"
 
 namespace mivo_host_emu {
 
@@ -126,10 +127,10 @@ exploration explore(const battery_options& options, const std::function<void(con
     exploration done;
     done.ran = true;
     std::error_code error;
-    std::filesystem::create_directories(options.reproducer_dir, error);
+    std::filesystem::create_directories(options.reproducer_dir.full, error);
     // The tape file is this process's own, so that two batteries in one directory do not meet.
     const std::string tape_path =
-        options.reproducer_dir + "/" + explore_case_name + ".tape-" + std::to_string(process_id());
+        options.reproducer_dir.full + "/" + explore_case_name + ".tape-" + std::to_string(process_id());
     const std::size_t most_rows =
         std::max<std::size_t>(1, std::min<std::size_t>(most_rows_bound, static_cast<std::size_t>(options.events)));
     corpus kept(static_cast<unsigned>(options.first_seed), most_rows);
@@ -137,7 +138,7 @@ exploration explore(const battery_options& options, const std::function<void(con
     const clock_type::time_point start = clock_type::now();
     const auto deadline = start + std::chrono::seconds(options.explore_seconds);
     bool ended = false;
-    while (!ended && clock_type::now() < deadline) {
+    while (!ended && clock_type::now() < deadline && !interruption_asked()) {
         const choice_tape tape = kept.next();
         if (!write_whole_file(tape_path, tape_text(tape))) {
             done.failures.push_back(explored_failure{});
@@ -149,6 +150,7 @@ exploration explore(const battery_options& options, const std::function<void(con
         show(std::string(explore_case_name) + ": run " + std::to_string(done.runs) + ", " +
              std::to_string(kept.kept()) + " kept, " + std::to_string(kept.behaviours()) + " behaviours");
         const case_outcome outcome = run_case_in_child(case_request{explore_case_name, "", tape_path}, options);
+        if (outcome.how == case_outcome::ending::interrupted) break;  // the user stopped check: no result
         case_result result = read_case_output(outcome, options.timeout_ms);
         done.branches = std::max(done.branches, result.branches);
         kept.take(tape, result);

@@ -20,14 +20,15 @@
 namespace mivo_host_emu {
 
 struct reproducer {
-    std::string path;         // the scenario written (empty when none could be)
-    std::string error;        // why none was written
-    std::size_t steps = 0;    // the steps it holds
-    std::size_t of = 0;       // the steps the case performed
-    bool reproduces = false;  // a replay of it failed the same way
-    int trials = 0;           // replays tried while shrinking
-    bool finished = false;    // shrinking ran to its end within its budget
-    double seconds = 0;       // the time writing and shrinking took
+    std::string path;          // the scenario written (empty when none could be)
+    std::string error;         // why none was written
+    std::size_t steps = 0;     // the steps it holds
+    std::size_t of = 0;        // the steps the case performed
+    bool reproduces = false;   // a replay of it failed the same way
+    int trials = 0;            // replays tried while shrinking
+    bool finished = false;     // shrinking ran to its end within its budget
+    bool interrupted = false;  // the user stopped check while it shrank: the shortest found so far is kept
+    double seconds = 0;        // the time writing and shrinking took
 };
 
 // What the reproducer's header and the battery's line say of its shrinking
@@ -41,7 +42,12 @@ std::string shrink_note(const reproducer& made, const battery_options& options);
 // same kind of call (or the host's loop); for a hang, the same kind of call.
 bool same_failure(const case_result& original, const case_result& replay);
 
-// Writes the reproducer of the random case `failed` into options.reproducer_dir.
+// Writes the reproducer of the random case `failed` into options.reproducer_dir,
+// as CASE.scenario, or CASE-N.scenario when that name is another's: a
+// reproducer of another case or module, or one a running check holds (each
+// file is held until this process ends). A rerun of the same check
+// replaces its own earlier files. `path` is the file as the user names it
+// from where check started.
 reproducer write_reproducer(const battery_case& which, const case_result& failed, const battery_options& options);
 
 }  // namespace mivo_host_emu

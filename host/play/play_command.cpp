@@ -51,12 +51,9 @@ CLI::App* add_play_command(CLI::App& app, play_options& options) {
     add_trace_options(*command, options.trace);
     add_count_option(*command, "--timeout", options.timeout_ms, 1,
                      "milliseconds each call into the panel may take; a longer one is a hang");
-    command->add_option("--report", options.report, "write the results as one JSON document to FILE")
-        ->type_name("FILE")
-        ->check(not_empty_value());
-    command->add_option("--junit", options.junit, "write the results as JUnit XML to FILE, for a CI server")
-        ->type_name("FILE")
-        ->check(not_empty_value());
+    add_path_option(*command, "--report", options.report, "FILE", "write the results as one JSON document to FILE");
+    add_path_option(*command, "--junit", options.junit, "FILE",
+                    "write the results as JUnit XML to FILE, for a CI server");
     return command;
 }
 

@@ -19,8 +19,8 @@ struct play_options {
     std::vector<std::string> scenarios;
     trace_options trace;     // readable on standard output unless told
     int timeout_ms = 10000;  // for each call into the panel
-    std::string report;      // empty: no report
-    std::string junit;       // the JUnit report (empty: none)
+    user_path report;        // empty: no report
+    user_path junit;         // the JUnit report (empty: none)
 };
 
 // Declares the sub-command "play" and its options into `app`, filling `options`.
