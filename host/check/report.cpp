@@ -14,9 +14,14 @@ namespace {
 using json = nlohmann::ordered_json;
 
 json reproducer_json(const reproducer& repro) {
-    return json{{"path", json_text(repro.path)},  {"steps", repro.steps},     {"of", repro.of},
-                {"reproduces", repro.reproduces}, {"shrunk", repro.finished}, {"replays", repro.trials},
-                {"shrink_seconds", repro.seconds}};
+    return json{{"path", json_text(repro.path)},
+                {"steps", repro.steps},
+                {"of", repro.of},
+                {"reproduces", repro.reproduces},
+                {"shrunk", repro.finished},
+                {"replays", repro.trials},
+                {"shrink_seconds", repro.seconds},
+                {"interrupted", repro.interrupted}};
 }
 
 // What the case "explore" did, and every failure it found (the first is the case's own).

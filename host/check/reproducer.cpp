@@ -90,7 +90,10 @@ public:
         battery_options replay = options_;
         replay.timeout_ms = static_cast<int>(std::max(1LL, std::min<long long>(options_.timeout_ms, left_ms())));
         const case_outcome outcome = run_case_in_child(case_request{"replay", trial_path_, ""}, replay);
-        if (outcome.how == case_outcome::ending::interrupted) return false;  // the user stopped it: no answer
+        if (outcome.how == case_outcome::ending::interrupted) {  // the user stopped it: no answer, no replay counted
+            --trials_;
+            return false;
+        }
         const case_result result = read_case_output(outcome, replay.timeout_ms);
         if (result.status == case_status::hung && result.call_hang.empty() && replay.timeout_ms < options_.timeout_ms)
             return false;  // stopped by the budget, not by the case's time
