@@ -226,15 +226,19 @@ child_ending run_child(const child_job& job, const child_limits& limits) {
         if (now >= deadline) break;
         const ULONGLONG left = deadline - now;
         woke = WaitForMultipleObjects(2, waited, FALSE, static_cast<DWORD>(left < 50 ? left : 50));
-        if (woke != WAIT_TIMEOUT) break;
+        // A child that shares the console got the same Ctrl-C: its end is the interruption's too.
         interrupted = limits.stop_when != nullptr && limits.stop_when();
-        if (interrupted) break;
+        if (woke != WAIT_TIMEOUT || interrupted) break;
     }
     if (processes != nullptr) TerminateJobObject(processes, 1);
-    if (woke != WAIT_OBJECT_0) {
+    if (interrupted) {
         TerminateProcess(process.hProcess, 1);
         WaitForSingleObject(process.hProcess, INFINITE);
-        ending.ending = interrupted ? child_ending::how::interrupted : child_ending::how::timed_out;
+        ending.ending = child_ending::how::interrupted;
+    } else if (woke != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, INFINITE);
+        ending.ending = child_ending::how::timed_out;
     } else {
         DWORD code = 0;
         GetExitCodeProcess(process.hProcess, &code);
@@ -372,8 +376,9 @@ watched watch_child(pid_t child, int read_end, output_keeper& keeper, long long 
         if (keeper.stop_asked()) return watched::stopped;
         const long long now = monotonic_ms();
         if (now - looked >= slice_ms || !open) {
-            if (has_ended(child)) return watched::ended;
+            // An interruption first: a child that ended meanwhile may have been ended by it too.
             if (stop_when != nullptr && stop_when()) return watched::interrupted;
+            if (has_ended(child)) return watched::ended;
             looked = now;
         }
         const long long left = deadline - now;
