@@ -46,7 +46,10 @@ struct run_records : play_progress {
 CLI::App* add_play_command(CLI::App& app, play_options& options) {
     CLI::App* command = app.add_subcommand("play", "replay scenario files and check their expectations");
     add_module_operand(*command, options.paths);
-    command->add_option("SCENARIO", options.scenarios, "scenario files, played in turn")->required()->type_name("");
+    command->add_option("SCENARIO", options.scenarios, "scenario files, played in turn")
+        ->required()
+        ->type_name("")
+        ->each([&options](const std::string& given) { options.scenario_files.push_back(user_path(given).full); });
     add_world_options(*command, options.paths);
     add_trace_options(*command, options.trace);
     add_count_option(*command, "--timeout", options.timeout_ms, 1,
@@ -88,6 +91,7 @@ int run_play_command(const play_options& options) {
     for (std::size_t i = 0; i < options.scenarios.size(); ++i) {
         const std::string& path = options.scenarios[i];
         if (!records.begin(i)) return exit_breach;
+        settings.opened = options.scenario_files[i];
         trace out(format, trace_out);
         session host(setup.module, setup.world, setup.layout_dir, out, stderr);
         const play_result result = play_scenario_file(path, host, stderr, settings, &outlines[i]);

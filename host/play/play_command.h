@@ -16,11 +16,12 @@ namespace mivo_host_emu {
 
 struct play_options {
     setup_paths paths;
-    std::vector<std::string> scenarios;
-    trace_options trace;     // readable on standard output unless told
-    int timeout_ms = 10000;  // for each call into the panel
-    user_path report;        // empty: no report
-    user_path junit;         // the JUnit report (empty: none)
+    std::vector<std::string> scenarios;       // as given: what messages and reports name
+    std::vector<std::string> scenario_files;  // the same from the root, made as they are read: what is opened
+    trace_options trace;                      // readable on standard output unless told
+    int timeout_ms = 10000;                   // for each call into the panel
+    user_path report;                         // empty: no report
+    user_path junit;                          // the JUnit report (empty: none)
 };
 
 // Declares the sub-command "play" and its options into `app`, filling `options`.

@@ -46,6 +46,7 @@ public:
 struct play_settings {
     bool keep_unmet = false;            // keep every unmet expectation and the first lines in the result (for a report)
     play_progress* progress = nullptr;  // told before each step; null: none
+    std::string opened;                 // the file opened, when not the path played (the same from the root)
 };
 
 // Plays the scenario file `path` on `host`. Unmet expectations and steps that

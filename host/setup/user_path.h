@@ -11,7 +11,7 @@ namespace mivo_host_emu {
 struct user_path {
     user_path() = default;
     // A default spelled in the code ("mivo_host-failures"), made absolute now.
-    user_path(const char* given);  // NOLINT(google-explicit-constructor): a default is written as its text
+    user_path(const char* given);  // implicit: a default is written as its text
     explicit user_path(const std::string& given);
 
     std::string shown;  // as given: what messages print (empty: not given)

@@ -2,7 +2,7 @@
 paths after a module changed the working directory, and check interrupted
 by Ctrl-C (SIGINT) or SIGTERM.
 
-usage: files_test.py MIVO_HOST WORK_DIR ELSEWHERE CRASHING BREACHING HANGING CHDIR CHDIR_CRASH CRASH_SCENARIO"""
+usage: files_test.py MIVO_HOST WORK_DIR ELSEWHERE CRASHING BREACHING HANGING CHDIR CHDIR_CRASH"""
 import json
 import os
 import re
@@ -15,7 +15,7 @@ import tempfile
 import time
 import unittest
 
-HOST, WORK, ELSEWHERE, CRASHING, BREACHING, HANGING, CHDIR, CHDIR_CRASH, CRASH_SCENARIO = sys.argv[1:10]
+HOST, WORK, ELSEWHERE, CRASHING, BREACHING, HANGING, CHDIR, CHDIR_CRASH = sys.argv[1:9]
 EMULATOR = shlex.split(os.environ.get("MIVO_HOST_EMULATOR", ""))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "serve"))
 from serve_support import served  # noqa: E402
@@ -76,13 +76,22 @@ class a_module_that_changes_the_working_directory(unittest.TestCase):
         self.assertTrue(os.path.isfile(os.path.join(folder, place.group(1))), err)
         self.assertEqual(files_in(ELSEWHERE), [], "nothing is written where the module went")
 
-    def test_play_writes_its_reports_where_they_were_named(self):
-        folder = fresh_folder()
-        done = host("play", "--trace=none", "--report=played.json", "--junit=played.xml", CHDIR_CRASH,
-                    CRASH_SCENARIO, cwd=folder)
-        self.assertEqual(done.returncode, 2, done.stderr)
-        self.assertEqual(files_in(folder), ["played.json", "played.xml"], done.stderr)
-        self.assertEqual(files_in(ELSEWHERE), [])
+    def test_play_opens_its_scenarios_and_writes_its_reports_where_they_were_named(self):
+        # The reports of a run that ends well, and of one the module's crash ends (written on the crash path).
+        for module, code in [(CHDIR, 0), (CHDIR_CRASH, 2)]:
+            with self.subTest(module=os.path.basename(module)):
+                folder = fresh_folder()
+                for name in ("first.scenario", "second.scenario"):
+                    with open(os.path.join(folder, name), "w") as f:
+                        f.write("start\npick 1 Sources 3\n")
+                done = host("play", "--trace=none", "--report=played.json", "--junit=played.xml", module,
+                            "first.scenario", "second.scenario", cwd=folder)
+                self.assertEqual(done.returncode, code, done.stderr)
+                self.assertNotIn("cannot open", done.stderr)
+                if code == 0:
+                    self.assertIn("second.scenario: 0 of 0 expectations met", done.stderr)
+                self.assertEqual(files_in(folder), ["first.scenario", "played.json", "played.xml", "second.scenario"])
+                self.assertEqual(files_in(ELSEWHERE), [])
 
 
 def children_of(pid):
