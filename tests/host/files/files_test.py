@@ -2,7 +2,7 @@
 paths after a module changed the working directory, and check interrupted
 by Ctrl-C (SIGINT) or SIGTERM.
 
-usage: files_test.py MIVO_HOST WORK_DIR ELSEWHERE CRASHING BREACHING HANGING CHDIR CHDIR_CRASH"""
+usage: files_test.py MIVO_HOST WORK_DIR ELSEWHERE BREACHING OTHER_BREACHING HANGING CHDIR CHDIR_CRASH"""
 import json
 import os
 import re
@@ -15,7 +15,7 @@ import tempfile
 import time
 import unittest
 
-HOST, WORK, ELSEWHERE, CRASHING, BREACHING, HANGING, CHDIR, CHDIR_CRASH = sys.argv[1:9]
+HOST, WORK, ELSEWHERE, BREACHING, OTHER_BREACHING, HANGING, CHDIR, CHDIR_CRASH = sys.argv[1:9]
 EMULATOR = shlex.split(os.environ.get("MIVO_HOST_EMULATOR", ""))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "serve"))
 from serve_support import served  # noqa: E402
@@ -25,7 +25,8 @@ PATIENCE = 60
 
 
 def host(*arguments, cwd):
-    return subprocess.run([*EMULATOR, HOST, *arguments], capture_output=True, text=True, timeout=PATIENCE, cwd=cwd)
+    return subprocess.run([*EMULATOR, HOST, *arguments], capture_output=True, text=True, errors="replace",
+                          timeout=PATIENCE, cwd=cwd)
 
 
 def fresh_folder():
@@ -40,9 +41,9 @@ class two_checks_in_one_folder(unittest.TestCase):
     def test_each_keeps_its_reproducer_and_names_it_and_a_rerun_takes_its_own_again(self):
         folder = fresh_folder()
         reports = {}
-        for module, name in [(CRASHING, "crashing"), (BREACHING, "breaching"), (CRASHING, "crashing again")]:
-            done = host("check", "--case=random-1", "--events=40", "--report=%s.json" % name.split()[0], module,
-                        cwd=folder)
+        for module, name in [(BREACHING, "first"), (OTHER_BREACHING, "other"), (BREACHING, "first again")]:
+            done = host("check", "--case=random-1", "--events=40", "--shrink-replays=1",
+                        "--report=%s.json" % name.split()[0], module, cwd=folder)
             self.assertEqual(done.returncode, 2, done.stdout + done.stderr)
             shown = re.search(r"reproducer: (\S+) \(", done.stdout)
             self.assertIsNotNone(shown, done.stdout)
@@ -53,9 +54,9 @@ class two_checks_in_one_folder(unittest.TestCase):
                 text = f.read()
             self.assertIn("of the check case random-1 of " + module + "\n", text)
             self.assertRegex(text, r"Replay: [^\n]* " + re.escape(shown.group(1)) + "\n")
-        self.assertEqual(reports["crashing"], "mivo_host-failures/random-1.scenario")
-        self.assertEqual(reports["breaching"], "mivo_host-failures/random-1-2.scenario")
-        self.assertEqual(reports["crashing again"], reports["crashing"], "a rerun replaces its own reproducer")
+        self.assertEqual(reports["first"], "mivo_host-failures/random-1.scenario")
+        self.assertEqual(reports["other"], "mivo_host-failures/random-1-2.scenario")
+        self.assertEqual(reports["first again"], reports["first"], "a rerun replaces its own reproducer")
         self.assertEqual(files_in(os.path.join(folder, "mivo_host-failures")),
                          ["random-1-2.scenario", "random-1.scenario"], "no trial file is left")
 
@@ -77,8 +78,9 @@ class a_module_that_changes_the_working_directory(unittest.TestCase):
         self.assertEqual(files_in(ELSEWHERE), [], "nothing is written where the module went")
 
     def test_play_opens_its_scenarios_and_writes_its_reports_where_they_were_named(self):
-        # The reports of a run that ends well, and of one the module's crash ends (written on the crash path).
-        for module, code in [(CHDIR, 0), (CHDIR_CRASH, 2)]:
+        # The reports of a run that ends well, and natively of one the module's crash ends (written on the
+        # crash path; under wine a crash takes seconds, and serve's case covers the crash path there).
+        for module, code in [(CHDIR, 0)] + ([] if EMULATOR else [(CHDIR_CRASH, 2)]):
             with self.subTest(module=os.path.basename(module)):
                 folder = fresh_folder()
                 for name in ("first.scenario", "second.scenario"):
@@ -126,12 +128,13 @@ def wait_for(condition, what):
         time.sleep(0.02)
 
 
-@unittest.skipIf(EMULATOR, "natively only: under wine a signal is not the console's Ctrl-C")
 class an_interrupted_check(unittest.TestCase):
     def start(self, folder, *options):
-        return subprocess.Popen([HOST, "check", "--events=40", "--report=report.json", "--junit=junit.xml", *options,
-                                 HANGING], cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        return subprocess.Popen([*EMULATOR, HOST, "check", "--events=40", "--report=report.json", "--junit=junit.xml",
+                                 *options, HANGING], cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                text=True)
 
+    @unittest.skipIf(EMULATOR, "natively only: the case's children are looked for in /proc")
     def test_ctrl_c_once_a_case_runs_ends_the_children_and_writes_the_reports_marked_interrupted(self):
         for jobs in ("1", "3"):
             with self.subTest(jobs=jobs):
@@ -153,20 +156,24 @@ class an_interrupted_check(unittest.TestCase):
                 left = [each for each in files_in(os.path.join(folder, "mivo_host-failures")) if ".trial-" in each]
                 self.assertEqual(left, [])
 
-    def test_sigterm_while_shrinking_keeps_the_reproducer_found_so_far_and_no_trial_file(self):
-        folder = fresh_folder()
-        failures = os.path.join(folder, "mivo_host-failures")
-        check = self.start(folder, "--case=random-1")
-        wait_for(lambda: any(".trial-" in each for each in files_in(failures)), "a replay while shrinking")
-        check.send_signal(signal.SIGTERM)
-        out, err = check.communicate(timeout=PATIENCE)
-        self.assertEqual(check.returncode, 2, out + err)
-        self.assertIn("\ninterrupted by SIGTERM: 1 of 1 case run\n", out)
-        self.assertRegex(out, r"reproducer: mivo_host-failures/random-1\.scenario \(\d+ of \d+ steps; not shrunk"
-                              r"[^\n]*: check was interrupted")
-        self.assertEqual(files_in(failures), ["random-1.scenario"])
-        with open(os.path.join(folder, "report.json")) as f:
-            self.assertTrue(json.load(f)["cases"][0]["reproducer"]["interrupted"])
+    def test_an_interruption_while_shrinking_keeps_the_reproducer_found_so_far_and_no_trial_file(self):
+        # Under wine a SIGINT is the console's Ctrl-C, and wine ends the process itself on SIGTERM.
+        ends = [(signal.SIGINT, 130, "Ctrl-C (SIGINT)")] + ([] if EMULATOR else [(signal.SIGTERM, 2, "SIGTERM")])
+        for number, code, words in ends:
+            with self.subTest(signal=words):
+                folder = fresh_folder()
+                failures = os.path.join(folder, "mivo_host-failures")
+                check = self.start(folder, "--case=random-1", "--jobs=1")
+                wait_for(lambda: any(".trial-" in each for each in files_in(failures)), "a replay while shrinking")
+                check.send_signal(number)
+                out, err = check.communicate(timeout=PATIENCE)
+                self.assertEqual(check.returncode, code, out + err)
+                self.assertIn("\ninterrupted by %s: 1 of 1 case run\n" % words, out)
+                self.assertRegex(out, r"reproducer: mivo_host-failures/random-1\.scenario \(\d+ of \d+ steps; not "
+                                      r"shrunk[^\n]*: check was interrupted")
+                self.assertEqual(files_in(failures), ["random-1.scenario"])
+                with open(os.path.join(folder, "report.json")) as f:
+                    self.assertTrue(json.load(f)["cases"][0]["reproducer"]["interrupted"])
 
 
 if __name__ == "__main__":
