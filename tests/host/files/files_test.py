@@ -2,7 +2,8 @@
 paths after a module changed the working directory, and check interrupted
 by Ctrl-C (SIGINT) or SIGTERM.
 
-usage: files_test.py MIVO_HOST WORK_DIR ELSEWHERE BREACHING OTHER_BREACHING HANGING CHDIR CHDIR_CRASH"""
+usage: files_test.py MIVO_HOST WORK_DIR ELSEWHERE BREACHING OTHER_BREACHING HANGING CHDIR CHDIR_CRASH [TEST...]
+(TEST: a class or a test of this file, as unittest names it; all when none is named)"""
 import json
 import os
 import re
@@ -157,7 +158,8 @@ class an_interrupted_check(unittest.TestCase):
                 self.assertEqual(left, [])
 
     def test_an_interruption_while_shrinking_keeps_the_reproducer_found_so_far_and_no_trial_file(self):
-        # Under wine a SIGINT is the console's Ctrl-C, and wine ends the process itself on SIGTERM.
+        # Under wine a SIGINT is the console's Ctrl-C, and wine ends the process itself on SIGTERM. While the
+        # first check shrinks, a second check of the same module in the same folder keeps a file of its own.
         ends = [(signal.SIGINT, 130, "Ctrl-C (SIGINT)")] + ([] if EMULATOR else [(signal.SIGTERM, 2, "SIGTERM")])
         for number, code, words in ends:
             with self.subTest(signal=words):
@@ -165,16 +167,25 @@ class an_interrupted_check(unittest.TestCase):
                 failures = os.path.join(folder, "mivo_host-failures")
                 check = self.start(folder, "--case=random-1", "--jobs=1")
                 wait_for(lambda: any(".trial-" in each for each in files_in(failures)), "a replay while shrinking")
+                second = None
+                if number == signal.SIGINT:  # it hangs after 100 ms a call: done while the first still shrinks
+                    second = host("check", "--case=random-1", "--events=40", "--call-timeout=100",
+                                  "--shrink-replays=1", HANGING, cwd=folder)
+                    second = second if check.poll() is None else None  # else the first ended before it took its file
                 check.send_signal(number)
                 out, err = check.communicate(timeout=PATIENCE)
                 self.assertEqual(check.returncode, code, out + err)
                 self.assertIn("\ninterrupted by %s: 1 of 1 case run\n" % words, out)
                 self.assertRegex(out, r"reproducer: mivo_host-failures/random-1\.scenario \(\d+ of \d+ steps; not "
                                       r"shrunk[^\n]*: check was interrupted")
-                self.assertEqual(files_in(failures), ["random-1.scenario"])
                 with open(os.path.join(folder, "report.json")) as f:
                     self.assertTrue(json.load(f)["cases"][0]["reproducer"]["interrupted"])
+                if second is not None:
+                    self.assertIn("reproducer: mivo_host-failures/random-1-2.scenario (", second.stdout)
+                    self.assertEqual(files_in(failures), ["random-1-2.scenario", "random-1.scenario"])
+                else:
+                    self.assertEqual([each for each in files_in(failures) if ".trial-" in each], [])
 
 
 if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    unittest.main(argv=sys.argv[:1] + sys.argv[9:], verbosity=2)
