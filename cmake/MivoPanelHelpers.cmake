@@ -1,7 +1,7 @@
 # The CMake helpers of the panel SDK, the same in this project and in the
 # installed package (MivoPanelConfig.cmake includes this file):
 #
-#   mivo_add_panel(<name> SOURCES <files...> [LAYOUT <file>] [EXPLORE])
+#   mivo_add_panel(<name> SOURCES <files...> [LAYOUT <file>] [EXPLORE] [SANITIZE])
 #     A panel module <name>.so natively, <name>.dll on Windows, with the link
 #     rules of mivo::panel (the export shown alone, the runtime linked in), and
 #     its layout copied beside it, where mivo_host looks for it; on Windows
@@ -13,6 +13,16 @@
 #     mivo::explore linked in, so the host reads which branches of its code a
 #     run took (on Windows EXPLORE changes nothing: exploration goes by
 #     behaviour alone).
+#     SANITIZE (or the option MIVO_SANITIZE_PANELS, for every panel) also
+#     builds, natively, its sanitized twin <name>_sanitized: the same sources
+#     compiled with AddressSanitizer and UndefinedBehaviorSanitizer
+#     (-fsanitize=address,undefined -fno-sanitize-recover=all
+#     -fno-omit-frame-pointer -O1 -g), as sanitized/<name>.so beside the
+#     module, with its layout. What the panel's target is given after this
+#     call (definitions, include folders, libraries) the twin takes too;
+#     mivo_add_scenario_test and mivo_add_check_test run the twin, which
+#     mivo_host loads with the sanitizer runtime. MinGW-w64 has no such
+#     runtime: on Windows SANITIZE changes nothing but a note.
 #
 #   mivo_shipped_flags(<out>)
 #     The compiler flags of a shipped module, as a list in <out>: the flags
@@ -20,13 +30,15 @@
 #     gives a user's panel.
 #
 #   mivo_add_scenario_test(<name> PANEL <target> SCENARIO <file> [ROUTER <file>] [ARGS <arguments...>])
-#     A ctest test that plays the scenario with mivo_host against the panel:
+#     A ctest test that plays the scenario with mivo_host against the panel
+#     (its sanitized twin when it has one):
 #     `mivo_host play [--router=FILE] [ARGS...] MODULE SCENARIO`, passing when
 #     every expectation is met and the panel kept the host contract.
 #
 #   mivo_add_check_test(<name> PANEL <target> [ROUTER <file>] [LAYOUTS <dir>] [TIMEOUT <ms>]
 #                       [ARGS <arguments...>])
-#     A ctest test that runs mivo_host's check battery on the panel:
+#     A ctest test that runs mivo_host's check battery on the panel (its
+#     sanitized twin when it has one):
 #     `mivo_host check [--router=FILE] [--layouts=DIR] [--timeout=MS] [ARGS...]
 #     MODULE`, in the test's own folder (where failed cases leave their
 #     reproducers, mivo_host-failures/). ROUTER is the world the panel needs
@@ -39,14 +51,90 @@
 # CMAKE_CROSSCOMPILING_EMULATOR (wine with the SDK's toolchain file).
 include_guard(GLOBAL)
 
+option(MIVO_SANITIZE_PANELS "Build every panel's sanitized twin as mivo_add_panel's SANITIZE does (natively)" OFF)
+
 # Optimised for speed with the debug information kept: -O3 runs the module's
 # events in fewer instructions than -O2 (`make bench` measured both).
 function(mivo_shipped_flags out)
   set(${out} -O3 -g PARENT_SCOPE)
 endfunction()
 
+# The layout of module `name` copied to `module_dir`, rebuilt with it.
+function(_mivo_copy_layout name layout module_dir)
+  get_filename_component(layout_name ${layout} NAME)
+  add_custom_command(OUTPUT ${module_dir}/${layout_name}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${layout} ${module_dir}/${layout_name}
+    DEPENDS ${layout} COMMENT "Copying the layout of ${name}" VERBATIM)
+  add_custom_target(${name}_layout DEPENDS ${module_dir}/${layout_name})
+  add_dependencies(${name} ${name}_layout)
+endfunction()
+
+# The sanitized twin of panel `name` (mivo_add_panel's SANITIZE), in the
+# folder sanitized/ of `module_dir`, named on `name` as MIVO_SANITIZED.
+function(_mivo_add_sanitized_twin name module_dir explore layout)
+  if(WIN32)
+    get_property(noted GLOBAL PROPERTY MIVO_SANITIZE_NOTED)
+    if(NOT noted)  # once a configure
+      set_property(GLOBAL PROPERTY MIVO_SANITIZE_NOTED ON)
+      message(NOTICE "mivo_add_panel(${name}): SANITIZE: MinGW-w64 has no AddressSanitizer or "
+                     "UndefinedBehaviorSanitizer runtime; the panels are built and tested without one")
+    endif()
+    return()
+  endif()
+  set(twin ${name}_sanitized)
+  # Objects compiled for the panel (an object library's) cannot be
+  # instrumented: the twin compiles their sources itself, as their target does.
+  get_target_property(given ${name} SOURCES)
+  set(sources "")
+  set(object_targets "")
+  foreach(source IN LISTS given)
+    if(source MATCHES "^\\$<TARGET_OBJECTS:([^>]+)>$")
+      set(objects ${CMAKE_MATCH_1})
+      get_target_property(object_sources ${objects} SOURCES)
+      get_target_property(object_folder ${objects} SOURCE_DIR)
+      foreach(each IN LISTS object_sources)
+        get_filename_component(each ${each} ABSOLUTE BASE_DIR ${object_folder})
+        list(APPEND sources ${each})
+      endforeach()
+      list(APPEND object_targets ${objects})
+    else()
+      list(APPEND sources ${source})
+    endif()
+  endforeach()
+  add_library(${twin} MODULE ${sources})
+  foreach(objects IN LISTS object_targets)
+    target_link_libraries(${twin} PRIVATE "$<TARGET_PROPERTY:${objects},LINK_LIBRARIES>")
+    target_compile_definitions(${twin} PRIVATE "$<TARGET_PROPERTY:${objects},COMPILE_DEFINITIONS>")
+    target_include_directories(${twin} PRIVATE "$<TARGET_PROPERTY:${objects},INCLUDE_DIRECTORIES>")
+  endforeach()
+  set(sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all)
+  target_compile_options(${twin} PRIVATE ${sanitizers} -fno-omit-frame-pointer -O1 -g)
+  target_link_options(${twin} PRIVATE ${sanitizers})
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # clang links a module to no runtime unless told, and keeps its runtime
+    # off the library path: the module names it and records its folder,
+    # where mivo_host finds the runtime to preload.
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-runtime-dir OUTPUT_VARIABLE runtime_dir
+      OUTPUT_STRIP_TRAILING_WHITESPACE)
+    target_link_options(${twin} PRIVATE -shared-libasan "LINKER:-rpath,${runtime_dir}")
+  endif()
+  target_link_libraries(${twin} PRIVATE mivo::panel "$<TARGET_PROPERTY:${name},LINK_LIBRARIES>")
+  target_compile_definitions(${twin} PRIVATE "$<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>")
+  target_include_directories(${twin} PRIVATE "$<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>")
+  if(explore)
+    target_compile_options(${twin} PRIVATE -fsanitize-coverage=trace-pc)
+    target_link_libraries(${twin} PRIVATE mivo::explore)
+  endif()
+  set_target_properties(${twin} PROPERTIES PREFIX "" OUTPUT_NAME ${name}
+    LIBRARY_OUTPUT_DIRECTORY ${module_dir}/sanitized)
+  set_target_properties(${name} PROPERTIES MIVO_SANITIZED ${twin})
+  if(layout)
+    _mivo_copy_layout(${twin} ${layout} ${module_dir}/sanitized)
+  endif()
+endfunction()
+
 function(mivo_add_panel name)
-  cmake_parse_arguments(PARSE_ARGV 1 P "EXPLORE" "LAYOUT" "SOURCES")
+  cmake_parse_arguments(PARSE_ARGV 1 P "EXPLORE;SANITIZE" "LAYOUT" "SOURCES")
   if(NOT P_SOURCES)
     message(FATAL_ERROR "mivo_add_panel(${name}): SOURCES is empty")
   endif()
@@ -74,18 +162,27 @@ function(mivo_add_panel name)
       COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_RUNTIME_DLLS:${name}> $<TARGET_FILE_DIR:${name}>
       COMMAND_EXPAND_LISTS VERBATIM)
   endif()
+  get_target_property(module_dir ${name} LIBRARY_OUTPUT_DIRECTORY)
+  if(NOT module_dir)
+    set(module_dir ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  set(layout "")
   if(P_LAYOUT)
     get_filename_component(layout ${P_LAYOUT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-    get_filename_component(layout_name ${layout} NAME)
-    get_target_property(module_dir ${name} LIBRARY_OUTPUT_DIRECTORY)
-    if(NOT module_dir)
-      set(module_dir ${CMAKE_CURRENT_BINARY_DIR})
-    endif()
-    add_custom_command(OUTPUT ${module_dir}/${layout_name}
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${layout} ${module_dir}/${layout_name}
-      DEPENDS ${layout} COMMENT "Copying the layout of ${name}" VERBATIM)
-    add_custom_target(${name}_layout DEPENDS ${module_dir}/${layout_name})
-    add_dependencies(${name} ${name}_layout)
+    _mivo_copy_layout(${name} ${layout} ${module_dir})
+  endif()
+  if(P_SANITIZE OR MIVO_SANITIZE_PANELS)
+    _mivo_add_sanitized_twin(${name} ${module_dir} "${P_EXPLORE}" "${layout}")
+  endif()
+endfunction()
+
+# The module file the tests of `panel` run: its sanitized twin's when it has one.
+function(_mivo_tested_module out panel)
+  get_target_property(twin ${panel} MIVO_SANITIZED)
+  if(twin)
+    set(${out} $<TARGET_FILE:${twin}> PARENT_SCOPE)
+  else()
+    set(${out} $<TARGET_FILE:${panel}> PARENT_SCOPE)
   endif()
 endfunction()
 
@@ -137,7 +234,8 @@ function(mivo_add_scenario_test name)
     _mivo_source_path(router ${T_ROUTER})
     set(options --router=${router})
   endif()
-  add_test(NAME ${name} COMMAND ${command} play ${options} ${T_ARGS} -- $<TARGET_FILE:${T_PANEL}> ${scenario})
+  _mivo_tested_module(module ${T_PANEL})
+  add_test(NAME ${name} COMMAND ${command} play ${options} ${T_ARGS} -- ${module} ${scenario})
 endfunction()
 
 function(mivo_add_check_test name)
@@ -162,6 +260,6 @@ function(mivo_add_check_test name)
   endif()
   set(folder ${CMAKE_CURRENT_BINARY_DIR}/${name})
   file(MAKE_DIRECTORY ${folder})
-  add_test(NAME ${name} COMMAND ${command} check ${options} ${T_ARGS} -- $<TARGET_FILE:${T_PANEL}>
-           WORKING_DIRECTORY ${folder})
+  _mivo_tested_module(module ${T_PANEL})
+  add_test(NAME ${name} COMMAND ${command} check ${options} ${T_ARGS} -- ${module} WORKING_DIRECTORY ${folder})
 endfunction()

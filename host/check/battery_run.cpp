@@ -137,6 +137,7 @@ checked_case run_one(const battery_case& which, const battery_options& options, 
         progress("shrinking a reproducer of " + which.name);
         c.repro = write_reproducer(which, c.result, options);
     }
+    keep_report_beside(c.result, which.name, c.repro, options);
     c.result.seconds = seconds_since(started);
     return c;
 }

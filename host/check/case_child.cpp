@@ -9,6 +9,7 @@
 #include "process/crash_guard.h"
 #include "process/exit_codes.h"
 #include "process/interruption.h"
+#include "process/sanitizer_report.h"
 
 namespace mivo_host_emu {
 namespace {
@@ -63,6 +64,7 @@ std::string shown_output(const child_ending& ended) {
 void become_case_child() {
     install_crash_guard(exit_breach);
     set_line_lead(crash_marker());
+    set_sanitizer_report_teller(tell_sanitizer_report);
 }
 
 case_outcome run_case_in_child(const case_request& request, const battery_options& options) {

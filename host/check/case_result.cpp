@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -83,6 +85,7 @@ void take_marker(case_result& result, const std::string& line, std::size_t at, t
     else if (kind == "call-hung") result.call_hang = text;
     else if (kind == "end") markers.end = text;
     else if (kind == "behaviours") read_behaviours(text, result.behaviours, result.behaviour_events);
+    else if (kind == "sanitizer-report") result.sanitizer_report = text;
     else if (kind == "branches") result.branches = std::strtoul(text.c_str(), nullptr, 10);
     else if (kind == "crash") {
         markers.crash =
@@ -261,6 +264,34 @@ void tell_stop(const char* lead, const char* activity) {
 }  // namespace
 
 void tell_out_of_time(const char* activity) { tell_stop("", activity); }
+
+void tell_sanitizer_report(const char* path) {
+    char line[700];
+    const int length = std::snprintf(line, sizeof line, "%ssanitizer-report %s\n", MIVO_CASE_MARKER, path);
+    if (length > 0 && static_cast<std::size_t>(length) < sizeof line)
+        write_plainly(line, static_cast<unsigned>(length));
+}
+
+bool keep_sanitizer_report(case_result& result, const std::string& path) {
+    if (result.sanitizer_report.empty()) return true;
+    std::error_code failed;
+    std::filesystem::rename(result.sanitizer_report, path, failed);
+    if (failed) {  // another file system: a copy, then the original goes
+        std::filesystem::copy_file(result.sanitizer_report, path, std::filesystem::copy_options::overwrite_existing,
+                                   failed);
+        if (failed) return false;
+        std::filesystem::remove(result.sanitizer_report, failed);
+    }
+    result.sanitizer_report = path;
+    return true;
+}
+
+void drop_sanitizer_report(case_result& result) {
+    if (result.sanitizer_report.empty()) return;
+    std::error_code failed;
+    std::filesystem::remove(result.sanitizer_report, failed);
+    result.sanitizer_report.clear();
+}
 
 void tell_call_hung(const char* cause, const char* activity) {
     char lead[160];

@@ -47,6 +47,7 @@ struct case_result {
     std::vector<std::uint64_t> behaviours;  // an exploration run: what it did (check/behaviour.h)
     std::vector<std::size_t> behaviour_events;  // the event during which each was first seen
     std::size_t branches = 0;                   // of them, branches of the module's code (0: no counters)
+    std::string sanitizer_report;               // the file of the sanitizer's whole report on the crash (empty: none)
     std::string output;                         // everything else the child wrote
     double seconds = 0;
 };
@@ -95,6 +96,14 @@ void tell_out_of_time(const char* activity);
 // (the crash guard's hang handler calls it).
 void tell_call_hung(const char* cause, const char* activity);
 const char* stop_marker();
+// Tells the file of the sanitizer's report as the child ends on it (the
+// teller of process/sanitizer_report); allocates nothing.
+void tell_sanitizer_report(const char* path);
+// Moves the report of `result` (if any) to `path` and names it there;
+// false when it cannot be moved (it then stays where it was).
+bool keep_sanitizer_report(case_result& result, const std::string& path);
+// Removes the report of `result`, a run whose failure is not kept.
+void drop_sanitizer_report(case_result& result);
 // Begins each line of the child's crash guard (a crash, an exit of the module's).
 const char* crash_marker();
 // Begins every line the child tells its parent (each of the markers above).

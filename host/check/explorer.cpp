@@ -159,6 +159,7 @@ exploration explore(const battery_options& options, const std::function<void(con
         ended = result.status != case_status::failed || result.breaches.empty();
         if (!known_failure(done.failures, result) && done.failures.size() < most_failures)
             done.failures.push_back(explored_failure{result, reproducer{}, seconds_since(start), done.runs});
+        else drop_sanitizer_report(result);
     }
     done.seconds = seconds_since(start);
     std::filesystem::remove(tape_path, error);
@@ -171,6 +172,7 @@ exploration explore(const battery_options& options, const std::function<void(con
                                  0};
         show("shrinking a reproducer of " + named.name);
         each.repro = write_reproducer(named, each.result, options);
+        keep_report_beside(each.result, named.name, each.repro, options);
     }
     return done;
 }

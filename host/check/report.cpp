@@ -33,6 +33,7 @@ json exploration_json(const exploration& explored) {
                  {"run", each.run},
                  {"after", each.after}};
         if (!each.repro.path.empty()) one["reproducer"] = reproducer_json(each.repro);
+        if (!each.result.sanitizer_report.empty()) one["sanitizer_report"] = json_text(each.result.sanitizer_report);
         failures.push_back(one);
     }
     return json{{"runs", explored.runs},         {"seconds", explored.seconds},
@@ -63,6 +64,7 @@ json case_json(const checked_case& c) {
     }
     if (!c.trace.empty()) out["trace"] = json_text(c.trace);
     if (!c.repro.path.empty()) out["reproducer"] = reproducer_json(c.repro);
+    if (!c.result.sanitizer_report.empty()) out["sanitizer_report"] = json_text(c.result.sanitizer_report);
     if (c.explored.ran) out["exploration"] = exploration_json(c.explored);
     return out;
 }
@@ -108,6 +110,7 @@ junit_case junit_of(const checked_case& c, const battery_options& options) {
     out.seconds = c.result.seconds;
     if (!c.trace.empty()) out.properties.emplace_back("trace", c.trace);
     if (!c.repro.path.empty()) out.properties.emplace_back("reproducer", c.repro.path);
+    if (!c.result.sanitizer_report.empty()) out.properties.emplace_back("sanitizer_report", c.result.sanitizer_report);
     if (c.result.status == case_status::ok) return out;
     out.how = junit_case::verdict::failed;
     out.type = status_name(c.result.status);
@@ -122,6 +125,7 @@ std::string case_lines(const checked_case& c, const battery_options& options, bo
     std::string out;
     add_breach_lines(out, c.result);
     add_reproducer_line(out, c.repro, options);
+    if (!c.result.sanitizer_report.empty()) out += indent + "sanitizer's report: " + c.result.sanitizer_report + "\n";
     if (c.explored.ran) {
         out += indent + exploration_summary(c.explored) + "\n";
         for (std::size_t i = 1; i < c.explored.failures.size(); ++i) {  // the first is the case's own result

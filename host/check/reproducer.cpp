@@ -94,7 +94,8 @@ public:
             --trials_;
             return false;
         }
-        const case_result result = read_case_output(outcome, replay.timeout_ms);
+        case_result result = read_case_output(outcome, replay.timeout_ms);
+        drop_sanitizer_report(result);
         if (result.status == case_status::hung && result.call_hang.empty() && replay.timeout_ms < options_.timeout_ms)
             return false;  // stopped by the budget, not by the case's time
         return same_failure(failed_, result);
@@ -205,6 +206,18 @@ bool same_failure(const case_result& original, const case_result& replay) {
                call_kind(replay.doing) == call_kind(original.doing);
     default: return true;
     }
+}
+
+void keep_report_beside(case_result& result, const std::string& case_name, const reproducer& made,
+                        const battery_options& options) {
+    if (result.sanitizer_report.empty()) return;
+    std::error_code error;
+    std::filesystem::create_directories(options.reproducer_dir.full, error);
+    // The reproducer's name is this process's own (taken_names): so is the report's beside it.
+    const std::string name =
+        (made.path.empty() ? case_name : std::filesystem::path(made.path).stem().string()) + ".sanitizer.txt";
+    if (keep_sanitizer_report(result, options.reproducer_dir.full + "/" + name))
+        result.sanitizer_report = options.reproducer_dir.shown + "/" + name;
 }
 
 std::string shrink_note(const reproducer& made, const battery_options& options) {

@@ -38,9 +38,17 @@ std::string shrink_note(const reproducer& made, const battery_options& options);
 // Whether a replay failed the same way as the case: the same kind of
 // failure, never the same place text. The same status and, for a failure,
 // the case's first breach (or its problem) with quoted texts and numbers
-// masked; for a crash, the same cause (module or host, the signal) in the
-// same kind of call (or the host's loop); for a hang, the same kind of call.
+// masked; for a crash, the same cause (module or host, the signal, or a
+// sanitizer report's kind, access and first frame in the module) in the same
+// kind of call (or the host's loop); for a hang, the same kind of call.
 bool same_failure(const case_result& original, const case_result& replay);
+
+// Keeps the sanitizer's report on a case (if it has one) beside its
+// reproducer: DIR/NAME.sanitizer.txt, NAME the reproducer's (`made`, when
+// one was written: random-1-2 for random-1-2.scenario), else the case's
+// `case_name`. The result then names it as the user would from where check started.
+void keep_report_beside(case_result& result, const std::string& case_name, const reproducer& made,
+                        const battery_options& options);
 
 // Writes the reproducer of the random case `failed` into options.reproducer_dir,
 // as CASE.scenario, or CASE-N.scenario when that name is another's: a

@@ -14,6 +14,7 @@
 #include "play/play_command.h"
 #include "process/crash_guard.h"
 #include "process/exit_codes.h"
+#include "process/sanitizer_runtime.h"
 #include "run/run_command.h"
 #include "scaffold/scaffold_command.h"
 #include "serve/serve_command.h"
@@ -136,6 +137,17 @@ int run_cli(int argc, char** argv) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         return usage_error(app, echoed(e.what(), cli11_message_limit));
+    }
+    // A sanitized module needs its runtime loaded first: the program starts again with it.
+    const std::string* module = *play_command    ? &play.paths.module_path
+                                : *check_command ? &check.battery.paths.module_path
+                                : *run_command   ? &run.paths.module_path
+                                : *serve_command ? &serve.paths.module_path
+                                                 : nullptr;
+    std::string error;
+    if (module != nullptr && !start_with_sanitizer_runtime(*module, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return exit_breach;
     }
     if (*play_command) return run_play_command(play);
     if (*check_command) return run_check_command(check);

@@ -142,7 +142,7 @@ void write_error(const char* text, std::size_t length) {
 
 // "WHO (WHAT)" for end_run.
 [[noreturn]] void end_run(const char* who, const char* what) {
-    char text[160];
+    char text[400];
     std::snprintf(text, sizeof text, "%s (%s)", who, what);
     end_run(text);
 }
@@ -460,6 +460,8 @@ bool copy_end_file(const char* from, const char* to, const char* folder) {
 bool write_end_file(const char* path, const end_piece* pieces, std::size_t count) {
     return write_pieces(path, pieces, count, false);
 }
+
+void end_as_fault(const char* what) { end_run(culprit(), what); }
 
 void end_at_once(int exit_code) {
 #if defined(_WIN32)

@@ -90,6 +90,12 @@ void set_end_hook(end_hook hook, const void* context);
 using hang_handler = void (*)(const run_ending& ending, const void* context);
 void set_hang_handler(hang_handler handler, const void* context);
 
+// Ends the run as a crash whose cause is `what` (a sanitizer's report:
+// "heap-use-after-free ... in f file.cpp:12"), as a fatal signal does: the
+// line says "the module crashed (WHAT)" while the module runs, else the
+// host failed; then the epilogue, the end hook and the guard's exit code.
+[[noreturn]] void end_as_fault(const char* what);
+
 // Ends the process with `exit_code` at once: no exit hook, no destructor
 // (for a front end that leaves a call into the module behind, still running).
 [[noreturn]] void end_at_once(int exit_code);

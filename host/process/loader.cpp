@@ -2,8 +2,11 @@
 #include "process/loader.h"
 
 #include "process/debug_output.h"
+#include "process/sanitizer_report.h"
+#include "process/sanitizer_runtime.h"
 
 #include <filesystem>
+#include <vector>
 #include <system_error>
 
 #if defined(_WIN32)
@@ -122,8 +125,17 @@ void* open_module(const std::string& path, mivo_load_function& load, std::string
         error = path + ": cannot load the module: is a directory";
         return nullptr;
     }
+    // A sanitized module loaded without its runtime in place would end the process.
+    const std::vector<std::string> runtimes = sanitizer_runtimes_of(path);
+    const std::string missing = runtime_missing_first(runtimes);
+    if (!missing.empty()) {
+        error = path + ": cannot load the module: it needs the sanitizer runtime " + missing +
+                ", which mivo_host loads when it starts with such a module, not later";
+        return nullptr;
+    }
     void* library = open_library(path, error);
     if (library == nullptr) return nullptr;
+    watch_sanitizer_reports(library, runtimes);
     catch_debug_output(library);
     load = reinterpret_cast<mivo_load_function>(find_symbol(library, MIVO_LOAD_FUNCTION_NAME));
     if (load == nullptr) error = path + ": the module has no export " MIVO_LOAD_FUNCTION_NAME;
