@@ -28,8 +28,6 @@ std::string stamped_name() {
     return utc_text(std::time(nullptr), "serve-%Y%m%d-%H%M%S") + "-" + std::to_string(process_id());
 }
 
-const char* const failures_folder = "mivo_host-failures";
-
 // Moves to `offset`, past 2 GiB too (a long is 32 bits on Windows).
 bool seek_to(std::FILE* in, std::uint64_t offset) {
 #if defined(_WIN32)

@@ -8,9 +8,13 @@
 
 namespace mivo_host_emu {
 
+// Where the files a module's failure leaves go unless told (check's
+// reproducers, serve's recording), in the working directory.
+constexpr const char* failures_folder = "mivo_host-failures";
+
 struct user_path {
     user_path() = default;
-    // A default spelled in the code ("mivo_host-failures"), made absolute now.
+    // A default spelled in the code (failures_folder), made absolute now.
     user_path(const char* given);  // implicit: a default is written as its text
     explicit user_path(const std::string& given);
 
