@@ -29,22 +29,26 @@
 #     the SDK's own libraries and Tavrin are built with, and those mivo_add_panel
 #     gives a user's panel.
 #
-#   mivo_add_scenario_test(<name> PANEL <target> SCENARIO <file> [ROUTER <file>] [ARGS <arguments...>])
+#   mivo_add_scenario_test(<name> PANEL <target> SCENARIO <file> [ROUTER <file>] [STRICT]
+#                          [ARGS <arguments...>])
 #     A ctest test that plays the scenario with mivo_host against the panel
 #     (its sanitized twin when it has one):
-#     `mivo_host play [--router=FILE] [ARGS...] MODULE SCENARIO`, passing when
-#     every expectation is met and the panel kept the host contract.
+#     `mivo_host play [--router=FILE] [--strict] [ARGS...] MODULE SCENARIO`,
+#     passing when every expectation is met and the panel kept the host
+#     contract (with STRICT, also when the host refused none of its commands).
 #
-#   mivo_add_check_test(<name> PANEL <target> [ROUTER <file>] [LAYOUTS <dir>] [TIMEOUT <ms>]
+#   mivo_add_check_test(<name> PANEL <target> [ROUTER <file>] [LAYOUTS <dir>] [TIMEOUT <ms>] [STRICT]
 #                       [ARGS <arguments...>])
 #     A ctest test that runs mivo_host's check battery on the panel (its
 #     sanitized twin when it has one):
-#     `mivo_host check [--router=FILE] [--layouts=DIR] [--timeout=MS] [ARGS...]
-#     MODULE`, in the test's own folder (where failed cases leave their
+#     `mivo_host check [--router=FILE] [--layouts=DIR] [--timeout=MS] [--strict]
+#     [ARGS...] MODULE`, in the test's own folder (where failed cases leave their
 #     reproducers, mivo_host-failures/). ROUTER is the world the panel needs
 #     (its router and registry): without it the battery drives the built-in
 #     world; LAYOUTS where its layouts are (default: beside the module);
-#     TIMEOUT the time each case may take; ARGS any other options of check.
+#     TIMEOUT the time each case may take; STRICT fails each case in which
+#     the host refused a command of the panel (a warning otherwise); ARGS any
+#     other options of check.
 #
 # Relative file names are taken from the calling CMakeLists.txt's folder.
 # When cross-compiling, the tests run mivo_host through
@@ -221,7 +225,7 @@ function(_mivo_no_unparsed caller name)
 endfunction()
 
 function(mivo_add_scenario_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 T "" "PANEL;SCENARIO;ROUTER" "ARGS")
+  cmake_parse_arguments(PARSE_ARGV 1 T "STRICT" "PANEL;SCENARIO;ROUTER" "ARGS")
   _mivo_no_unparsed(mivo_add_scenario_test ${name} ${T_UNPARSED_ARGUMENTS})
   _mivo_require_panel(mivo_add_scenario_test ${name} "${T_PANEL}")
   if(NOT T_SCENARIO)
@@ -234,12 +238,15 @@ function(mivo_add_scenario_test name)
     _mivo_source_path(router ${T_ROUTER})
     set(options --router=${router})
   endif()
+  if(T_STRICT)
+    list(APPEND options --strict)
+  endif()
   _mivo_tested_module(module ${T_PANEL})
   add_test(NAME ${name} COMMAND ${command} play ${options} ${T_ARGS} -- ${module} ${scenario})
 endfunction()
 
 function(mivo_add_check_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 T "" "PANEL;ROUTER;LAYOUTS;TIMEOUT" "ARGS")
+  cmake_parse_arguments(PARSE_ARGV 1 T "STRICT" "PANEL;ROUTER;LAYOUTS;TIMEOUT" "ARGS")
   _mivo_no_unparsed(mivo_add_check_test ${name} ${T_UNPARSED_ARGUMENTS})
   _mivo_require_panel(mivo_add_check_test ${name} "${T_PANEL}")
   _mivo_host_command(command)
@@ -257,6 +264,9 @@ function(mivo_add_check_test name)
       message(FATAL_ERROR "mivo_add_check_test(${name}): TIMEOUT takes milliseconds, not '${T_TIMEOUT}'")
     endif()
     list(APPEND options --timeout=${T_TIMEOUT})
+  endif()
+  if(T_STRICT)
+    list(APPEND options --strict)
   endif()
   set(folder ${CMAKE_CURRENT_BINARY_DIR}/${name})
   file(MAKE_DIRECTORY ${folder})

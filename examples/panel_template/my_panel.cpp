@@ -16,6 +16,7 @@ const char* const routerInstance = "Ostrel HD-SDI Router";  // looked up by name
 const char* const panelId = "1";                            // the id the layout is loaded under
 const char* const layoutFile = "my_panel.mivo_ui";          // beside the module
 const std::int32_t output = 1;                              // the router destination this panel drives
+const std::int32_t cameras = 4;                             // the items of Cameras: the router's sources
 
 }  // namespace
 
@@ -36,7 +37,7 @@ protected:
         if (!(event.panel() == panelId)) return;
         if (event.control() == "Cameras" && event.command() == "camera") {
             const std::int32_t camera = event.value().toInt();
-            if (camera > 0) routeSet(device, camera, output, "", false);
+            if (camera > 0 && camera <= cameras) routeSet(device, camera, output, "", false);
         } else if (event.control() == "Refresh") {
             routeQuery(device, output, output);
         }

@@ -491,6 +491,7 @@ int run_case(const case_request& request, const battery_options& options) {
     case_trace traced(request, options);
     session host(setup.module, setup.world, setup.layout_dir, traced.out(), stdout);
     host.contract().on_breach([](const breach_record& found_one) { tell_parent("breach", found_one.message); });
+    host.contract().on_refusal([](const refusal_record& found_one) { tell_parent("warning", found_one.message); });
     int problems = traced.problems();
     if (!request.replay.empty()) {
         play_scenario_file(request.replay, host, stdout);

@@ -33,6 +33,7 @@ struct battery_options {
     user_path trace_dir;                         // each case's trace as DIR/CASE.trace (empty: none)
     user_path reproducer_dir = failures_folder;  // reproducers of failed random cases
     int explore_seconds = 0;                     // the case "explore" runs this long (0: no such case)
+    bool strict = false;                         // a warning (a command the host refused) fails its case
 };
 
 // One case of the battery: a name, a one-line description, and for a random

@@ -50,7 +50,11 @@ void print_case(std::FILE* out, const checked_case& c, const battery_options& op
     const bool passed = c.result.status == case_status::ok;
     if (passed && options.only_failed) return;
     const std::string headline = c.result.detail.empty() ? "" : ": " + c.result.detail;
-    std::fprintf(out, "  %-8s %s%s\n", result_word(c.result.status), c.which.name.c_str(), headline.c_str());
+    const int warned = count_of(c.result.warnings);  // a failed case lists them below
+    const std::string warnings =
+        passed && warned > 0 ? " (" + std::to_string(warned) + " warning" + plural(warned) + ")" : "";
+    std::fprintf(out, "  %-8s %s%s%s\n", result_word(c.result.status), c.which.name.c_str(), warnings.c_str(),
+                 headline.c_str());
     std::fputs(case_lines(c, options, !passed || options.verbose).c_str(), out);
     std::fflush(out);
 }
@@ -128,10 +132,11 @@ checked_case run_one(const battery_case& which, const battery_options& options, 
     const auto started = std::chrono::steady_clock::now();
     const case_outcome outcome = run_case_in_child(case_request{which.name, "", ""}, options);
     if (outcome.how == case_outcome::ending::interrupted) return interrupted_case(which);
-    checked_case c{which, read_case_output(outcome, options.timeout_ms), "", reproducer{}, exploration{}};
+    checked_case c{which, read_case_output(outcome, options.timeout_ms, options.strict), "", reproducer{},
+                   exploration{}};
     if (!options.trace_dir.empty()) c.trace = trace_path(options.trace_dir.shown, which.name);
-    const bool module_failed =
-        !c.result.breaches.empty() || c.result.status == case_status::crashed || c.result.status == case_status::hung;
+    const bool module_failed = !c.result.breaches.empty() || c.result.strict_failure ||
+                               c.result.status == case_status::crashed || c.result.status == case_status::hung;
     const bool told_steps = which.seed > 0 || !c.result.steps.empty();  // the random cases and many-panels
     if (told_steps && module_failed) {
         progress("shrinking a reproducer of " + which.name);
@@ -328,6 +333,7 @@ int run_battery(const battery_options& options, std::FILE* out) {
             }
         }
     }
+    std::fputs(warnings_summary(done).c_str(), out);
     const int ran = static_cast<int>(done.size()), total = static_cast<int>(cases.size());
     std::fprintf(out, "%d case%s: %d passed, %d failed", total, plural(total), ran - failed, failed);
     if (ran < total) std::fprintf(out, ", %d not run", total - ran);

@@ -73,6 +73,8 @@ void behaviour_signature::take(const trace_event& event) {
                 add('a', body.answer != nullptr ? cut(breach_kind(body.answer)) : "null");
             } else if constexpr (std::is_same_v<kind, note_event>) {
                 add('w', cut(breach_kind(std::string(body.note))));
+            } else if constexpr (std::is_same_v<kind, refusal_event>) {
+                add('r', cut(breach_kind(std::string(body.message))));
             } else if constexpr (std::is_same_v<kind, breach_event>) {
                 add('b', breach_kind(std::string(body.message)));
             }

@@ -7,8 +7,8 @@
 //     (values cut to their first 40 bytes);
 //   - a timer started, restarted or stopped, by its id;
 //   - a kind of answer to a command request (null, or the text with its
-//     quoted texts and numbers masked, cut to 40 bytes), and a kind of note
-//     of the world;
+//     quoted texts and numbers masked, cut to 40 bytes), a kind of note
+//     of the world and a kind of refusal of it;
 //   - a kind of breach (the breach without the texts and numbers it names);
 //   - for a module built for exploration, a branch of its code taken, with
 //     how often in powers of two (1, 2, 3, 4-7, 8-15, ... 128-255).

@@ -42,18 +42,18 @@ std::string one_line(const std::string& text) {
     return out;
 }
 
-// Counts the breaches of a case by kind; owns what tells kinds and texts apart.
+// Counts the breaches (or the warnings) of a case by kind into `counts`;
+// owns what tells kinds and texts apart.
 class breach_tally {
 public:
-    void count(case_result& result, const std::string& message) {
-        if (result.breaches.empty()) result.steps_before_breach = result.steps.size();
-        const auto found = kinds_.emplace(breach_kind(message), result.breaches.size());
+    void count(std::vector<breach_count>& counts, const std::string& message) {
+        const auto found = kinds_.emplace(breach_kind(message), counts.size());
         if (found.second) {
-            result.breaches.push_back(breach_count{message, 1, 1});
+            counts.push_back(breach_count{message, 1, 1});
             texts_.insert(message);
             return;
         }
-        breach_count& each = result.breaches[found.first->second];
+        breach_count& each = counts[found.first->second];
         ++each.count;
         if (texts_.insert(message).second) ++each.texts;
     }
@@ -69,6 +69,7 @@ struct told {
     std::string crash;    // the crash guard's line: "the module crashed (signal 11) during code 2 ..."
     std::string end;      // the end word, empty when none was told
     breach_tally breaches;
+    breach_tally warnings;
 };
 
 // Takes the marker at `at` in `line` (the kind, a space, the text).
@@ -77,8 +78,13 @@ void take_marker(case_result& result, const std::string& line, std::size_t at, t
     const std::size_t space = line.find(' ', from);
     const std::string kind = line.substr(from, space == std::string::npos ? std::string::npos : space - from);
     const std::string text = space == std::string::npos ? std::string() : line.substr(space + 1);
-    if (kind == "breach") markers.breaches.count(result, text);
-    else if (kind == "step") result.steps.push_back(text);
+    if (kind == "breach") {
+        if (result.breaches.empty()) result.steps_before_breach = result.steps.size();
+        markers.breaches.count(result.breaches, text);
+    } else if (kind == "warning") {
+        if (result.warnings.empty()) result.steps_before_warning = result.steps.size();
+        markers.warnings.count(result.warnings, text);
+    } else if (kind == "step") result.steps.push_back(text);
     else if (kind == "problem") markers.problem = text;
     else if (kind == "note") result.notes.push_back(text);
     else if (kind == "hung") result.doing = text;
@@ -95,12 +101,23 @@ void take_marker(case_result& result, const std::string& line, std::size_t at, t
     }
 }
 
-std::string breaches_detail(const case_result& result) {
-    int all = 0;
-    for (const breach_count& each : result.breaches) all += each.count;
-    const std::size_t distinct = result.breaches.size();
-    if (distinct == 1) return all == 1 ? "a contract breach" : "a contract breach, " + std::to_string(all) + " times";
-    return std::to_string(distinct) + " kinds of contract breach, " + std::to_string(all) + " in all";
+// "a contract breach, 2 times", "3 kinds of contract breach, 7 in all": `what` is the thing counted.
+std::string counts_detail(const std::vector<breach_count>& counts, const std::string& what) {
+    const int all = count_of(counts);
+    const std::size_t distinct = counts.size();
+    if (distinct == 1) return all == 1 ? "a " + what : "a " + what + ", " + std::to_string(all) + " times";
+    return std::to_string(distinct) + " kinds of " + what + ", " + std::to_string(all) + " in all";
+}
+
+std::string breaches_detail(const case_result& result) { return counts_detail(result.breaches, "contract breach"); }
+
+// A case that passed but for its warnings fails by them (--strict): the
+// steps after the first warning never mattered to it.
+void fail_by_warnings(case_result& result) {
+    result.status = case_status::failed;
+    result.strict_failure = true;
+    result.steps_before_breach = result.steps_before_warning;
+    result.detail = counts_detail(result.warnings, "command the host refused") + " (--strict)";
 }
 
 // The step the host was at when it stopped, for a random case.
@@ -119,6 +136,12 @@ std::string end_detail(const told& markers, const case_result& result) {
 }
 
 }  // namespace
+
+int count_of(const std::vector<breach_count>& counts) {
+    int all = 0;
+    for (const breach_count& each : counts) all += each.count;
+    return all;
+}
 
 std::string breach_kind(const std::string& message) {
     std::string out;
@@ -299,7 +322,7 @@ void tell_call_hung(const char* cause, const char* activity) {
     tell_stop(length > 0 && static_cast<std::size_t>(length) < sizeof lead ? lead : "", activity);
 }
 
-case_result read_case_output(const case_outcome& outcome, int timeout_ms) {
+case_result read_case_output(const case_outcome& outcome, int timeout_ms, bool strict) {
     case_result result;
     told markers;
     std::size_t start = 0;
@@ -318,6 +341,7 @@ case_result read_case_output(const case_outcome& outcome, int timeout_ms) {
         take_marker(result, line, at, markers);
     }
     if (result.breaches.empty()) result.steps_before_breach = result.steps.size();
+    if (result.warnings.empty()) result.steps_before_warning = result.steps.size();
     if (outcome.how == case_outcome::ending::hung && !result.call_hang.empty()) {  // one call ran past its limit
         result.status = case_status::hung;
         result.detail =
@@ -344,6 +368,8 @@ case_result read_case_output(const case_outcome& outcome, int timeout_ms) {
     } else if (outcome.code != exit_ok) {
         result.status = case_status::crashed;
         result.detail = "the process ended with " + outcome.words + " after the case's end";
+    } else if (strict && !result.warnings.empty()) {
+        fail_by_warnings(result);
     }
     return result;
 }

@@ -1,7 +1,8 @@
 // What one battery case found. The case's child process tells its parent
 // through marker lines among its ordinary output (`tell_parent`); the parent
 // reads the whole output back into a `case_result` (`read_case_output`):
-// the breaches, counted once per distinct message; the steps of a random
+// the breaches and the warnings (the commands the world refused), each
+// counted by kind; the steps of a random
 // case as scenario lines; what the host was doing when the case hung; the
 // crash line. The rest of the output is kept to be shown.
 #ifndef MIVO_HOST_CASE_RESULT_H
@@ -37,12 +38,16 @@ std::string breach_kind(const std::string& message);
 struct case_result {
     case_status status = case_status::ok;
     std::vector<breach_count> breaches;     // one for each kind, in the order first found
+    std::vector<breach_count> warnings;     // the world's refusals (world/contract.h), by kind as breaches are
+    bool strict_failure = false;            // failed by its warnings alone (--strict)
     std::string detail;                     // one line: why the case did not pass (empty when it did)
     std::string doing;                      // what the host was doing when it crashed or hung
     std::string call_hang;                  // hung in one call: "the module hung (no return within N ms)"; empty
                                             // when the case's time ran out
     std::vector<std::string> steps;         // a random case: a scenario line for each event performed
-    std::size_t steps_before_breach = 0;    // steps performed before the first breach was found
+    std::size_t steps_before_breach = 0;    // steps performed before the first breach was found (by a
+                                            // strict failure: the first warning)
+    std::size_t steps_before_warning = 0;   // steps performed before the first warning
     std::vector<std::string> notes;         // what the world lacked for the panel, and what the case could not measure
     std::vector<std::uint64_t> behaviours;  // an exploration run: what it did (check/behaviour.h)
     std::vector<std::size_t> behaviour_events;  // the event during which each was first seen
@@ -52,7 +57,11 @@ struct case_result {
     double seconds = 0;
 };
 
-// What the child tells its parent: `kind` is "breach", "step" (a scenario
+// How many breaches (or warnings) `counts` holds in all: each kind's count summed.
+int count_of(const std::vector<breach_count>& counts);
+
+// What the child tells its parent: `kind` is "breach", "warning" (a refusal
+// of the world), "step" (a scenario
 // line, told before the step is performed), "problem" (a failure that is
 // no breach), "note" (a line for the user that fails nothing: what the
 // world lacked), "behaviours" or "branches" (what an exploration run did).
@@ -111,8 +120,9 @@ const char* case_marker();
 
 struct case_outcome;
 
-// Reads a child's output and ending into its result (seconds aside).
-case_result read_case_output(const case_outcome& outcome, int timeout_ms);
+// Reads a child's output and ending into its result (seconds aside). With
+// `strict`, a case that would pass but for its warnings fails by them.
+case_result read_case_output(const case_outcome& outcome, int timeout_ms, bool strict);
 
 }  // namespace mivo_host_emu
 

@@ -39,6 +39,8 @@ CLI::App* add_check_command(CLI::App& app, check_options& options) {
         ->allow_extra_args(false)
         ->check(not_empty_value());
     command->add_flag("--only-failed", options.battery.only_failed, "print only the cases that did not pass");
+    command->add_flag("--strict", options.battery.strict,
+                      "fail each case with a warning (a command the host refused), with a reproducer as for a breach");
     add_path_option(*command, "--report", options.battery.report_path, "FILE", "write the results as JSON to FILE");
     add_path_option(*command, "--junit", options.battery.junit_path, "FILE",
                     "write the results as JUnit XML to FILE, for a CI server");

@@ -151,12 +151,12 @@ exploration explore(const battery_options& options, const std::function<void(con
              std::to_string(kept.kept()) + " kept, " + std::to_string(kept.behaviours()) + " behaviours");
         const case_outcome outcome = run_case_in_child(case_request{explore_case_name, "", tape_path}, options);
         if (outcome.how == case_outcome::ending::interrupted) break;  // the user stopped check: no result
-        case_result result = read_case_output(outcome, options.timeout_ms);
+        case_result result = read_case_output(outcome, options.timeout_ms, options.strict);
         done.branches = std::max(done.branches, result.branches);
         kept.take(tape, result);
         if (!module_failed(result)) continue;
         // A crash, a hang or a failure that is no breach (a bad input file, say) ends it.
-        ended = result.status != case_status::failed || result.breaches.empty();
+        ended = result.status != case_status::failed || (result.breaches.empty() && !result.strict_failure);
         if (!known_failure(done.failures, result) && done.failures.size() < most_failures)
             done.failures.push_back(explored_failure{result, reproducer{}, seconds_since(start), done.runs});
         else drop_sanitizer_report(result);

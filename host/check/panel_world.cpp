@@ -179,6 +179,15 @@ panel_event panel_world::pick(const session_view& view, int who) {
     return event;
 }
 
+// NAME=N for a press of `target`. With a selector's own command the number is
+// one of its items, as the host sends for that control; any other name takes
+// numbers around the items' (-2 to 17), which a panel must ignore or refuse.
+std::string panel_world::named_value(const control& target, const std::string& name) {
+    if (target.kind == control_kind::selector && target.items > 0 && name == target.command)
+        return name + "=" + std::to_string(1 + below(target.items));
+    return name + "=" + std::to_string(below(20) - 2);
+}
+
 panel_event panel_world::press(const session_view& view, int who) {
     const auto controls = controls_of(view, who, false);
     panel_event event;
@@ -198,7 +207,7 @@ panel_event panel_world::press(const session_view& view, int who) {
                          : target.command;
         break;
     case 4: event.text = some_name(view, who); break;
-    case 5: event.text = some_name(view, who) + "=" + std::to_string(below(20) - 2); break;
+    case 5: event.text = named_value(target, some_name(view, who)); break;
     default: event.text = one_of(sample_texts()); break;
     }
     return event;

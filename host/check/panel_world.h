@@ -72,6 +72,7 @@ public:
     // Events of one kind (the systematic cases use them too).
     panel_event pick(const session_view& view, int who);
     panel_event press(const session_view& view, int who);
+    std::string named_value(const control& target, const std::string& name);
     panel_event status(const session_view& view, int who);
     panel_event route(const session_view& view, int who);
     panel_event request(const session_view& view, int who);

@@ -1,6 +1,8 @@
 // The JSON report, built with nlohmann-json.
 #include "check/report.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "formats/text_file.h"
@@ -41,6 +43,18 @@ json exploration_json(const exploration& explored) {
                 {"branches", explored.branches}, {"failures", failures}};
 }
 
+// The breaches (or the warnings) of a case by kind: each kind's first message, count, kind and texts.
+json counts_json(const std::vector<breach_count>& counts) {
+    json list = json::array();
+    for (const breach_count& each : counts) {
+        list.push_back(json{{"message", json_text(each.message)},
+                            {"count", each.count},
+                            {"kind", json_text(breach_kind(each.message))},
+                            {"texts", each.texts}});
+    }
+    return list;
+}
+
 json case_json(const checked_case& c) {
     json out;
     out["name"] = json_text(c.which.name);
@@ -49,14 +63,8 @@ json case_json(const checked_case& c) {
     out["seconds"] = c.result.seconds;
     if (c.which.seed > 0) out["seed"] = c.which.seed;
     if (!c.result.detail.empty()) out["detail"] = json_text(c.result.detail);
-    json breaches = json::array();
-    for (const breach_count& each : c.result.breaches) {
-        breaches.push_back(json{{"message", json_text(each.message)},
-                                {"count", each.count},
-                                {"kind", json_text(breach_kind(each.message))},
-                                {"texts", each.texts}});
-    }
-    out["breaches"] = breaches;
+    out["breaches"] = counts_json(c.result.breaches);
+    out["warnings"] = counts_json(c.result.warnings);
     if (!c.result.notes.empty()) {
         json notes = json::array();
         for (const std::string& note : c.result.notes) notes.push_back(json_text(note));
@@ -83,14 +91,17 @@ void add_indented(std::string& out, const std::string& text) {
     }
 }
 
-// Each kind of breach with its count, and its first text when it had several.
-void add_breach_lines(std::string& out, const case_result& result) {
-    for (const breach_count& each : result.breaches) {
-        out += indent + times(each.count);
+// Each kind of `counts` with its count, and its first text when it had
+// several, after `lead` ("" or "warning, ").
+void add_count_lines(std::string& out, const std::vector<breach_count>& counts, const std::string& lead) {
+    for (const breach_count& each : counts) {
+        out += indent + lead + times(each.count);
         if (each.texts > 1) out += " in " + std::to_string(each.texts) + " texts, the first";
         out += ": " + each.message + "\n";
     }
 }
+
+void add_breach_lines(std::string& out, const case_result& result) { add_count_lines(out, result.breaches, ""); }
 
 // The reproducer with its steps (or why none was written).
 void add_reproducer_line(std::string& out, const reproducer& repro, const battery_options& options) {
@@ -111,19 +122,65 @@ junit_case junit_of(const checked_case& c, const battery_options& options) {
     if (!c.trace.empty()) out.properties.emplace_back("trace", c.trace);
     if (!c.repro.path.empty()) out.properties.emplace_back("reproducer", c.repro.path);
     if (!c.result.sanitizer_report.empty()) out.properties.emplace_back("sanitizer_report", c.result.sanitizer_report);
+    out.output = warning_lines(c.result);
     if (c.result.status == case_status::ok) return out;
     out.how = junit_case::verdict::failed;
     out.type = status_name(c.result.status);
-    out.message = c.result.breaches.empty() ? c.result.detail : c.result.breaches.front().message;
+    if (c.result.strict_failure) out.message = c.result.warnings.front().message;
+    else out.message = c.result.breaches.empty() ? c.result.detail : c.result.breaches.front().message;
     out.detail = c.result.detail + "\n" + case_lines(c, options, true);  // as the console shows it
     return out;
 }
 
 }  // namespace
 
+std::string warning_lines(const case_result& result) {
+    std::string out;
+    add_count_lines(out, result.warnings, "warning, ");
+    return out;
+}
+
+std::string warnings_summary(const std::vector<checked_case>& cases) {
+    struct kind_seen {
+        std::string kind;
+        std::string message;  // the first met
+        std::string first_case;
+        int count = 0;
+        int cases = 0;
+    };
+    std::vector<kind_seen> kinds;
+    int all = 0, warned_cases = 0;
+    for (const checked_case& c : cases) {
+        if (!c.result.warnings.empty()) ++warned_cases;
+        std::vector<std::string> here;  // the kinds met in this case
+        for (const breach_count& each : c.result.warnings) {
+            all += each.count;
+            const std::string kind = breach_kind(each.message);
+            auto seen = std::find_if(kinds.begin(), kinds.end(), [&](const kind_seen& k) { return k.kind == kind; });
+            if (seen == kinds.end()) seen = kinds.insert(kinds.end(), kind_seen{kind, each.message, c.which.name});
+            seen->count += each.count;
+            if (std::find(here.begin(), here.end(), kind) == here.end()) {
+                here.push_back(kind);
+                ++seen->cases;
+            }
+        }
+    }
+    if (all == 0) return "";
+    std::string out = std::to_string(all) + " warning" + plural(all) + " in " + std::to_string(warned_cases) + " case" +
+                      plural(warned_cases) + ": commands the host refused (--strict fails them)\n";
+    for (const kind_seen& each : kinds) {
+        out += "  warning  " + times(each.count) + " in " +
+               (each.cases == 1 ? each.first_case
+                                : std::to_string(each.cases) + " cases, the first in " + each.first_case) +
+               ": " + each.message + "\n";
+    }
+    return out;
+}
+
 std::string case_lines(const checked_case& c, const battery_options& options, bool with_output) {
     std::string out;
     add_breach_lines(out, c.result);
+    if (with_output || c.result.strict_failure) out += warning_lines(c.result);
     add_reproducer_line(out, c.repro, options);
     if (!c.result.sanitizer_report.empty()) out += indent + "sanitizer's report: " + c.result.sanitizer_report + "\n";
     if (c.explored.ran) {
@@ -167,16 +224,18 @@ std::string report_json(const battery_options& options, const std::vector<checke
     report["tool"] = "mivo_host";
     report["version"] = host_version();
     report["module"] = json_text(options.paths.module_path);
-    int passed = 0;
+    int passed = 0, warnings = 0;
     json list = json::array();
     for (const checked_case& each : cases) {
         if (each.result.status == case_status::ok) ++passed;
+        warnings += count_of(each.result.warnings);
         list.push_back(case_json(each));
     }
     report["passed"] = passed;
     report["failed"] = static_cast<int>(cases.size()) - passed;
     report["not_run"] = end.not_run;
     report["interrupted"] = !end.interrupted.empty();
+    report["warnings"] = warnings;
     report["cases"] = list;
     return report.dump(2) + "\n";
 }

@@ -1,8 +1,9 @@
 // The battery's reports: the JSON report (--report=FILE: the module, the
 // tool and its version, and each case run with its status, time, seed,
-// breaches by kind with their counts, and the files it left; format in
-// host/README.md), the JUnit XML report (--junit=FILE) and the lines under a
-// case's result that the console and the JUnit report share.
+// breaches and warnings by kind with their counts, and the files it left;
+// format in host/README.md), the JUnit XML report (--junit=FILE), the lines
+// under a case's result that the console and the JUnit report share, and the
+// battery's list of warnings.
 #ifndef MIVO_HOST_CHECK_REPORT_H
 #define MIVO_HOST_CHECK_REPORT_H
 
@@ -37,6 +38,14 @@ struct battery_end {
     int not_run = 0;
     std::string interrupted;  // how the user stopped check ("Ctrl-C (SIGINT)"); empty: it was not
 };
+
+// Each kind of warning of a case, a line each ("warning, 2 times: RC refused: ..."), indented.
+std::string warning_lines(const case_result& result);
+
+// The battery's warnings, before its last line: a head line with their
+// count, then each kind once across the cases, with its count, the cases it
+// was met in and its first text; empty when there was none.
+std::string warnings_summary(const std::vector<checked_case>& cases);
 
 // The report as one JSON document.
 std::string report_json(const battery_options& options, const std::vector<checked_case>& cases, const battery_end& end);

@@ -66,6 +66,7 @@ std::string replay_line(const battery_options& options, const std::string& path)
     if (!options.paths.router_path.empty()) line += " " + shell_word("--router=" + options.paths.router_path);
     if (!options.paths.layout_dir.empty()) line += " " + shell_word("--layouts=" + options.paths.layout_dir);
     line += " --timeout=" + std::to_string(std::min(options.call_timeout_ms, options.timeout_ms));
+    if (options.strict) line += " --strict";
     return line + " " + shell_word(options.paths.module_path) + " " + shell_word(path);
 }
 
@@ -94,7 +95,7 @@ public:
             --trials_;
             return false;
         }
-        case_result result = read_case_output(outcome, replay.timeout_ms);
+        case_result result = read_case_output(outcome, replay.timeout_ms, replay.strict);
         drop_sanitizer_report(result);
         if (result.status == case_status::hung && result.call_hang.empty() && replay.timeout_ms < options_.timeout_ms)
             return false;  // stopped by the budget, not by the case's time
@@ -191,9 +192,11 @@ bool same_failure(const case_result& original, const case_result& replay) {
     if (replay.status != original.status) return false;
     switch (original.status) {
     case case_status::failed: {
-        if (original.breaches.empty()) return breach_kind(replay.detail) == breach_kind(original.detail);
-        const std::string kind = breach_kind(original.breaches.front().message);
-        for (const breach_count& each : replay.breaches) {
+        const std::vector<breach_count>& found = original.strict_failure ? original.warnings : original.breaches;
+        const std::vector<breach_count>& again = original.strict_failure ? replay.warnings : replay.breaches;
+        if (found.empty()) return breach_kind(replay.detail) == breach_kind(original.detail);
+        const std::string kind = breach_kind(found.front().message);
+        for (const breach_count& each : again) {
             if (breach_kind(each.message) == kind) return true;
         }
         return false;

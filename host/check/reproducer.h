@@ -38,9 +38,10 @@ std::string shrink_note(const reproducer& made, const battery_options& options);
 // Whether a replay failed the same way as the case: the same kind of
 // failure, never the same place text. The same status and, for a failure,
 // the case's first breach (or its problem) with quoted texts and numbers
-// masked; for a crash, the same cause (module or host, the signal, or a
-// sanitizer report's kind, access and first frame in the module) in the same
-// kind of call (or the host's loop); for a hang, the same kind of call.
+// masked (for a failure by its warnings under --strict, the first warning);
+// for a crash, the same cause (module or host, the signal, or a sanitizer
+// report's kind, access and first frame in the module) in the same kind of
+// call (or the host's loop); for a hang, the same kind of call.
 bool same_failure(const case_result& original, const case_result& replay);
 
 // Keeps the sanitizer's report on a case (if it has one) beside its

@@ -67,7 +67,7 @@ std::string junit_timestamp() { return utc_text(std::time(nullptr), "%Y-%m-%dT%H
 std::string junit_case_xml(const junit_case& each) {
     std::string out = "  <testcase name=\"" + xml_text(each.name, true) + "\" classname=\"" +
                       xml_text(each.classname, true) + "\" time=\"" + seconds_text(each.seconds) + "\"";
-    const bool empty = each.how == junit_case::verdict::passed && each.properties.empty();
+    const bool empty = each.how == junit_case::verdict::passed && each.properties.empty() && each.output.empty();
     if (empty) return out + "/>\n";
     out += ">\n";
     if (!each.properties.empty()) {
@@ -84,6 +84,7 @@ std::string junit_case_xml(const junit_case& each) {
         out += "    <failure message=\"" + xml_text(each.message, true) + "\" type=\"" + xml_text(each.type, true) +
                "\">" + xml_text(each.detail) + "</failure>\n";
     }
+    if (!each.output.empty()) out += "    <system-out>" + xml_text(each.output) + "</system-out>\n";
     return out + "  </testcase>\n";
 }
 

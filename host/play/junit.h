@@ -21,6 +21,7 @@ struct junit_case {
     std::string type;     // a failure's kind ("failed", "crashed", "hung", "unmet" ...)
     std::string message;  // a failure's or skip's one line
     std::string detail;   // a failure's text
+    std::string output;   // the case's system-out (check: its warnings); empty: none
     std::vector<std::pair<std::string, std::string>> properties;  // name, value ("reproducer", "trace")
 };
 

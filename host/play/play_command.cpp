@@ -57,6 +57,8 @@ CLI::App* add_play_command(CLI::App& app, play_options& options) {
     add_path_option(*command, "--report", options.report, "FILE", "write the results as one JSON document to FILE");
     add_path_option(*command, "--junit", options.junit, "FILE",
                     "write the results as JUnit XML to FILE, for a CI server");
+    command->add_flag("--strict", options.strict,
+                      "fail a scenario with a warning (a command the host refused) as a breach does: exit code 2");
     return command;
 }
 
@@ -86,6 +88,7 @@ int run_play_command(const play_options& options) {
     if (records.any()) set_end_hook(&run_records::write_on_end, &records);
     play_settings settings;
     settings.keep_unmet = records.any();
+    settings.strict = options.strict;
     settings.progress = records.any() ? &records : nullptr;
     bool breached = false, unmet = false, bad_input = false;
     for (std::size_t i = 0; i < options.scenarios.size(); ++i) {
@@ -101,7 +104,7 @@ int run_play_command(const play_options& options) {
         char summary[600];
         write_result_summary(summary, sizeof summary, result_event_of(path, result, breaches));
         std::fputs(summary, stderr);
-        breached = breached || breaches > 0;
+        breached = breached || breaches > 0 || (options.strict && result.warnings > 0);
         unmet = unmet || result.unmet > 0 || result.not_run > 0;
     }
     set_end_hook(nullptr, nullptr);

@@ -22,6 +22,7 @@ struct play_options {
     int timeout_ms = 10000;                   // for each call into the panel
     user_path report;                         // empty: no report
     user_path junit;                          // the JUnit report (empty: none)
+    bool strict = false;                      // a warning (a command the host refused) fails its scenario: exit code 2
 };
 
 // Declares the sub-command "play" and its options into `app`, filling `options`.

@@ -102,6 +102,7 @@ bool play_junit::end(const play_result& result, const std::vector<breach_record>
     done.name = scenarios_[playing_];
     done.classname = junit_classname(module_);
     done.seconds = seconds_since(scenario_started_);
+    for (const std::string& each : result.warning_lines) done.output += each + "\n";
     const std::string status = status_of(result, breaches.size());
     if (status != "passed") {
         done.how = junit_case::verdict::failed;

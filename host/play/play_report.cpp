@@ -88,7 +88,7 @@ bool play_report::begin(std::size_t index) {
     unmet_items_.clear();
     breach_items_.clear();
     unmet_kept_ = breaches_kept_ = 0;
-    line_ = met_ = total_ = not_run_ = 0;
+    line_ = met_ = total_ = not_run_ = warnings_ = 0;
     return write(entry_text(json{{"file", json_text(scenarios_[index])}, {"status", "ended"}}));
 }
 
@@ -100,6 +100,7 @@ void play_report::at_step(int line, const play_result& so_far, const std::vector
     met_ = so_far.met;
     total_ = so_far.expectations();
     not_run_ = so_far.not_run;
+    warnings_ = so_far.warnings;
     line_ = line;
 }
 
@@ -111,6 +112,7 @@ bool play_report::end(const play_result& result, const std::vector<breach_record
     entry["met"] = counts.met;
     entry["total"] = counts.total;
     entry["not_run"] = counts.not_run;
+    entry["warnings"] = counts.warnings;
     entry["unmet"] = json::array();
     for (const unmet_expectation& each : result.unmet_list) entry["unmet"].push_back(unmet_item(each));
     entry["breaches"] = json::array();
@@ -133,9 +135,10 @@ void play_report::write_on_end(const run_ending& ending, const void* context) {
     const int length = std::snprintf(
         counts, sizeof counts,
         ",\n      \"status\": \"%s\",\n      \"line\": %d,\n      \"cause\": \"%s\",\n      \"during\": \"%s\",\n"
-        "      \"met\": %d,\n      \"total\": %d,\n      \"not_run\": %d,\n      \"unmet\": ",
+        "      \"met\": %d,\n      \"total\": %d,\n      \"not_run\": %d,\n      \"warnings\": %d,\n"
+        "      \"unmet\": ",
         ending.hung ? "hung" : "crashed", report->line_, escaped(cause, ending.cause), escaped(during, ending.during),
-        report->met_, report->total_, report->not_run_);
+        report->met_, report->total_, report->not_run_, report->warnings_);
     end_piece pieces[16];
     std::size_t count = 0;
     pieces[count++] = end_piece{report->before_.data(), report->before_.size()};

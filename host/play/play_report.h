@@ -60,7 +60,7 @@ private:
     std::string breach_items_;
     std::string after_;
     std::size_t unmet_kept_ = 0, breaches_kept_ = 0;
-    int line_ = 0, met_ = 0, total_ = 0, not_run_ = 0;
+    int line_ = 0, met_ = 0, total_ = 0, not_run_ = 0, warnings_ = 0;
 };
 
 }  // namespace mivo_host_emu

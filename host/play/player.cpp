@@ -18,7 +18,10 @@ class scenario_player {
 public:
     scenario_player(const std::string& path, session& host, std::FILE* errors, const play_settings& settings,
                     const scenario_outline* outline)
-        : path_(path), host_(host), errors_(errors), settings_(settings), outline_(outline) {}
+        : path_(path), host_(host), errors_(errors), settings_(settings), outline_(outline) {
+        result_.strict = settings.strict;
+        host_.contract().show_refusals(true);
+    }
 
     play_result run(scenario_reader& reader) {
         set_epilogue(&scenario_player::summary_so_far, this);
@@ -33,6 +36,7 @@ public:
             if (host_.tracer().listening()) host_.tracer().emit(who_, step_event{where(), reader.step_text()});
             if (outline_ != nullptr) bound_texts(step);
             perform(step);
+            count_warnings();
             if (outline_ != nullptr && step.line >= outline_->last_text_check) drop_texts(who_);
         }
         host_.limit_unread(session::no_unread_limit);
@@ -45,6 +49,7 @@ public:
         if (settings_.progress != nullptr) settings_.progress->at_step(0, result_, breaches());
         set_place(end.c_str());
         host_.destroy_all();
+        count_warnings();
         if (outline_ != nullptr)
             for (int who = 1; who <= host_.panel_count(); ++who) drop_texts(who);  // what the ends sent
         host_.contract().set_where("");
@@ -69,6 +74,14 @@ private:
     }
 
     const std::vector<breach_record>& breaches() const { return host_.contract().breaches(); }
+    // The warnings so far, and with keep_unmet the lines of those not taken yet.
+    void count_warnings() {
+        const contract_log& books = host_.contract();
+        result_.warnings = static_cast<int>(books.refusal_count());
+        if (!settings_.keep_unmet) return;
+        for (; warnings_kept_ < books.refusals().size(); ++warnings_kept_)
+            result_.warning_lines.push_back(refusal_line(books.refusals()[warnings_kept_]));
+    }
 
     // The step being performed, "file:line"; made only when something is told of it.
     const std::string& where() {
@@ -297,9 +310,10 @@ private:
     int line_ = 0;       // the line of the step being performed
     std::string where_;  // "file:line" of where_line_, made when first asked
     int where_line_ = -1;
-    std::string request_text_;  // the text of the last request, NUL-terminated
-    int who_ = 0;               // the panel object of the last 'start' or 'use'
-    std::vector<int> started_;  // the panel object of each 'start', in order
+    std::size_t warnings_kept_ = 0;  // the refusals whose lines are in the result
+    std::string request_text_;       // the text of the last request, NUL-terminated
+    int who_ = 0;                    // the panel object of the last 'start' or 'use'
+    std::vector<int> started_;       // the panel object of each 'start', in order
     request_answer last_answer_;
     bool asked_ = false;
     // With an outline: the stretch after the step being performed (the
@@ -368,12 +382,13 @@ std::string why_not_run(const session_view& view, int who, const step_view& step
 const char* status_of(const play_result& result, std::size_t breaches) {
     if (result.bad_input) return "bad_input";
     if (breaches > 0) return "breached";
-    return result.unmet > 0 || result.not_run > 0 ? "unmet" : "passed";
+    if (result.unmet > 0 || result.not_run > 0) return "unmet";
+    return result.strict && result.warnings > 0 ? "refused" : "passed";
 }
 
 result_event result_event_of(const std::string& path, const play_result& result, std::size_t breaches) {
-    return result_event{path,           status_of(result, breaches), result.met, result.expectations(),
-                        result.not_run, static_cast<int>(breaches)};
+    return result_event{path,           status_of(result, breaches), result.met,     result.expectations(),
+                        result.not_run, static_cast<int>(breaches),  result.warnings};
 }
 
 play_result play_scenario_file(const std::string& path, session& host, std::FILE* errors,

@@ -28,8 +28,11 @@ struct play_result {
     int unmet = 0;           // expectations that did not
     int not_run = 0;         // events that could not be performed (no live panel, no such control, ...)
     bool bad_input = false;  // the file turned out bad while playing (already reported)
+    int warnings = 0;        // commands the world refused (world/contract.h)
+    bool strict = false;     // the warnings fail it (--strict)
     std::vector<unmet_expectation> unmet_list;  // kept when play_settings::keep_unmet
     std::vector<std::string> problem_lines;     // and the first lines of unmet or not-run steps, as printed
+    std::vector<std::string> warning_lines;     // and of the commands the host refused, as printed
     int expectations() const { return met + unmet; }
 };
 
@@ -45,6 +48,7 @@ public:
 
 struct play_settings {
     bool keep_unmet = false;            // keep every unmet expectation and the first lines in the result (for a report)
+    bool strict = false;                // a warning fails the scenario (status "refused")
     play_progress* progress = nullptr;  // told before each step; null: none
     std::string opened;                 // the file opened, when not the path played (the same from the root)
 };
@@ -73,7 +77,8 @@ std::string why_not_run(const session_view& view, int who, const step_view& step
 std::string press_not_run(const session_view& view, int who, std::string_view panel, std::string_view control);
 std::string status_not_run(const session_view& view, std::int32_t device, std::int32_t index);
 
-// "passed", "unmet" (an expectation unmet or a step not run), "breached" or "bad_input".
+// "passed", "unmet" (an expectation unmet or a step not run), "breached",
+// "refused" (a warning under --strict, and nothing worse) or "bad_input".
 const char* status_of(const play_result& result, std::size_t breaches);
 // The result as the trace, the summary line and the report show it; it
 // borrows `path`.

@@ -218,7 +218,8 @@ bool obey(session& host, int who, const std::string& line, std::FILE* out, const
 int run_console(const host_setup& setup, const console_options& options, std::istream& in, std::FILE* out) {
     trace shown(options.format, options.trace_out != nullptr ? options.trace_out : out);
     session host(setup.module, setup.world, setup.layout_dir, shown, out);
-    host.keep_sent_texts(false);  // the console checks nothing; a long session must not grow
+    host.keep_sent_texts(false);          // the console checks nothing; a long session must not grow
+    host.contract().show_refusals(true);  // each command the host refused is a line, as a breach is
     std::unique_ptr<session_recorder> record;
     if (!options.record.empty()) record = std::make_unique<session_recorder>(host, session_recorder::stamp::when_sent);
     const auto started = std::chrono::steady_clock::now();

@@ -25,6 +25,24 @@ void contract_log::breach(int who, const std::string& message) {
     }
 }
 
+std::string refusal_line(const refusal_record& refusal) {
+    const std::string panel = refusal.who > 0 ? "panel #" + std::to_string(refusal.who) + ": " : "";
+    return (refusal.where.empty() ? std::string() : refusal.where + ": ") + "warning: " + panel + refusal.message;
+}
+
+void contract_log::refused(int who, const std::string& message) {
+    where();
+    ++refusal_count_;
+    const refusal_record found{who, where_, message};
+    trace_.emit(who, refusal_event{where_, message});
+    if (refusal_listener_) return refusal_listener_(found);
+    if (refusals_.size() < most_refusals_kept) refusals_.push_back(found);
+    if (refusals_shown_ && errors_ != nullptr) {
+        std::fprintf(errors_, "%s\n", refusal_line(found).c_str());
+        std::fflush(errors_);
+    }
+}
+
 const char* contract_log::give(int who, const char* word, mivo_reply_rule rule, const std::string& text) {
     return ledger_.give(who, word, rule, text);
 }

@@ -1,9 +1,11 @@
-// The contract checker's books: every breach found, and the hand-back ledger
-// of the replies the host gave its panels (world/reply_ledger.h), which owns
-// the reply blocks.
+// The contract checker's books: every breach found, every command the world
+// refused (a warning: no breach, but a fault of the panel's that does not
+// crash), and the hand-back ledger of the replies the host gave its panels
+// (world/reply_ledger.h), which owns the reply blocks.
 #ifndef MIVO_HOST_CONTRACT_H
 #define MIVO_HOST_CONTRACT_H
 
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <utility>
@@ -21,6 +23,19 @@ struct breach_record {
     std::string where;  // the scenario line or battery case that led to it; may be empty
     std::string message;
 };
+
+// A command of a panel the world refused or could not carry out as asked:
+// a watch or poll of an empty or inverted range, of a device without a
+// router or reaching past its destinations, a route the router cannot make,
+// a text for a control the layout lacks, a timer interval that cannot be.
+struct refusal_record {
+    int who = 0;        // the panel object's number
+    std::string where;  // as a breach's
+    std::string message;
+};
+
+// A refusal as one line, "file:line: warning: panel #1: message", without a line end.
+std::string refusal_line(const refusal_record& refusal);
 
 class contract_log {
 public:
@@ -43,6 +58,18 @@ public:
 
     void breach(int who, const std::string& message);
     const std::vector<breach_record>& breaches() const { return breaches_; }
+
+    // The one record of a refusal of the world ("RC refused: router 20 has
+    // sources 1 to 32"): counted, traced, told to the refusal listener when
+    // there is one, else kept (the first most_refusals_kept of them: the
+    // books do not grow with a panel refused in a loop) and written to
+    // `errors` as one line when show_refusals is on (play).
+    void refused(int who, const std::string& message);
+    static constexpr std::size_t most_refusals_kept = 1000;
+    const std::vector<refusal_record>& refusals() const { return refusals_; }
+    std::size_t refusal_count() const { return refusal_count_; }
+    void on_refusal(std::function<void(const refusal_record&)> listener) { refusal_listener_ = std::move(listener); }
+    void show_refusals(bool shown) { refusals_shown_ = shown; }
 
     // Keeps `text` as a reply of `word` to panel object `who` and returns the
     // pointer to hand to the panel.
@@ -67,6 +94,10 @@ private:
     int where_line_ = 0;
     std::function<void(const breach_record&)> listener_;
     std::vector<breach_record> breaches_;
+    std::function<void(const refusal_record&)> refusal_listener_;
+    std::vector<refusal_record> refusals_;
+    std::size_t refusal_count_ = 0;
+    bool refusals_shown_ = false;
     reply_ledger ledger_;
 };
 

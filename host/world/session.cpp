@@ -104,7 +104,7 @@ session::session(const loaded_module& module, world_setup setup, const std::stri
     : module_(module),
       trace_(out),
       contract_(out, errors),
-      world_(std::move(setup), layout_dir, out),
+      world_(std::move(setup), layout_dir, out, contract_),
       thread_(std::this_thread::get_id()),
       debug_output_([this](const char* text) { return on_debug_text(text); }) {
     world_.on_input_error = [this, errors](const std::string& message) {

@@ -186,6 +186,7 @@ struct readable_renderer {
     }
     readable_text operator()(const debug_event& e) const { return {"panel>debug", quoted(e.text)}; }
     readable_text operator()(const note_event& e) const { return {"world", text_of(e.note)}; }
+    readable_text operator()(const refusal_event& e) const { return {"REFUSED", text_of(e.message)}; }
     readable_text operator()(const state_event& e) const {
         return {"state",
                 text_of(e.panel) + "/" + text_of(e.control) + " " + text_of(e.command) + "=" + quoted(e.value)};
@@ -285,6 +286,7 @@ struct json_renderer {
     void operator()(const handback_event& e) const { j.number("code", MIVO_HAND_BACK).text("reply", e.reply); }
     void operator()(const debug_event& e) const { j.text("text", e.text); }
     void operator()(const note_event& e) const { j.text("note", e.note); }
+    void operator()(const refusal_event& e) const { j.text("where", e.where).text("message", e.message); }
     void operator()(const state_event& e) const {
         j.text("panel_id", e.panel).text("control", e.control).text("command", e.command).text("value", e.value);
     }
@@ -305,7 +307,7 @@ struct json_renderer {
     void operator()(const not_run_event& e) const { j.text("where", e.where).text("message", e.message); }
     void operator()(const result_event& e) const {
         j.text("file", e.file).text("status", e.status).number("met", e.met).number("total", e.total);
-        j.number("not_run", e.not_run).number("breaches", e.breaches);
+        j.number("not_run", e.not_run).number("breaches", e.breaches).number("warnings", e.warnings);
     }
 };
 
@@ -329,9 +331,13 @@ int write_result_summary(char* buffer, unsigned size, const result_event& result
     char not_run[48] = "";
     if (result.not_run > 0)
         std::snprintf(not_run, sizeof not_run, ", %d step%s not run", result.not_run, plural(result.not_run));
-    return std::snprintf(buffer, size, "%.*s: %d of %d expectation%s met%s, %d contract breach%s%s\n",
+    char warnings[48] = "";
+    if (result.warnings > 0)
+        std::snprintf(warnings, sizeof warnings, ", %d warning%s", result.warnings, plural(result.warnings));
+    return std::snprintf(buffer, size, "%.*s: %d of %d expectation%s met%s, %d contract breach%s%s%s\n",
                          static_cast<int>(result.file.size()), result.file.data(), result.met, result.total,
-                         plural(result.total), not_run, result.breaches, plural(result.breaches, "es"), ending);
+                         plural(result.total), not_run, result.breaches, plural(result.breaches, "es"), warnings,
+                         ending);
 }
 
 std::string readable_line(const trace_event& event) {

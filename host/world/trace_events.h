@@ -130,10 +130,17 @@ struct debug_event {
 
 // ---- the world and the checks
 
-// Something the world did or refused that has no event of its own.
+// Something the world did that has no event of its own (what it refused is a refusal_event).
 struct note_event {
     static constexpr const char* kind = "world";
     std::string_view note;
+};
+// A command of the panel the world refused or could not carry out as asked
+// (contract_log::refused, its one owner): a warning of check and play.
+struct refusal_event {
+    static constexpr const char* kind = "refusal";
+    std::string_view where;
+    std::string_view message;
 };
 // A control's value for a command changed.
 struct state_event {
@@ -200,18 +207,19 @@ struct not_run_event {
 struct result_event {
     static constexpr const char* kind = "result";
     std::string_view file;
-    const char* status;  // "passed", "unmet", "breached" or "bad_input"
+    const char* status;  // "passed", "unmet", "breached", "refused" (a warning under --strict) or "bad_input"
     int met;
     int total;    // expectations
     int not_run;  // event steps that could not be performed
     int breaches;
+    int warnings = 0;  // commands the world refused
 };
 
-using trace_body =
-    std::variant<create_event, created_event, destroy_event, destroyed_event, status_call, button_call, request_call,
-                 tick_call, release_call, record_call, value_call, raw_call, answer_event, send_event, late_send_event,
-                 reply_event, handback_event, note_event, state_event, route_event, timer_event, breach_event,
-                 unmet_event, scenario_event, step_event, met_event, not_run_event, result_event, debug_event>;
+using trace_body = std::variant<create_event, created_event, destroy_event, destroyed_event, status_call, button_call,
+                                request_call, tick_call, release_call, record_call, value_call, raw_call, answer_event,
+                                send_event, late_send_event, reply_event, handback_event, note_event, refusal_event,
+                                state_event, route_event, timer_event, breach_event, unmet_event, scenario_event,
+                                step_event, met_event, not_run_event, result_event, debug_event>;
 
 // One event as the trace hands it on: when (virtual time, or the console's
 // clock, in milliseconds), which panel object (0: none), and what.
@@ -222,7 +230,7 @@ struct trace_event {
 };
 
 // The summary of a scenario's result, "FILE: M of N expectations met[, K
-// steps not run], B contract breaches" and `ending`, with a line end, into
+// steps not run], B contract breaches[, W warnings]" and `ending`, with a line end, into
 // `buffer` (at most `size` bytes; fixed buffers only, so a crash report can
 // use it). Returns what snprintf returns.
 int write_result_summary(char* buffer, unsigned size, const result_event& result, const char* ending = "");

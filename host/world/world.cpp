@@ -49,11 +49,12 @@ std::int32_t number_at(const read_command& c, std::size_t index) {
     return index < c.fields.size() ? c.fields[index].number : 0;
 }
 
-world::world(world_setup setup, std::string layout_dir, trace& out)
+world::world(world_setup setup, std::string layout_dir, trace& out, contract_log& books)
     : instances_(std::move(setup.instances)),
       routers_(std::move(setup.routers)),
       layout_dir_(std::move(layout_dir)),
-      trace_(out) {}
+      trace_(out),
+      contract_(books) {}
 
 int world::add_space() {
     spaces_.emplace_back();
@@ -118,7 +119,7 @@ host_reply world::panel_load(int who, const read_command& c) {
     input_error error;
     if (!std::ifstream(path).good()) {
         remember(space(who).asked.missing_layouts, path);
-        note(who, [&] { return "layout not loaded: no file " + path; });
+        contract_.refused(who, "PS: layout not loaded: no file " + path);
         return host_reply{};
     }
     if (!read_layout_file(path, panels, error)) {
@@ -128,8 +129,9 @@ host_reply world::panel_load(int who, const read_command& c) {
     }
     const auto found = std::find_if(panels.begin(), panels.end(), [&](const panel_layout& p) { return p.id == id; });
     if (found == panels.end()) {
-        remember(space(who).asked.absent_panels, path + " has no panel " + echoed_quoted(id));
-        note(who, [&] { return "layout " + path + " has no panel '" + id + "'"; });
+        const std::string absent = path + " has no panel " + echoed_quoted(id);
+        remember(space(who).asked.absent_panels, absent);
+        contract_.refused(who, "PS: layout not loaded: " + absent);
         return host_reply{};
     }
     panel_space& mine = space(who);
@@ -152,10 +154,8 @@ host_reply world::text_set(int who, const read_command& c) {
     panel_layout* panel = space(who).find_panel(panel_id);
     control* target = panel ? panel->find(control_id) : nullptr;
     if (target == nullptr) {
-        note(who, [&] {
-            return "TP: no control '" + std::string(control_id) + "' on " + (panel ? "panel '" : "a loaded panel '") +
-                   std::string(panel_id) + "'";
-        });
+        contract_.refused(who, "TP: no control " + echoed_quoted(control_id) + " on " +
+                                   (panel ? "panel " : "a loaded panel ") + echoed_quoted(panel_id));
         return {};
     }
     const std::size_t equals = text.find('=');
@@ -164,9 +164,8 @@ host_reply world::text_set(int who, const read_command& c) {
     if (target->kind == control_kind::selector && command == "select") {
         std::int32_t item = 0;
         if (!parse_int(value, item) || (item != -1 && (item < 1 || item > target->items))) {
-            note(who, [&] {
-                return "TP: " + std::string(control_id) + " has no item " + quoted(value) + "; the selection stays";
-            });
+            contract_.refused(who, "TP: selector " + echoed_quoted(control_id) + " has no item " +
+                                       echoed_quoted(value) + "; the selection stays");
             return {};
         }
     }
@@ -202,7 +201,7 @@ host_reply world::control_ids(int who, const read_command& c) {
     const std::string_view prefix = c.fields[1].text;
     panel_layout* panel = space(who).find_panel(c.fields[0].text);
     if (panel == nullptr) {
-        note(who, [&] { return "XI: no loaded panel '" + std::string(c.fields[0].text) + "'"; });
+        contract_.refused(who, "XI: no loaded panel " + echoed_quoted(c.fields[0].text));
         return host_reply{};
     }
     std::string ids;
@@ -221,9 +220,8 @@ host_reply world::text_get(int who, const read_command& c) {
     panel_layout* panel = space(who).find_panel(panel_id);
     const control* target = panel ? panel->find(control_id) : nullptr;
     if (target == nullptr) {
-        note(who, [&] {
-            return "TG: no control '" + std::string(control_id) + "' on a loaded panel '" + std::string(panel_id) + "'";
-        });
+        contract_.refused(who, "TG: no control " + echoed_quoted(control_id) + " on a loaded panel " +
+                                   echoed_quoted(panel_id));
         return host_reply{};
     }
     if (command == "all") {
@@ -304,7 +302,7 @@ bool world::route(std::int32_t device, std::int32_t source, std::int32_t destina
 host_reply world::route_set(int who, const read_command& c) {
     std::string error;
     if (!route(number_at(c, 0), number_at(c, 1), number_at(c, 2), error)) {
-        note(who, [&] { return "RC refused: " + error; });
+        contract_.refused(who, "RC refused: " + error);
     }
     return {};
 }
@@ -316,28 +314,42 @@ host_reply world::route_watch(int who, const read_command& c) {
     if (!add) unwatch(watches, range.device);
     watches.push_back(range);
     remember(space(who).asked.watched, range);
+    const std::string refusal = range_refusal("RR", range);
+    if (!refusal.empty()) {
+        contract_.refused(who, refusal);
+        return {};
+    }
     note(who, [&] {
         return "watching device " + std::to_string(range.device) + " indexes " + std::to_string(range.first) + " to " +
-               std::to_string(range.last) +
-               (find_router(range.device) == nullptr ? " (no router there: nothing will be reported)" : "");
+               std::to_string(range.last);
     });
     return {};
 }
 
+std::string world::range_refusal(const char* word, const watch_range& range) const {
+    const router_setup* router = find_router(range.device);
+    const auto destinations = router != nullptr ? static_cast<std::int32_t>(router->routed.size()) : 0;
+    if (router != nullptr && range.first <= range.last && range.first >= 1 && range.last <= destinations)
+        return std::string();  // the common case builds no text
+    const std::string device = std::to_string(range.device);
+    const std::string indexes = "indexes " + std::to_string(range.first) + " to " + std::to_string(range.last);
+    if (router == nullptr) return std::string(word) + ": no router at device " + device + ": nothing is reported";
+    if (range.first > range.last)
+        return std::string(word) + ": " + indexes + " of device " + device +
+               " are an inverted range: no index is in it";
+    return std::string(word) + ": router " + device + " has destinations 1 to " + std::to_string(destinations) + "; " +
+           indexes + " reach past them";
+}
+
 host_reply world::route_query(int who, const read_command& c) {
-    const std::int32_t device = number_at(c, 0);
-    remember(space(who).asked.polled, watch_range{device, number_at(c, 1), number_at(c, 2)});
-    const router_setup* router = find_router(device);
-    if (router == nullptr) {
-        note(who, [&] { return "RP: no router at device " + std::to_string(device); });
-        return {};
-    }
-    const std::int32_t first = std::max<std::int32_t>(number_at(c, 1), 1);
-    const std::int32_t last = std::min<std::int32_t>(number_at(c, 2), static_cast<std::int32_t>(router->routed.size()));
-    if (first > last) {
-        note(who, [&] { return "RP: no index of router " + std::to_string(device) + " in the range"; });
-        return {};
-    }
+    const watch_range range{number_at(c, 0), number_at(c, 1), number_at(c, 2)};
+    remember(space(who).asked.polled, range);
+    const std::string refusal = range_refusal("RP", range);
+    if (!refusal.empty()) contract_.refused(who, refusal);
+    const router_setup* router = find_router(range.device);
+    if (router == nullptr) return {};
+    const std::int32_t first = std::max<std::int32_t>(range.first, 1);
+    const std::int32_t last = std::min<std::int32_t>(range.last, static_cast<std::int32_t>(router->routed.size()));
     for (std::int32_t index = first; index <= last; ++index) queue_report(who, *router, index);
     return {};
 }
@@ -361,6 +373,10 @@ host_reply world::timer_set(int who, const read_command& c) {
     std::vector<timer_entry>& timers = space(who).timers;
     const auto running = std::find_if(timers.begin(), timers.end(), [&](const timer_entry& t) { return t.id == id; });
     const std::int32_t interval = c.fields.size() > 1 ? number_at(c, 1) : 0;
+    if (interval < 0) {
+        contract_.refused(who, "ET: timer " + std::to_string(id) + ": an interval of " + std::to_string(interval) +
+                                   " ms cannot be (ET ID or an interval of 0 stops a timer); it stops");
+    }
     if (interval <= 0) {
         if (running == timers.end()) {
             note(who, [&] { return "ET: timer " + std::to_string(id) + " was not running"; });

@@ -1,8 +1,10 @@
 // The simulated world a panel acts on: the device registry, the routers with
 // their crosspoints, and for each panel object its loaded panels (controls
 // and their state), its router watches and its timers. It performs the
-// checked commands of a panel and queues the router reports they cause; it
-// never calls into a panel itself (the session delivers what it queues).
+// checked commands of a panel and queues the router reports they cause; a
+// command it cannot carry out as asked it refuses, into the contract's books
+// (contract_log::refused). It never calls into a panel itself (the session
+// delivers what it queues).
 #ifndef MIVO_HOST_WORLD_H
 #define MIVO_HOST_WORLD_H
 
@@ -17,6 +19,7 @@
 #include "formats/command_reader.h"
 #include "formats/layout.h"
 #include "formats/router_file.h"
+#include "world/contract.h"
 #include "world/trace.h"
 
 namespace mivo_host_emu {
@@ -120,8 +123,9 @@ struct host_reply {
 
 class world {
 public:
-    // `layout_dir` is where relative layout paths of "PS" are looked up.
-    world(world_setup setup, std::string layout_dir, trace& out);
+    // `layout_dir` is where relative layout paths of "PS" are looked up;
+    // refusals go to `books`.
+    world(world_setup setup, std::string layout_dir, trace& out, contract_log& books);
 
     // A new panel object's space; numbers count from 1.
     int add_space();
@@ -176,10 +180,14 @@ private:
     host_reply control_ids(int who, const read_command& c);
     host_reply text_get(int who, const read_command& c);
 
+    // Why a watch or poll of `range` reaches no destination of a router, or
+    // past them (empty when it does not): `word` is "RR" or "RP".
+    std::string range_refusal(const char* word, const watch_range& range) const;
     void report_to_watchers(std::int32_t device, std::int32_t index);
     void queue_report(int who, const router_setup& router, std::int32_t index);
-    // A note for the trace of what the world did or refused; `text()` makes
-    // its text, and is called only when the trace listens.
+    // A note for the trace of what the world did (a refusal is
+    // contract_.refused, never a note); `text()` makes its text, and is
+    // called only when the trace listens.
     template <typename Text>
     void note(int who, Text text) {
         if (trace_.listening()) trace_.emit(who, note_event{text()});
@@ -190,6 +198,7 @@ private:
     std::vector<router_setup> routers_;
     std::string layout_dir_;
     trace& trace_;
+    contract_log& contract_;
     std::deque<panel_space> spaces_;  // [who - 1]; a deque keeps references stable
     report_queue pending_;
     std::int64_t now_ = 0;

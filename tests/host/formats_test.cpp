@@ -385,9 +385,15 @@ TEST(TraceText, RendersEachEventReadableAndAsAJsonLine) {
     EXPECT_EQ(json_line(header), R"({"t":0,"kind":"scenario","file":"a.scenario"})");
     const trace_event result{900, 0, result_event{"a.scenario", "unmet", 9, 16, 1, 0}};
     EXPECT_EQ(readable_line(result), "==== a.scenario: 9 of 16 expectations met, 1 step not run, 0 contract breaches");
-    EXPECT_EQ(
-        json_line(result),
-        R"({"t":900,"kind":"result","file":"a.scenario","status":"unmet","met":9,"total":16,"not_run":1,"breaches":0})");
+    EXPECT_EQ(json_line(result), R"({"t":900,"kind":"result","file":"a.scenario","status":"unmet","met":9,"total":16,)"
+                                 R"("not_run":1,"breaches":0,"warnings":0})");
+    const trace_event warned{900, 0, result_event{"a.scenario", "refused", 1, 1, 0, 0, 2}};
+    EXPECT_EQ(readable_line(warned), "==== a.scenario: 1 of 1 expectation met, 0 contract breaches, 2 warnings");
+    // A refusal of the world is a record of its own, with the step it came in.
+    const trace_event refused{5, 1, refusal_event{"a.scenario:4", "RC refused: router 12 has sources 1 to 16"}};
+    EXPECT_EQ(readable_line(refused), "[     5 ms] #1  REFUSED     RC refused: router 12 has sources 1 to 16");
+    EXPECT_EQ(json_line(refused), R"({"t":5,"panel":1,"kind":"refusal","where":"a.scenario:4",)"
+                                  R"("message":"RC refused: router 12 has sources 1 to 16"})");
 }
 
 // Any byte of a panel's text survives a JSON line: UTF-8 as it is, every

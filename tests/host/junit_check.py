@@ -4,12 +4,13 @@ counts agree with its testcases, and hold what the test expects.
 
   junit_check.py --workdir DIR --xml FILE --code N [--tests N] [--failed NAME=REGEX]...
                  [--skipped NAME]... [--passed NAME]... [--property NAME=PROPERTY]...
-                 [--text NAME=TEXT]... -- COMMAND...
+                 [--text NAME=TEXT]... [--output NAME=TEXT]... -- COMMAND...
 
 --failed: the testcase NAME has a failure whose message matches REGEX (and
 a type and a text); --property: the testcase has the property (its value a
 file that exists, taken from DIR); --text: its failure's text holds TEXT,
-in which {U+XXXX} stands for that character.
+in which {U+XXXX} stands for that character; --output: its system-out holds
+TEXT.
 """
 import argparse
 import os
@@ -35,6 +36,7 @@ def main():
     parser.add_argument("--passed", action="append", default=[])
     parser.add_argument("--property", action="append", default=[])
     parser.add_argument("--text", action="append", default=[])
+    parser.add_argument("--output", action="append", default=[])
     parser.add_argument("command", nargs=argparse.REMAINDER)
     args = parser.parse_args()
     command = [each for each in args.command if each != "--"] if args.command[:1] == ["--"] else args.command
@@ -104,6 +106,12 @@ def main():
         wanted = re.sub(r"\{U\+([0-9A-Fa-f]{4})\}", lambda m: chr(int(m.group(1), 16)), text)
         if case is not None and (failure is None or wanted not in (failure.text or "")):
             problems.append(f"{name}'s failure text does not hold {wanted!r}")
+
+    for name, text in split_pairs(args.output):
+        case = case_of(name)
+        output = case.find("system-out") if case is not None else None
+        if case is not None and (output is None or text not in (output.text or "")):
+            problems.append(f"{name}'s system-out does not hold {text!r}")
 
     if problems:
         print(run.stdout.decode(errors="replace"), run.stderr.decode(errors="replace"))

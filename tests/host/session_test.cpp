@@ -493,8 +493,19 @@ protected:
         return all;
     }
 
+    // The refusals since the last call, one message a line, and forgets them.
+    std::string take_refusals() {
+        std::string all;
+        for (std::size_t i = refusals_taken; i < books.refusals().size(); ++i)
+            all += books.refusals()[i].message + "\n";
+        refusals_taken = books.refusals().size();
+        return all;
+    }
+
     trace quiet{trace_format::none, nullptr};
-    world the_world{default_world(), MIVO_TEST_BIN_DIR, quiet};
+    contract_log books{quiet, nullptr};
+    std::size_t refusals_taken = 0;
+    world the_world{default_world(), MIVO_TEST_BIN_DIR, quiet, books};
 };
 
 TEST_F(WorldTest, AnswersQueriesFromTheRegistryAndTheControls) {
@@ -562,6 +573,50 @@ TEST_F(WorldTest, TicksTimersInTimeOrderUntilStopped) {
     EXPECT_FALSE(the_world.earliest_tick(at));
 }
 
+// Every command the world cannot carry out as asked is one refusal with its
+// reason; what it carries out (a stop of what does not run, a lookup
+// answered with nothing) is none.
+TEST_F(WorldTest, RefusesWhatItCannotCarryOut) {
+    const int who = the_world.add_space();
+    perform(who, "PS '1' 'Tavrin.mivo_ui'");
+    const std::string bin = MIVO_TEST_BIN_DIR;
+    struct row {
+        const char* command;
+        std::string refusal;  // empty: none
+    };
+    const row rows[] = {
+        {"RR 12 14 11", "RR: indexes 14 to 11 of device 12 are an inverted range: no index is in it"},
+        {"RR 7 1 4", "RR: no router at device 7: nothing is reported"},
+        {"RR 12 120 130 'ADD'", "RR: router 12 has destinations 1 to 128; indexes 120 to 130 reach past them"},
+        {"RR 12 1 128", ""},
+        {"RP 12 0 3", "RP: router 12 has destinations 1 to 128; indexes 0 to 3 reach past them"},
+        {"RP 12 5 4", "RP: indexes 5 to 4 of device 12 are an inverted range: no index is in it"},
+        {"RP 9 1 1", "RP: no router at device 9: nothing is reported"},
+        {"RC 12 17 61 ',' 0", "RC refused: router 12 has sources 1 to 16"},
+        {"RC 12 1 129 ',' 0", "RC refused: router 12 has destinations 1 to 128"},
+        {"RC 9 1 1 ',' 0", "RC refused: no router at device 9"},
+        {"TP 'text=a' '1' 'Nowhere'", "TP: no control \"Nowhere\" on panel \"1\""},
+        {"TP 'text=a' '2' 'Sources'", "TP: no control \"Sources\" on a loaded panel \"2\""},
+        {"TP 'select=99' '1' 'Sources'", "TP: selector \"Sources\" has no item \"99\"; the selection stays"},
+        {"TP 'select=-1' '1' 'Sources'", ""},
+        {"XI '2' ''", "XI: no loaded panel \"2\""},
+        {"TG '1' 'Nowhere' 'text'", "TG: no control \"Nowhere\" on a loaded panel \"1\""},
+        {"PS '2' 'Tavrin.mivo_ui'", "PS: layout not loaded: " + bin + "/Tavrin.mivo_ui has no panel \"2\""},
+        {"PS '1' 'none.mivo_ui'", "PS: layout not loaded: no file " + bin + "/none.mivo_ui"},
+        {"ET 3 -5", "ET: timer 3: an interval of -5 ms cannot be (ET ID or an interval of 0 stops a timer); it stops"},
+        {"ET 4", ""},
+        {"ET 4 0", ""},
+        {"RU 40", ""},
+        {"SD 'Unknown'", ""},
+    };
+    for (const row& each : rows) {
+        perform(who, each.command);
+        EXPECT_EQ(take_refusals(), each.refusal.empty() ? "" : each.refusal + "\n") << each.command;
+    }
+    EXPECT_EQ(books.refusal_count(), 17u);
+    for (const refusal_record& each : books.refusals()) EXPECT_EQ(each.who, who);
+}
+
 // A replay fails "the same way" by the failure's kind, never by the place
 // text a replay adds: a crash in the host's loop, a breach whose quoted
 // texts and numbers differ, and what must still tell two failures apart.
@@ -578,6 +633,15 @@ TEST(ReproducerTest, MatchesTheFailureKindNotThePlace) {
         r.status = case_status::failed;
         r.breaches.push_back(breach_count{message, 1});
         r.detail = "a contract breach";
+        return r;
+    };
+    // A case failed by its warnings (--strict), the first of them `message`.
+    const auto refused = [](const std::string& message) {
+        case_result r;
+        r.status = case_status::failed;
+        r.strict_failure = true;
+        r.warnings.push_back(breach_count{message, 1});
+        r.detail = "a command the host refused (--strict)";
         return r;
     };
     const auto hang = [](const std::string& doing, const char* call_hang = "") {
@@ -612,6 +676,12 @@ TEST(ReproducerTest, MatchesTheFailureKindNotThePlace) {
          breach("the panel wrote into the host's record of 'yy'"), true},
         {"another breach", breach("unknown command word ZZ in \"ZZ 2\""),
          breach("the panel wrote into the host's button event record"), false},
+        {"a warning with other numbers", refused("RC refused: router 12 has sources 1 to 16"),
+         refused("RC refused: router 7 has sources 1 to 8"), true},
+        {"another warning", refused("RC refused: router 12 has sources 1 to 16"),
+         refused("TP: no control \"Nowhere\" on panel \"W\""), false},
+        {"a breach for a warning", refused("RC refused: router 12 has sources 1 to 16"),
+         breach("RC refused: router 12 has sources 1 to 16"), false},
         {"a hang", hang("code 7 (value notice) into panel #1"), hang("code 7 (value notice) into panel #1"), true},
         {"a hang in another call", hang("code 7 (value notice) into panel #1"),
          hang("code 4 (timer tick) into panel #1"), false},

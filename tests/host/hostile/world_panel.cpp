@@ -6,7 +6,7 @@
 // Behaviour apart from the fault: looks up "Studio Router B" and, when it is
 // found, loads panel "B" from studio.mivo_ui, watches and polls destinations
 // 10 to 13 and starts the poll timer 2 (1000 ms). A pick src=N chooses the
-// source, dst=N the destination 9 + N; the button Take (its command "take",
+// source (1 to 8), dst=N the destination 9 + N (N 1 to 4); the button Take (its command "take",
 // or the request "take") routes the source to it; the alarm buttons set and
 // clear the label Alarm; a report for the chosen destination goes to the
 // label Tally; tick 2 polls again; the request "status" is answered with the
@@ -43,6 +43,7 @@ const char* const layout_name = "studio.mivo_ui";
 #endif
 const std::int32_t first_output = 10;
 const std::int32_t last_output = 13;
+const int sources = 8;  // the items of Sources
 const std::int32_t poll_timer = 2;
 
 class world_panel : public mivo_client_callback {
@@ -106,9 +107,9 @@ private:
             if (++takes_ == 3) crash_now();
 #endif
             take();
-        } else if (name == "src" && number > 0) {
+        } else if (name == "src" && number > 0 && number <= sources) {
             source_ = number;
-        } else if (name == "dst" && number > 0) {
+        } else if (name == "dst" && number > 0 && number <= last_output - first_output + 1) {
             destination_ = first_output - 1 + number;
         } else if (name == "alarm") {
             send(std::string("TP 'text=") + (number > 0 ? "ALARM" : "") + "' 'B' 'Alarm'");
