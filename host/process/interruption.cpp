@@ -41,6 +41,7 @@ void watch_for_interruption() {
 #else
     struct sigaction action {};
     action.sa_handler = on_signal;
+    action.sa_flags = SA_RESTART;  // a write of the results under way is not cut by it
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
