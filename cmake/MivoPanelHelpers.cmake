@@ -9,10 +9,12 @@
 #     type, and in RelWithDebInfo, the module is compiled with the shipped
 #     flags (mivo_shipped_flags); Debug, Release and MinSizeRel keep CMake's.
 #     EXPLORE builds it natively for `mivo_host check --explore`: its own
-#     sources compiled with -fsanitize-coverage=trace-pc and the counter piece
-#     mivo::explore linked in, so the host reads which branches of its code a
-#     run took (on Windows EXPLORE changes nothing: exploration goes by
-#     behaviour alone).
+#     sources compiled with -fsanitize-coverage=trace-pc,trace-cmp, its
+#     memcmp, strcmp and strncmp sent through the explore piece (--wrap), and
+#     that piece, mivo::explore, linked in, so the host reads which branches
+#     of its code a run took and which words it compared the host's texts
+#     with (on Windows EXPLORE changes nothing: exploration goes by behaviour
+#     alone).
 #     SANITIZE (or the option MIVO_SANITIZE_PANELS, for every panel) also
 #     builds, natively, its sanitized twin <name>_sanitized: the same sources
 #     compiled with AddressSanitizer and UndefinedBehaviorSanitizer
@@ -38,17 +40,18 @@
 #     contract (with STRICT, also when the host refused none of its commands).
 #
 #   mivo_add_check_test(<name> PANEL <target> [ROUTER <file>] [LAYOUTS <dir>] [TIMEOUT <ms>] [STRICT]
-#                       [ARGS <arguments...>])
+#                       [DICT <file>] [ARGS <arguments...>])
 #     A ctest test that runs mivo_host's check battery on the panel (its
 #     sanitized twin when it has one):
-#     `mivo_host check [--router=FILE] [--layouts=DIR] [--timeout=MS] [--strict]
+#     `mivo_host check [--router=FILE] [--layouts=DIR] [--timeout=MS] [--strict] [--dict=FILE]
 #     [ARGS...] MODULE`, in the test's own folder (where failed cases leave their
 #     reproducers, mivo_host-failures/). ROUTER is the world the panel needs
 #     (its router and registry): without it the battery drives the built-in
 #     world; LAYOUTS where its layouts are (default: beside the module);
 #     TIMEOUT the time each case may take; STRICT fails each case in which
-#     the host refused a command of the panel (a warning otherwise); ARGS any
-#     other options of check.
+#     the host refused a command of the panel (a warning otherwise); DICT a
+#     dictionary of the words its requests take (one a line); ARGS any other
+#     options of check.
 #
 # Relative file names are taken from the calling CMakeLists.txt's folder.
 # When cross-compiling, the tests run mivo_host through
@@ -71,6 +74,15 @@ function(_mivo_copy_layout name layout module_dir)
     DEPENDS ${layout} COMMENT "Copying the layout of ${name}" VERBATIM)
   add_custom_target(${name}_layout DEPENDS ${module_dir}/${layout_name})
   add_dependencies(${name} ${name}_layout)
+endfunction()
+
+# The module `target` built for exploration: its own sources call the
+# explore piece at every branch and compare, and its memcmp, strcmp and
+# strncmp go through the piece first.
+function(_mivo_build_for_exploration target)
+  target_compile_options(${target} PRIVATE -fsanitize-coverage=trace-pc,trace-cmp)
+  target_link_options(${target} PRIVATE LINKER:--wrap=memcmp,--wrap=strcmp,--wrap=strncmp)
+  target_link_libraries(${target} PRIVATE mivo::explore)
 endfunction()
 
 # The sanitized twin of panel `name` (mivo_add_panel's SANITIZE), in the
@@ -126,8 +138,7 @@ function(_mivo_add_sanitized_twin name module_dir explore layout)
   target_compile_definitions(${twin} PRIVATE "$<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>")
   target_include_directories(${twin} PRIVATE "$<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>")
   if(explore)
-    target_compile_options(${twin} PRIVATE -fsanitize-coverage=trace-pc)
-    target_link_libraries(${twin} PRIVATE mivo::explore)
+    _mivo_build_for_exploration(${twin})
   endif()
   set_target_properties(${twin} PROPERTIES PREFIX "" OUTPUT_NAME ${name}
     LIBRARY_OUTPUT_DIRECTORY ${module_dir}/sanitized)
@@ -156,8 +167,7 @@ function(mivo_add_panel name)
     if(NOT TARGET mivo::explore)
       message(FATAL_ERROR "mivo_add_panel(${name}): EXPLORE needs mivo::explore, which this package lacks")
     endif()
-    target_compile_options(${name} PRIVATE -fsanitize-coverage=trace-pc)
-    target_link_libraries(${name} PRIVATE mivo::explore)
+    _mivo_build_for_exploration(${name})
   endif()
   if(WIN32)
     # Windows looks for the DLLs a module imports in the module's own folder
@@ -246,7 +256,7 @@ function(mivo_add_scenario_test name)
 endfunction()
 
 function(mivo_add_check_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 T "STRICT" "PANEL;ROUTER;LAYOUTS;TIMEOUT" "ARGS")
+  cmake_parse_arguments(PARSE_ARGV 1 T "STRICT" "PANEL;ROUTER;LAYOUTS;TIMEOUT;DICT" "ARGS")
   _mivo_no_unparsed(mivo_add_check_test ${name} ${T_UNPARSED_ARGUMENTS})
   _mivo_require_panel(mivo_add_check_test ${name} "${T_PANEL}")
   _mivo_host_command(command)
@@ -267,6 +277,10 @@ function(mivo_add_check_test name)
   endif()
   if(T_STRICT)
     list(APPEND options --strict)
+  endif()
+  if(T_DICT)
+    _mivo_source_path(dict ${T_DICT})
+    list(APPEND options --dict=${dict})
   endif()
   set(folder ${CMAKE_CURRENT_BINARY_DIR}/${name})
   file(MAKE_DIRECTORY ${folder})

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <random>
 #include <thread>
+#include <unordered_set>
 
 #include "check/behaviour.h"
 #include "check/case_child.h"
@@ -43,10 +44,13 @@ public:
 
     int below(int limit) { return world_.below(limit); }
 
-    // One event of any kind, drawn from what panel object `who` set up.
-    void random_event(int who) {
-        if (!host_.alive(who)) return;
-        steps_.perform(who, world_.random_event(host_.view(), who));
+    // One event of any kind, drawn from what panel object `who` set up;
+    // returns it (kind none when nothing was performed).
+    panel_event random_event(int who) {
+        if (!host_.alive(who)) return panel_event{};
+        panel_event event = world_.random_event(host_.view(), who);
+        if (!steps_.perform(who, event)) return panel_event{};
+        return event;
     }
     int start() { return steps_.start(); }
     void unload(int who) { steps_.unload(who); }
@@ -197,23 +201,58 @@ void read_counters(const host_setup& setup, behaviour_signature& signature) {
     signature.add_counters(table, size);
 }
 
+// What an exploration run learns of the module's names besides its
+// behaviours, told to the parent as it goes (so that a crash loses none):
+// each request name it sends (as a hash), and each word of the module's
+// traced compares the dictionary did not hold yet.
+class run_words {
+public:
+    run_words(const host_setup& setup, const command_dictionary& words)
+        : words_(words), compares_(setup.module.compares != nullptr ? setup.module.compares() : nullptr) {}
+
+    // After `event` was performed (or the panels were made or ended: none).
+    void after(const panel_event& event) {
+        if (event.kind == event_kind::request && !event.null_text) {
+            const std::size_t name = std::hash<std::string>()(event.text.substr(0, event.text.find('=')));
+            char hash[24];
+            std::snprintf(hash, sizeof hash, "%zx", name);
+            if (names_.insert(name).second) tell_parent("name", hash);
+        }
+        compares_.read({event.panel, event.control, event.text});
+        for (; told_ < compares_.words().size(); ++told_) {
+            const std::string& word = compares_.words()[told_];
+            if (std::find(words_.given().begin(), words_.given().end(), word) == words_.given().end())
+                tell_parent("word", dictionary_line(word));
+        }
+    }
+
+private:
+    const command_dictionary& words_;
+    std::unordered_set<std::size_t> names_;
+    compare_reader compares_;
+    std::size_t told_ = 0;  // of compares_.words()
+};
+
 // One exploration run: a panel driven by the tape's events, one event a
-// row, what each event did noted in `signature`; the panels are ended after
-// the last (as its last event).
-void explore_run(const case_context& c, const host_setup& setup, behaviour_signature& signature) {
+// row, what each event did noted in `signature` and `learned`; the panels
+// are ended after the last (as its last event).
+void explore_run(const case_context& c, const host_setup& setup, behaviour_signature& signature, run_words& learned) {
     tape_choices choices(*c.tape);
     case_driver driven(c.host, c.words, choices, true);
     const int who = driven.start();
     std::size_t event = 0;
     read_counters(setup, signature);
+    learned.after(panel_event{});
     while (!choices.exhausted() && c.host.alive(who)) {
         signature.at_event(event++);
-        driven.random_event(who);
+        const panel_event done = driven.random_event(who);
         read_counters(setup, signature);
+        learned.after(done);
     }
     signature.at_event(c.tape->size());
     c.host.destroy_all();
     read_counters(setup, signature);
+    learned.after(panel_event{});
 }
 
 // Tells its steps, starts and uses among them, so that a failure leaves a reproducer.
@@ -328,7 +367,11 @@ const case_form& form_of(const battery_case& c) {
 // the case's end back until the parent has. It owns the thread that waits.
 class watchdog {
 public:
-    explicit watchdog(int timeout_ms) : thread_([this, timeout_ms] { watch(timeout_ms); }) {}
+    explicit watchdog(int timeout_ms)
+        : thread_([this, timeout_ms] {
+              mark_host_thread();
+              watch(timeout_ms);
+          }) {}
     ~watchdog() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -406,15 +449,18 @@ private:
 // An exploration run in its child: the tape's events, then what the run did
 // told to the parent.
 void explore_in_child(const case_request& request, const battery_options& options, const host_setup& setup,
-                      session& host, trace& out, int& problems) {
-    const command_dictionary& words = module_dictionary(options.paths.module_path);
+                      const command_dictionary& words, session& host, trace& out, int& problems) {
     const case_context c{host, words, 0, 0, problems, options.paths.router_path};
     choice_tape tape;
     if (!read_tape_file(request.tape, tape)) return fail(c, request.tape + ": cannot read the tape");
     behaviour_signature signature;
+    run_words learned(setup, words);
+    // Told first, so that a run that crashes says so too.
+    if (setup.module.counters != nullptr) tell_parent("counters", "counted");
+    if (setup.module.compares != nullptr) tell_parent("compares", "traced");
     out.add_sink(signature);
     host.contract().set_where(request.name);
-    explore_run(case_context{host, words, 0, 0, problems, options.paths.router_path, &tape}, setup, signature);
+    explore_run(case_context{host, words, 0, 0, problems, options.paths.router_path, &tape}, setup, signature, learned);
     out.remove_sink(signature);
     tell_parent("branches", std::to_string(signature.branches()));
     tell_parent("behaviours", behaviours_text(signature.behaviours(), signature.events()));
@@ -422,14 +468,27 @@ void explore_in_child(const case_request& request, const battery_options& option
 
 }  // namespace
 
-const command_dictionary& module_dictionary(const std::string& path) {
-    static std::string read_path;
+const command_dictionary* case_dictionary(const battery_options& options, std::string& error) {
+    static std::string module_path;
+    static std::vector<std::string> module;
+    static std::string dict_path;
+    static std::vector<std::string> given;
     static command_dictionary words;
-    if (read_path != path) {
-        words = command_dictionary::of_module(path);
-        read_path = path;
+    static bool made = false;
+    bool changed = !made || module_path != options.paths.module_path;
+    if (changed) {
+        module = module_words(options.paths.module_path);
+        module_path = options.paths.module_path;
     }
-    return words;
+    std::vector<std::string> now;
+    if (!options.dict_path.empty() && !read_dictionary_file(options.dict_path, now, error)) return nullptr;
+    if (changed || dict_path != options.dict_path || now != given) {
+        given = now;
+        dict_path = options.dict_path;
+        words = command_dictionary(module, given);
+        made = true;
+    }
+    return &words;
 }
 
 std::string trace_path(const std::string& dir, const std::string& case_name) {
@@ -482,7 +541,8 @@ int run_case(const case_request& request, const battery_options& options) {
     }
     host_setup setup;
     std::string error;
-    if (!prepare_host(options.paths, setup, error)) {
+    const command_dictionary* words = case_dictionary(options, error);
+    if (words == nullptr || !prepare_host(options.paths, setup, error)) {
         std::printf("%s\n", error.c_str());
         return tell_end(case_end::not_started);
     }
@@ -496,11 +556,10 @@ int run_case(const case_request& request, const battery_options& options) {
     if (!request.replay.empty()) {
         play_scenario_file(request.replay, host, stdout);
     } else if (!request.tape.empty()) {
-        explore_in_child(request, options, setup, host, traced.out(), problems);
+        explore_in_child(request, options, setup, *words, host, traced.out(), problems);
     } else {
         host.contract().set_where(found.name);
-        const command_dictionary words = command_dictionary::of_module(options.paths.module_path);
-        form_of(found).run(case_context{host, words, found.seed, options.events, problems, options.paths.router_path});
+        form_of(found).run(case_context{host, *words, found.seed, options.events, problems, options.paths.router_path});
         host.destroy_all();
     }
     std::fflush(stdout);

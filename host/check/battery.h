@@ -33,6 +33,7 @@ struct battery_options {
     user_path trace_dir;                         // each case's trace as DIR/CASE.trace (empty: none)
     user_path reproducer_dir = failures_folder;  // reproducers of failed random cases
     int explore_seconds = 0;                     // the case "explore" runs this long (0: no such case)
+    std::string dict_path;                       // a dictionary file of words for requests (empty: none)
     bool strict = false;                         // a warning (a command the host refused) fails its case
 };
 
@@ -51,11 +52,14 @@ std::vector<battery_case> battery_cases(const battery_options& options);
 // False when there is none.
 bool find_case(const std::string& name, const battery_options& options, battery_case& found);
 
-// The dictionary of the module at `path` (check/command_dictionary.h), read
-// once a process: an exploration reads it before its runs, so that each run's
-// child, a copy of it where the platform forks, takes it from there.
+// The dictionary of the cases (check/command_dictionary.h): the words of the
+// module at options.paths.module_path, read once a process (an exploration
+// reads them before its runs, so that each run's child, a copy of it where
+// the platform forks, takes them from there), and those of the dictionary
+// file options.dict_path, read at every call (an exploration adds to it as
+// it goes). Null with `error` ("file:line: message") when that file is bad.
 class command_dictionary;
-const command_dictionary& module_dictionary(const std::string& path);
+const command_dictionary* case_dictionary(const battery_options& options, std::string& error);
 
 // The trace file of a case under --trace-dir.
 std::string trace_path(const std::string& dir, const std::string& case_name);

@@ -33,6 +33,7 @@ std::vector<std::string> case_arguments(const case_request& request, const batte
     arguments.push_back("--timeout=" + std::to_string(options.timeout_ms));
     arguments.push_back("--call-timeout=" + std::to_string(options.call_timeout_ms));
     if (!options.trace_dir.empty()) arguments.push_back("--trace-dir=" + options.trace_dir.shown);
+    if (!options.dict_path.empty()) arguments.push_back("--dict=" + options.dict_path);
     if (!request.replay.empty()) arguments.push_back("--replay=" + request.replay);
     if (!request.tape.empty()) arguments.push_back("--tape=" + request.tape);
     if (options.verbose) arguments.push_back("--verbose");

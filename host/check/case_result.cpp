@@ -93,6 +93,10 @@ void take_marker(case_result& result, const std::string& line, std::size_t at, t
     else if (kind == "behaviours") read_behaviours(text, result.behaviours, result.behaviour_events);
     else if (kind == "sanitizer-report") result.sanitizer_report = text;
     else if (kind == "branches") result.branches = std::strtoul(text.c_str(), nullptr, 10);
+    else if (kind == "name") result.names.push_back(static_cast<std::size_t>(std::strtoull(text.c_str(), nullptr, 16)));
+    else if (kind == "counters") result.counts_branches = true;
+    else if (kind == "compares") result.traces_compares = true;
+    else if (kind == "word") result.traced_words += text + "\n";
     else if (kind == "crash") {
         markers.crash =
             text.compare(0, crash_prefix.size(), crash_prefix) == 0 ? text.substr(crash_prefix.size()) : text;

@@ -52,6 +52,10 @@ struct case_result {
     std::vector<std::uint64_t> behaviours;  // an exploration run: what it did (check/behaviour.h)
     std::vector<std::size_t> behaviour_events;  // the event during which each was first seen
     std::size_t branches = 0;                   // of them, branches of the module's code (0: no counters)
+    std::vector<std::size_t> names;             // an exploration run: the request names it sent, as hashes
+    bool counts_branches = false;               // whether the module has hit counters
+    bool traces_compares = false;               // whether it traces its compares
+    std::string traced_words;                   // and the words they gave, as dictionary lines
     std::string sanitizer_report;               // the file of the sanitizer's whole report on the crash (empty: none)
     std::string output;                         // everything else the child wrote
     double seconds = 0;
@@ -64,7 +68,8 @@ int count_of(const std::vector<breach_count>& counts);
 // of the world), "step" (a scenario
 // line, told before the step is performed), "problem" (a failure that is
 // no breach), "note" (a line for the user that fails nothing: what the
-// world lacked), "behaviours" or "branches" (what an exploration run did).
+// world lacked), "behaviours", "branches", "counters", "compares", "name"
+// or "word" (what an exploration run did and learned).
 // One line on standard output, flushed; or, in a child made by a fork that
 // was given a told log, one line into that log, which lives in memory shared
 // with the parent and so outlasts any end of the child.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "check/command_dictionary.h"
 #include "process/exit_codes.h"
 #include "setup/command_options.h"
 
@@ -23,6 +24,11 @@ void add_battery_options(CLI::App& command, battery_options& battery) {
     add_count_option(command, "--call-timeout", battery.call_timeout_ms, 1,
                      "milliseconds each call into the panel may take; a longer one is a hang");
     add_path_option(command, "--trace-dir", battery.trace_dir, "DIR", "write each case's trace to DIR/CASE.trace");
+    command
+        .add_option("--dict", battery.dict_path,
+                    "a dictionary of words the requests take: one a line, bare or quoted (\"...\" with \\xNN)")
+        ->type_name("FILE")
+        ->check(not_empty_value());
     command.add_flag("--verbose", battery.verbose, "show every case's output");
 }
 
@@ -71,8 +77,10 @@ int run_check_command(const check_options& options) {
         return exit_ok;
     }
     host_setup setup;
-    std::string error;  // a bad router file or layout directory fails here, not in every case
-    if (!prepare_world(options.battery.paths, setup, error)) {
+    std::string error;               // a bad router file or layout directory fails here, not in every case
+    std::vector<std::string> words;  // a bad dictionary fails here too
+    if (!prepare_world(options.battery.paths, setup, error) ||
+        (!options.battery.dict_path.empty() && !read_dictionary_file(options.battery.dict_path, words, error))) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return exit_breach;
     }

@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <unordered_set>
 #include <utility>
+
+#include "formats/text_file.h"
 
 namespace mivo_host_emu {
 namespace {
@@ -123,7 +126,170 @@ void collect_words(const std::string& bytes, byte_span span, std::vector<std::st
     }
 }
 
+bool blank(char c) { return c == ' ' || c == '\t'; }
+bool name_char(char c) { return word_start(c) || (c >= '0' && c <= '9') || c == '_' || c == '@'; }
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// What may follow a word on its line: blanks, then nothing or a comment.
+bool rest_is_empty(const std::string& line, std::size_t at) {
+    while (at < line.size() && blank(line[at])) ++at;
+    return at == line.size() || line[at] == '#';
+}
+
+// The quoted word of `line` whose opening quote is at `at`; false with `error`.
+bool quoted_word(const std::string& line, std::size_t at, std::string& word, std::string& error) {
+    for (++at; at < line.size(); ++at) {
+        const char c = line[at];
+        if (c == '"') {
+            if (rest_is_empty(line, at + 1)) return true;
+            error = "text after the closing quote (one word a line)";
+            return false;
+        }
+        if (c != '\\') {
+            word += c;
+            continue;
+        }
+        const char escaped = at + 1 < line.size() ? line[at + 1] : '\0';
+        if (escaped == '\\' || escaped == '"') {
+            word += escaped;
+            ++at;
+        } else if (escaped == 'x' && at + 3 < line.size() && hex_digit(line[at + 2]) >= 0 &&
+                   hex_digit(line[at + 3]) >= 0) {
+            word += static_cast<char>(hex_digit(line[at + 2]) * 16 + hex_digit(line[at + 3]));
+            at += 3;
+        } else {
+            error = "bad escape " + echoed(line.substr(at, 2)) + " (a quoted word takes \\\\, \\\" and \\xNN)";
+            return false;
+        }
+    }
+    error = "the quote is not closed";
+    return false;
+}
+
+// The word of one line (none for a blank or comment line); false with `error`.
+bool line_word(const std::string& line, std::string& word, std::string& error) {
+    std::size_t at = 0;
+    while (at < line.size() && blank(line[at])) ++at;
+    if (at == line.size() || line[at] == '#') return true;
+    std::size_t name_end = at;
+    while (name_end < line.size() && name_char(line[name_end])) ++name_end;
+    if (line[at] == '"') {
+        if (!quoted_word(line, at, word, error)) return false;
+    } else if (name_end > at && line.compare(name_end, 2, "=\"") == 0) {
+        if (!quoted_word(line, name_end + 1, word, error)) return false;
+    } else {
+        std::size_t end = at;
+        while (end < line.size() && !blank(line[end])) ++end;
+        word = line.substr(at, end - at);
+        if (word.find_first_of("\"\\") != std::string::npos) {
+            error = "a word with a quote or a backslash is written quoted: \"...\"";
+            return false;
+        }
+        if (!rest_is_empty(line, end)) {
+            error = "one word a line (a word with spaces is written quoted: \"...\")";
+            return false;
+        }
+    }
+    if (word.empty()) error = "an empty word";
+    else if (word.find('\0') != std::string::npos) error = "a word holds no NUL byte (\\x00)";
+    else if (word.find_first_of("\r\n") != std::string::npos) error = "a word holds no line break";
+    return error.empty();
+}
+
 }  // namespace
+
+bool read_dictionary_text(const std::string& text, const std::string& file_name, std::vector<std::string>& words,
+                          std::string& error) {
+    words.clear();
+    std::unordered_set<std::string> seen;
+    int number = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        at = end + 1;
+        ++number;
+        std::string word;
+        if (!line_word(line, word, error)) {
+            error = located(file_name, number, error);
+            return false;
+        }
+        if (!word.empty() && seen.insert(word).second) words.push_back(std::move(word));
+    }
+    return true;
+}
+
+bool read_dictionary_file(const std::string& path, std::vector<std::string>& words, std::string& error) {
+    input_error problem;
+    if (!check_input_file(path, problem)) {
+        error = problem.message;
+        return false;
+    }
+    std::ifstream file(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad()) {
+        error = path + ": cannot read the file";
+        return false;
+    }
+    return read_dictionary_text(text, path, words, error);
+}
+
+std::string dictionary_line(const std::string& word) {
+    std::string line = "\"";
+    for (const char c : word) {
+        if (c == '"' || c == '\\') {
+            line += '\\';
+            line += c;
+        } else if (c >= 0x20 && c < 0x7f) {
+            line += c;
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(c));
+            line += escaped;
+        }
+    }
+    return line + "\"";
+}
+
+std::string operand_word(const mivo_explore_operand& operand) {
+    const std::size_t size = std::min<std::size_t>(operand.size, mivo_explore_operand::most_bytes);
+    if (size < 2) return std::string();
+    const std::string word(reinterpret_cast<const char*>(operand.bytes), size);
+    bool letter = false;
+    for (const char c : word) {
+        if (c < 0x20 || c >= 0x7f || c == '"' || c == '\'') return std::string();
+        letter = letter || word_start(c);
+    }
+    return letter ? word : std::string();
+}
+
+compare_reader::compare_reader(const mivo_explore_compare_ring* ring)
+    : ring_(ring), read_(ring != nullptr ? ring->written : 0) {}
+
+void compare_reader::read(const std::vector<std::string>& host_texts) {
+    if (ring_ == nullptr) return;
+    const unsigned written = ring_->written;
+    unsigned from = read_;
+    if (written - from > mivo_explore_compare_ring::ring_size) from = written - mivo_explore_compare_ring::ring_size;
+    for (unsigned n = from; n != written && words_.size() < command_dictionary::most_words; ++n) {
+        const mivo_explore_operand& operand = ring_->ring[n % mivo_explore_compare_ring::ring_size];
+        std::string word = operand_word(operand);
+        if (word.empty()) continue;
+        const bool from_host = operand.kind == mivo_explore_operand::text &&
+                               std::any_of(host_texts.begin(), host_texts.end(), [&](const std::string& text) {
+                                   return text.find(word) != std::string::npos;
+                               });
+        if (!from_host && seen_.insert(word).second) words_.push_back(std::move(word));
+    }
+    read_ = written;
+}
 
 const std::vector<std::string>& sample_texts() {
     static const std::vector<std::string> samples = {"",
@@ -164,7 +330,8 @@ std::vector<std::string> module_words(const std::string& module_path) {
     return words;
 }
 
-command_dictionary::command_dictionary(std::vector<std::string> module_words) : module_(std::move(module_words)) {
+command_dictionary::command_dictionary(std::vector<std::string> module_words, std::vector<std::string> given)
+    : module_(std::move(module_words)), given_(std::move(given)) {
     for (const std::string& word : module_)
         if (command_shaped_word(word)) shaped_.push_back(word);
 }
@@ -188,6 +355,7 @@ std::vector<std::string> command_dictionary::layout_commands(const std::vector<p
 
 std::vector<std::string> command_dictionary::names(const std::vector<panel_layout>& panels) const {
     std::vector<std::string> all = layout_commands(panels);
+    all.insert(all.end(), given_.begin(), given_.end());
     all.insert(all.end(), module_.begin(), module_.end());
     all.insert(all.end(), sample_texts().begin(), sample_texts().end());
     return all;

@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "check/case_child.h"
 #include "check/choices.h"
+#include "check/command_dictionary.h"
 #include "formats/text_file.h"
 #include "process/child_process.h"
 #include "process/interruption.h"
@@ -121,6 +123,75 @@ std::string with_commas(long long value) {
     return digits;
 }
 
+// The words of the exploration's runs: the dictionary file's, and those the
+// runs traced in the module's compares, written as a dictionary file of
+// its own the runs read (check/battery.h's case_dictionary) as soon as a
+// run found a new one. Owns that file.
+class explored_words {
+public:
+    explored_words(const battery_options& options, const std::string& path) : path_(path), options_(options) {}
+    ~explored_words() {
+        std::error_code error;
+        if (written_) std::filesystem::remove(path_, error);
+    }
+    explored_words(const explored_words&) = delete;
+    explored_words& operator=(const explored_words&) = delete;
+
+    // Reads the dictionary file given, when there is one.
+    bool start(std::string& error) {
+        return options_.dict_path.empty() || read_dictionary_file(options_.dict_path, given_, error);
+    }
+    // Takes a run's words and names; false with `error` when the file cannot be written.
+    bool take(const case_result& run, std::string& error) {
+        names_.insert(run.names.begin(), run.names.end());
+        traces_compares_ = traces_compares_ || run.traces_compares;
+        std::vector<std::string> found;
+        if (!read_dictionary_text(run.traced_words, "the run's words", found, error)) return false;
+        bool grown = false;
+        for (std::string& word : found) {
+            if (traced_.size() >= command_dictionary::most_words || !seen_.insert(word).second) continue;
+            traced_.push_back(std::move(word));
+            grown = true;
+        }
+        if (!grown) return true;
+        std::string text = "# the words given, then those traced in the module's compares\n";
+        for (const std::string& word : given_) text += dictionary_line(word) + "\n";
+        for (const std::string& word : traced_) text += dictionary_line(word) + "\n";
+        if (!write_whole_file(path_, text)) {
+            error = path_ + ": cannot write the words of the exploration";
+            return false;
+        }
+        written_ = true;
+        options_.dict_path = path_;
+        return true;
+    }
+    // The options the runs take: the dictionary file is this one once a word was traced.
+    const battery_options& options() const { return options_; }
+    void sum_up(exploration& done) const {
+        done.names_tried = names_.size();
+        done.words_given = given_.size();
+        done.words_traced = traced_;
+        done.traces_compares = traces_compares_;
+    }
+
+private:
+    std::string path_;
+    battery_options options_;
+    bool written_ = false;
+    bool traces_compares_ = false;
+    std::vector<std::string> given_;
+    std::vector<std::string> traced_;
+    std::unordered_set<std::string> seen_;
+    std::unordered_set<std::size_t> names_;
+};
+
+// A failure of the exploration itself (a file it cannot write), as a failure found.
+void fail_exploration(exploration& done, const std::string& why) {
+    done.failures.push_back(explored_failure{});
+    done.failures.back().result.status = case_status::failed;
+    done.failures.back().result.detail = why;
+}
+
 }  // namespace
 
 exploration explore(const battery_options& options, const std::function<void(const std::string&)>& show) {
@@ -134,26 +205,32 @@ exploration explore(const battery_options& options, const std::function<void(con
     const std::size_t most_rows =
         std::max<std::size_t>(1, std::min<std::size_t>(most_rows_bound, static_cast<std::size_t>(options.events)));
     corpus kept(static_cast<unsigned>(options.first_seed), most_rows);
-    module_dictionary(options.paths.module_path);
+    explored_words words(options, options.reproducer_dir.full + "/" + explore_case_name + ".dict-" +
+                                      std::to_string(process_id()));
+    std::string error_text;
+    bool ended = !words.start(error_text) || case_dictionary(options, error_text) == nullptr;
+    if (ended) fail_exploration(done, error_text);
     const clock_type::time_point start = clock_type::now();
     const auto deadline = start + std::chrono::seconds(options.explore_seconds);
-    bool ended = false;
     while (!ended && clock_type::now() < deadline && !interruption_asked()) {
         const choice_tape tape = kept.next();
         if (!write_whole_file(tape_path, tape_text(tape))) {
-            done.failures.push_back(explored_failure{});
-            done.failures.back().result.status = case_status::failed;
-            done.failures.back().result.detail = tape_path + ": cannot write the tape";
+            fail_exploration(done, tape_path + ": cannot write the tape");
             break;
         }
         ++done.runs;
         show(std::string(explore_case_name) + ": run " + std::to_string(done.runs) + ", " +
              std::to_string(kept.kept()) + " kept, " + std::to_string(kept.behaviours()) + " behaviours");
-        const case_outcome outcome = run_case_in_child(case_request{explore_case_name, "", tape_path}, options);
+        const case_outcome outcome = run_case_in_child(case_request{explore_case_name, "", tape_path}, words.options());
         if (outcome.how == case_outcome::ending::interrupted) break;  // the user stopped check: no result
         case_result result = read_case_output(outcome, options.timeout_ms, options.strict);
         done.branches = std::max(done.branches, result.branches);
+        done.counted = done.counted || result.counts_branches;
         kept.take(tape, result);
+        if (!words.take(result, error_text)) {
+            fail_exploration(done, error_text);
+            break;
+        }
         if (!module_failed(result)) continue;
         // A crash, a hang or a failure that is no breach (a bad input file, say) ends it.
         ended = result.status != case_status::failed || (result.breaches.empty() && !result.strict_failure);
@@ -165,6 +242,7 @@ exploration explore(const battery_options& options, const std::function<void(con
     std::filesystem::remove(tape_path, error);
     done.kept = kept.kept();
     done.behaviours = kept.behaviours();
+    words.sum_up(done);
     for (std::size_t i = 0; i < done.failures.size(); ++i) {
         explored_failure& each = done.failures[i];
         if (each.run == 0) continue;  // no run: nothing to replay
@@ -194,7 +272,21 @@ std::string exploration_summary(const exploration& done) {
     if (done.branches > 0)
         line += " (the module's hit counters: up to " + with_commas(static_cast<long long>(done.branches)) +
                 " branches a run)";
+    else if (done.counted) line += " (the module's hit counters)";  // its only run ended before it told them
     else line += " (behaviour alone: the module has no hit counters)";
+    line += "; " + with_commas(static_cast<long long>(done.names_tried)) + " request name" +
+            plural(static_cast<long long>(done.names_tried)) + " tried";
+    if (done.words_given == 0 && !done.traces_compares) {
+        line +=
+            ", none from a dictionary (give one with --dict=FILE; natively an EXPLORE build traces the words "
+            "its code compares with)";
+        return line;
+    }
+    line += ", with " + with_commas(static_cast<long long>(done.words_given)) + " word" +
+            plural(static_cast<long long>(done.words_given)) + " given";
+    if (done.traces_compares)
+        line += " and " + with_commas(static_cast<long long>(done.words_traced.size())) +
+                " traced in the module's compares";
     return line;
 }
 

@@ -7,7 +7,10 @@
 // then, a fresh one. A run that crashes or hangs ends the exploration; each
 // new kind of failure (check/reproducer.h's same_failure) is kept, and when
 // the time is up each one's events are shrunk into a reproducer as a random
-// case's are. The explorer owns the corpus and the tape file its runs read.
+// case's are. The words a run traced in the module's compares
+// (check/command_dictionary.h) join the words given for the later runs,
+// which read them from a dictionary file the explorer writes beside the
+// tape. The explorer owns the corpus and the files its runs read.
 #ifndef MIVO_HOST_EXPLORER_H
 #define MIVO_HOST_EXPLORER_H
 
@@ -34,10 +37,15 @@ struct explored_failure {
 struct exploration {
     bool ran = false;
     int runs = 0;
-    std::size_t kept = 0;        // tapes in the corpus at the end
-    std::size_t behaviours = 0;  // distinct behaviours seen
-    std::size_t branches = 0;    // the most branches of the module's code a run took (0: the module has no counters)
-    double seconds = 0;          // the runs, the shrinking left out
+    std::size_t kept = 0;          // tapes in the corpus at the end
+    std::size_t behaviours = 0;    // distinct behaviours seen
+    std::size_t branches = 0;      // the most branches of the module's code a run took (0: the module has no counters)
+    bool counted = false;          // the module has hit counters (a run that crashed tells no branches)
+    double seconds = 0;            // the runs, the shrinking left out
+    std::size_t names_tried = 0;   // distinct request names the runs sent
+    std::size_t words_given = 0;   // words of the dictionary file (--dict)
+    bool traces_compares = false;  // the module traces its compares (an EXPLORE build)
+    std::vector<std::string> words_traced;   // words they gave, in the order found
     std::vector<explored_failure> failures;  // each new kind of failure, in the order found
 };
 
@@ -49,7 +57,8 @@ extern const char* const explore_case_description;
 // live line). The reproducers go to options.reproducer_dir as explore-N.scenario.
 exploration explore(const battery_options& options, const std::function<void(const std::string&)>& show);
 
-// One line: "2,345 runs in 60.0 s, 45 sequences kept, 312 behaviours (...)".
+// One line: "2,345 runs in 60.0 s, 45 sequences kept, 312 behaviours (...);
+// 212 request names tried, ..." (and where the names came from).
 std::string exploration_summary(const exploration& done);
 // Why a found failure failed, with when it was found: "...; found in run 812 after 4.1 s".
 std::string found_detail(const explored_failure& found);

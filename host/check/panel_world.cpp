@@ -303,11 +303,13 @@ panel_event panel_world::record() {
 }
 
 std::string panel_world::some_name(const session_view& view, int who) {
-    // A third of the names from the layout, when it has commands; the rest
-    // from the module's words, those shaped like a command most often, or
-    // from the samples.
+    // A third of the names from the layout, when it has commands; of the
+    // rest half from the words given, when there are some; the rest from the
+    // module's words, those shaped like a command most often, or from the
+    // samples.
     const std::vector<std::string> layout = command_dictionary::layout_commands(view.panels(who));
     if (!layout.empty() && below(3) == 0) return one_of(layout);
+    if (!words_.given().empty() && below(2) == 0) return one_of(words_.given());
     switch (below(4)) {
     case 0:
     case 1:
@@ -331,6 +333,7 @@ std::string panel_world::some_text(const std::vector<std::string>* labels) {
         if (labels != nullptr && !labels->empty()) return one_of(*labels);
         return one_of(sample_texts());
     case 5:
+        if (!words_.given().empty() && below(2) == 0) return one_of(words_.given());
         if (!words_.module_literals().empty()) return one_of(words_.module_literals());
         return one_of(sample_texts());
     default: return one_of(sample_texts());

@@ -4,7 +4,7 @@
 // router statuses to the devices and index ranges it watched or polled,
 // routes to the world's routers (mostly to the watched destinations),
 // command requests with names from the dictionary (the layout's commands,
-// the module's literals, the samples), timer ticks for the timers it started.
+// the words given, the module's literals, the samples), timer ticks for the timers it started.
 //
 // An event is a value: drawn first, then asked whether play would run it
 // (a reproducer must replay), told as a scenario line, then performed. A

@@ -38,9 +38,18 @@ json exploration_json(const exploration& explored) {
         if (!each.result.sanitizer_report.empty()) one["sanitizer_report"] = json_text(each.result.sanitizer_report);
         failures.push_back(one);
     }
-    return json{{"runs", explored.runs},         {"seconds", explored.seconds},
-                {"kept", explored.kept},         {"behaviours", explored.behaviours},
-                {"branches", explored.branches}, {"failures", failures}};
+    json traced = json::array();
+    for (const std::string& word : explored.words_traced) traced.push_back(json_text(word));
+    return json{{"runs", explored.runs},
+                {"seconds", explored.seconds},
+                {"kept", explored.kept},
+                {"behaviours", explored.behaviours},
+                {"branches", explored.branches},
+                {"names_tried", explored.names_tried},
+                {"words_given", explored.words_given},
+                {"compares_traced", explored.traces_compares},
+                {"words_traced", traced},
+                {"failures", failures}};
 }
 
 // The breaches (or the warnings) of a case by kind: each kind's first message, count, kind and texts.

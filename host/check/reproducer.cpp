@@ -29,9 +29,13 @@ std::string call_kind(const std::string& doing) {
 }
 
 // How a crash ended the case ("the module crashed (signal 11)"), without
-// what the host was doing or the step.
+// what the host was doing, the step, or when a thread of the module did it
+// after the last call (" 300 ms after its last call into panel #1").
 std::string crash_kind(const std::string& detail) {
-    return detail.substr(0, std::min(detail.find(" during "), detail.find(" (step ")));
+    std::size_t end = std::min(detail.find(" during "), detail.find(" (step "));
+    const std::size_t after = detail.find(" ms after its last call");
+    if (after < end) end = detail.find_last_of(' ', after - 1);
+    return detail.substr(0, end);
 }
 
 // The scenario: comments, the panel's start, then the steps as the case's

@@ -16,10 +16,22 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <pthread.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
+#if defined(__linux__) && (defined(__x86_64__) || defined(__i386__)) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(__SANITIZE_THREAD__)
+#define MIVO_LOCKS_FAULT_HANDLERS 1
+#include <cstddef>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#endif
 #endif
 
 namespace mivo_host_emu {
@@ -57,6 +69,120 @@ std::atomic<unsigned long long> call_running{0};
 unsigned long long calls_made = 0;
 int call_timeout_ms = 0;
 
+// The module's calls as a thread of its own sees them: whether one was made
+// yet, and when the last returned and into which panel object (set as each
+// returns, from a clock that costs no system call).
+std::atomic<bool> module_called{false};
+std::atomic<long long> last_return_ms{0};
+std::atomic<int> last_return_who{0};
+
+long long coarse_now_ms() {
+#if defined(_WIN32)
+    return static_cast<long long>(GetTickCount64());
+#else
+    timespec now{};
+#if defined(CLOCK_MONOTONIC_COARSE)
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+#else
+    clock_gettime(CLOCK_MONOTONIC, &now);
+#endif
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+#endif
+}
+
+// ---- the host's own threads
+
+// Every thread the host starts is marked; a thread that is not, once the
+// module was called, is one the module started: its faults are the module's.
+#if defined(_WIN32)
+DWORD host_thread_slot = TLS_OUT_OF_INDEXES;
+void make_host_thread_slot() {
+    if (host_thread_slot == TLS_OUT_OF_INDEXES) host_thread_slot = TlsAlloc();
+}
+void note_host_thread() {
+    make_host_thread_slot();
+    if (host_thread_slot != TLS_OUT_OF_INDEXES) TlsSetValue(host_thread_slot, reinterpret_cast<void*>(1));
+}
+bool on_host_thread() { return host_thread_slot == TLS_OUT_OF_INDEXES || TlsGetValue(host_thread_slot) != nullptr; }
+#else
+thread_local bool host_thread_here = false;  // trivial: read in a signal handler without any call
+void note_host_thread() { host_thread_here = true; }
+bool on_host_thread() { return host_thread_here; }
+#endif
+thread_local bool thread_made_ready = false;  // the thread calling into the module was marked
+
+// Whether the module's code runs on this thread now: another thread of the
+// host's (serve's transport) fails as the host while the module runs. On
+// Windows, where a thread's own variable may be made at its first use, the
+// process's.
+#if defined(_WIN32)
+bool module_running_here() { return module_running; }
+#else
+thread_local bool module_here = false;
+bool module_running_here() { return module_running && module_here; }
+#endif
+
+// Whether the code running now is on a thread the module started.
+bool on_module_thread() { return module_called.load(std::memory_order_relaxed) && !on_host_thread(); }
+
+// " N ms after its last call into panel #W" when no call into the module
+// runs now, for the line of what a thread of the module did; else "".
+void write_after_last_call(char* out, std::size_t size) {
+    out[0] = '\0';
+    if (module_running || !module_called.load(std::memory_order_relaxed)) return;
+    const long long after = coarse_now_ms() - last_return_ms.load(std::memory_order_relaxed);
+    std::snprintf(out, size, " %lld ms after its last call into panel #%d", after < 0 ? 0 : after,
+                  last_return_who.load(std::memory_order_relaxed));
+}
+
+#if !defined(_WIN32)
+// The alternate stack the fault handlers run on (a stack overflow leaves
+// none): each thread that calls into the module or that the host starts has
+// one of at least this size.
+constexpr std::size_t alternate_stack_size = 64 * 1024;
+
+// A thread's alternate stack given by the guard, and the one it had before,
+// put back at the thread's end before the memory is released. Mapped, not
+// taken from the heap, so that a thread's start changes no heap figure (the
+// battery's leak case measures the heap while the host's threads start).
+class thread_stack {
+public:
+    thread_stack() = default;
+    thread_stack(const thread_stack&) = delete;
+    thread_stack& operator=(const thread_stack&) = delete;
+    ~thread_stack() {
+        if (own_ == nullptr) return;
+        sigaltstack(&before_, nullptr);
+        munmap(own_, alternate_stack_size);
+    }
+
+    void give() {
+        stack_t now{};
+        if (own_ != nullptr || sigaltstack(nullptr, &now) != 0) return;
+        if ((now.ss_flags & SS_DISABLE) == 0 && now.ss_size >= alternate_stack_size) return;  // one of its own
+        own_ = mmap(nullptr, alternate_stack_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (own_ == MAP_FAILED) {
+            own_ = nullptr;
+            return;
+        }
+        before_ = now;
+        before_.ss_flags &= SS_DISABLE;
+        stack_t stack{};
+        stack.ss_sp = own_;
+        stack.ss_size = alternate_stack_size;
+        if (sigaltstack(&stack, nullptr) != 0) {
+            munmap(own_, alternate_stack_size);
+            own_ = nullptr;
+        }
+    }
+
+private:
+    void* own_ = nullptr;
+    stack_t before_{};
+};
+thread_local thread_stack stack_of_thread;
+#endif
+
 // Writes the held activity and place into their texts.
 void show_activity() {
     if (activity_form == held_as::call) {
@@ -69,7 +195,9 @@ void show_activity() {
 }
 
 // Who failed, for the crash line.
-const char* culprit() { return module_running ? "the module crashed" : "the host failed (a fault of mivo_host)"; }
+const char* culprit() {
+    return module_running_here() ? "the module crashed" : "the host failed (a fault of mivo_host)";
+}
 
 // The guard's own copy of standard error, taken at installation.
 #if defined(_WIN32)
@@ -147,10 +275,24 @@ void write_error(const char* text, std::size_t length) {
     end_run(text);
 }
 
+// A crash whose cause is `what` ("signal 11"): on a thread of the module's,
+// "a thread of the module crashed (WHAT)" and when after its last call;
+// else the module's or the host's by what this thread runs.
+[[noreturn]] void end_as_crash(const char* what) {
+    if (on_module_thread()) {
+        char after[96];
+        write_after_last_call(after, sizeof after);
+        char text[500];
+        std::snprintf(text, sizeof text, "a thread of the module crashed (%s)%s", what, after);
+        end_run(text);
+    }
+    end_run(culprit(), what);
+}
+
 // A failed allocation: in the module it throws as usual, and the module's own
 // code deals with it; in the host the run cannot go on.
 void on_out_of_memory() {
-    if (module_running) throw std::bad_alloc();
+    if (module_running_here()) throw std::bad_alloc();
     show_activity();
     char line[400];
     const int length =
@@ -166,6 +308,7 @@ long long now_ms() {
 
 // The watchdog's thread: looks at the running call a few times a timeout.
 void watch_calls() {
+    note_host_thread();
     const auto pause = std::chrono::milliseconds(call_timeout_ms < 200 ? call_timeout_ms / 4 + 1 : 50);
     unsigned long long seen = 0;  // the call running at the last look
     long long seen_at = 0;        // when it was first seen (it began at most a pause before)
@@ -205,10 +348,13 @@ LONG WINAPI on_unhandled(EXCEPTION_POINTERS* info) {
     char what[32];
     const unsigned long code = info && info->ExceptionRecord ? info->ExceptionRecord->ExceptionCode : 0;
     std::snprintf(what, sizeof what, "exception 0x%08lX", code);
-    end_run(culprit(), what);
+    end_as_crash(what);
 }
 
 void on_abort(int) { end_run(culprit(), "abort"); }
+
+// Natively the fault handlers are locked from the first call; not here.
+void lock_fault_handlers() {}
 
 // SIGTERM raised while the module runs is its end; else the default one.
 void on_end_signal(int number) {
@@ -222,37 +368,147 @@ void on_end_signal(int number) {
 
 #else
 
-void on_signal(int number) {
+void on_signal(int number, siginfo_t*, void*) {
     char what[32];
     std::snprintf(what, sizeof what, "signal %d", number);
-    end_run(culprit(), what);
+    end_as_crash(what);
 }
 
-// The signals that end a process by default without a fault; the module's
-// own (raised by this process, or by the system for what it did) while it
-// runs are told as its end.
+// The signals that are a fault (or the module's abort): each ends the run as a crash.
+const int fault_signals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS};
+
+// The signals that end a process by default without a fault. `caused`: the
+// system sends it for what the process did (a write to a closed pipe, a
+// timer, a limit); `host_may_cause`: the host's own writes and use can
+// cause it, so that, sent by the system on a thread of the host's outside
+// a call into the module, it is the host's (the end it would have had).
 struct end_signal {
     int number;
     const char* name;
+    bool caused;
+    bool host_may_cause;
 };
 const end_signal end_signal_names[] = {
-    {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGPIPE, "SIGPIPE"}, {SIGUSR1, "SIGUSR1"}, {SIGUSR2, "SIGUSR2"}};
+    {SIGTERM, "SIGTERM", false, false},     {SIGINT, "SIGINT", false, false},   {SIGHUP, "SIGHUP", false, false},
+    {SIGQUIT, "SIGQUIT", false, false},     {SIGUSR1, "SIGUSR1", false, false}, {SIGUSR2, "SIGUSR2", false, false},
+    {SIGPIPE, "SIGPIPE", true, true},       {SIGALRM, "SIGALRM", true, false},  {SIGVTALRM, "SIGVTALRM", true, false},
+    {SIGPROF, "SIGPROF", true, false},      {SIGXCPU, "SIGXCPU", true, true},   {SIGXFSZ, "SIGXFSZ", true, true},
+    {SIGIO, "SIGIO", true, false},
+#if defined(SIGSTKFLT)
+    {SIGSTKFLT, "SIGSTKFLT", false, false},
+#endif
+#if defined(SIGPWR)
+    {SIGPWR, "SIGPWR", false, false},
+#endif
+};
 
+const end_signal* end_signal_of(int number) {
+    for (const end_signal& each : end_signal_names) {
+        if (each.number == number) return &each;
+    }
+    return nullptr;  // a realtime signal
+}
+
+// Who gets an end asked from outside instead of the end it would have had
+// (a front end that ends on it, serve); in the process that set it only.
+std::atomic<outside_end_taker> outside_taker{nullptr};
+std::atomic<int> outside_taker_process{0};
+
+// Whether this process sent signal `number` itself, or the system sent it
+// for what the process did.
+bool sent_by_this_process(const siginfo_t* info, const end_signal* known) {
+    if (info == nullptr) return true;
+    const int code = info->si_code;
+    if (code > 0) return known != nullptr && known->caused;  // the system's: a terminal's or the process's doing
+    if (code == SI_TIMER || code == SI_MESGQ || code == SI_ASYNCIO || code == SI_SIGIO) return true;
+    return info->si_pid == getpid();  // kill, raise, sigqueue
+}
+
+// A signal that would end the process: the module's end when the process
+// sent it (or the system for what the module did) while the module runs,
+// on a thread of the module, or when the host never causes it; else the
+// end it would have had, or, asked from outside, the front end's end.
 void on_end_signal(int number, siginfo_t* info, void*) {
-    const bool own = info == nullptr || info->si_code > 0 || info->si_pid == getpid();
-    if (!module_running || !own) {
-        signal(number, SIG_DFL);  // the end it would have had; it comes when this handler returns
-        raise(number);
+    const end_signal* known = end_signal_of(number);
+    const bool own = sent_by_this_process(info, known);
+    const bool system_sent = info != nullptr && info->si_code > 0;
+    const bool hosts = system_sent && known != nullptr && known->host_may_cause && on_host_thread();
+    if (own && (module_running || on_module_thread() || !hosts)) {
+        char name[24];
+        if (known != nullptr) {
+            std::snprintf(name, sizeof name, "%s", known->name);
+        } else {
+            std::snprintf(name, sizeof name, "SIGRTMIN+%d", number - SIGRTMIN);
+        }
+        char after[96];
+        write_after_last_call(after, sizeof after);
+        char what[200];
+        std::snprintf(what, sizeof what, "%s ended the process with signal %d (%s)%s",
+                      on_module_thread() ? "a thread of the module" : "the module", number, name, after);
+        end_run(what);
+    }
+    const outside_end_taker taker = outside_taker.load();
+    if (!own && taker != nullptr && outside_taker_process.load() == getpid() &&
+        (number == SIGINT || number == SIGTERM)) {
+        taker(number);
         return;
     }
-    const char* name = "";
-    for (const end_signal& each : end_signal_names) {
-        if (each.number == number) name = each.name;
-    }
-    char what[96];
-    std::snprintf(what, sizeof what, "the module ended the process with signal %d (%s)", number, name);
-    end_run(what);
+    signal(number, SIG_DFL);  // the end it would have had; it comes when this handler returns
+    raise(number);
 }
+
+#if defined(MIVO_LOCKS_FAULT_HANDLERS)
+// Keeps the handlers of the fault signals the guard's: from the first call
+// into the module, a change of one (the module's sigaction or signal) fails
+// with EPERM, so that a module resetting SIGSEGV to its default still
+// crashes into the guard. A filter of the system's calls (seccomp) on the
+// thread that calls into the module and every thread it starts after (the
+// module's threads); without it (an older kernel) nothing is locked.
+void lock_fault_handlers() {
+#if defined(__x86_64__)
+    constexpr unsigned arch = AUDIT_ARCH_X86_64;
+#else
+    constexpr unsigned arch = AUDIT_ARCH_I386;
+#endif
+    constexpr unsigned at_arch = offsetof(seccomp_data, arch);
+    constexpr unsigned at_number = offsetof(seccomp_data, nr);
+    constexpr unsigned at_signal = offsetof(seccomp_data, args[0]);
+    constexpr unsigned at_action = offsetof(seccomp_data, args[1]);
+    constexpr unsigned deny = SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA);
+    // A jump is counted from the instruction after it; the last one denies.
+    sock_filter program[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, at_arch),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, at_number),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_rt_sigaction, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        // A null new action only asks.
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, at_action),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, at_action + 4),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, at_signal),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SIGSEGV, 7, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SIGBUS, 6, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SIGILL, 5, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SIGFPE, 4, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SIGABRT, 3, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SIGTRAP, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SIGSYS, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, deny),
+    };
+    sock_fprog filter{};
+    filter.len = static_cast<unsigned short>(sizeof program / sizeof program[0]);
+    filter.filter = program;
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return;
+    prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter, 0, 0);
+}
+#else
+void lock_fault_handlers() {}
+#endif
 
 #endif
 
@@ -264,12 +520,16 @@ bool exit_hooks_made = false;
 
 // An exit made while the module runs; `code` when the platform tells it.
 void on_exit_while_running(int code, bool code_known) {
-    if (!module_running) return;
-    char what[96];
+    const bool module_thread = on_module_thread();
+    if (!module_running && !module_thread) return;
+    char after[96];
+    write_after_last_call(after, sizeof after);
+    const char* who = module_thread ? "a thread of the module" : "the module";
+    char what[200];
     if (code_known) {
-        std::snprintf(what, sizeof what, "the module ended the process with exit code %d", code);
+        std::snprintf(what, sizeof what, "%s ended the process with exit code %d%s", who, code, after);
     } else {
-        std::snprintf(what, sizeof what, "the module ended the process with exit");
+        std::snprintf(what, sizeof what, "%s ended the process with exit%s", who, after);
     }
     end_run(what);
 }
@@ -278,6 +538,7 @@ void on_exit_while_running(int code, bool code_known) {
 void on_exit_hook(int code, void*) { on_exit_while_running(code, true); }
 void on_quick_exit_hook() {
     if (module_running) end_run("the module ended the process with quick_exit");
+    if (on_module_thread()) end_run("a thread of the module ended the process with quick_exit");
 }
 #else
 void on_exit_hook() { on_exit_while_running(0, false); }
@@ -326,6 +587,9 @@ void set_in_module(bool running) {
         if (module_forked) end_run("the module forked the process (its copy was ended)");
     }
     module_running = running;
+#if !defined(_WIN32)
+    module_here = running;
+#endif
 }
 bool in_module() { return module_running; }
 
@@ -461,7 +725,7 @@ bool write_end_file(const char* path, const end_piece* pieces, std::size_t count
     return write_pieces(path, pieces, count, false);
 }
 
-void end_as_fault(const char* what) { end_run(culprit(), what); }
+void end_as_fault(const char* what) { end_as_crash(what); }
 
 void end_at_once(int exit_code) {
 #if defined(_WIN32)
@@ -479,7 +743,38 @@ void start_call_watchdog(int milliseconds) {
 
 bool timed_call_running() { return call_running.load(std::memory_order_acquire) != 0; }
 
+void mark_host_thread() {
+    note_host_thread();
+#if !defined(_WIN32)
+    stack_of_thread.give();
+#endif
+}
+
+#if !defined(_WIN32)
+void keep_thread_from_end_signals() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (const end_signal& each : end_signal_names) sigaddset(&ending, each.number);
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) sigaddset(&ending, number);
+    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+}
+#else
+void keep_thread_from_end_signals() {}
+#endif
+
 void set_calling_module(bool calling) {
+    if (calling && !thread_made_ready) {
+        // The first call from this thread: it is the host's, with its alternate stack.
+        thread_made_ready = true;
+        mark_host_thread();
+        if (!module_called.load(std::memory_order_relaxed)) lock_fault_handlers();
+    }
+    if (calling) {
+        module_called.store(true, std::memory_order_relaxed);
+    } else {
+        last_return_who.store(activity_who, std::memory_order_relaxed);
+        last_return_ms.store(coarse_now_ms(), std::memory_order_relaxed);
+    }
     // A copy made without fork() (no fork handler ran) ends as a call into
     // the module returns, at the latest 64 calls after it was made: asking
     // the process number is a system call, too dear for every call.
@@ -500,13 +795,33 @@ void install_crash_guard(int exit_code) {
         guard_out = copy;
     }
     std::set_new_handler(on_out_of_memory);
+    note_host_thread();
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     SetUnhandledExceptionFilter(on_unhandled);
     std::signal(SIGABRT, on_abort);
     std::signal(SIGTERM, on_end_signal);
 }
 
+void take_outside_ends(outside_end_taker) {}
+
 #else
+
+namespace {
+
+// Sets the guard's handler of a default-ending signal, unless the process
+// was started with it ignored (nohup, a background job): that stays.
+void take_end_signal(int number) {
+    struct sigaction before {};
+    if (sigaction(number, nullptr, &before) != 0) return;
+    if ((before.sa_flags & SA_SIGINFO) == 0 && before.sa_handler == SIG_IGN) return;
+    struct sigaction ending {};
+    ending.sa_sigaction = on_end_signal;
+    ending.sa_flags = SA_ONSTACK | SA_SIGINFO | SA_RESTART;
+    sigemptyset(&ending.sa_mask);
+    sigaction(number, &ending, nullptr);
+}
+
+}  // namespace
 
 void install_crash_guard(int exit_code) {
     crash_exit_code = exit_code;
@@ -522,21 +837,27 @@ void install_crash_guard(int exit_code) {
         pthread_atfork(nullptr, on_fork_in_original, on_fork_in_copy);
     }
     std::set_new_handler(on_out_of_memory);
-    static char alternate_stack[64 * 1024];
+    note_host_thread();
+    static char alternate_stack[alternate_stack_size];
     stack_t stack{};
     stack.ss_sp = alternate_stack;
     stack.ss_size = sizeof alternate_stack;
     sigaltstack(&stack, nullptr);
     struct sigaction action {};
-    action.sa_handler = on_signal;
-    action.sa_flags = SA_ONSTACK | SA_RESETHAND;
+    action.sa_sigaction = on_signal;
+    action.sa_flags = SA_ONSTACK | SA_RESETHAND | SA_SIGINFO;
     sigemptyset(&action.sa_mask);
-    for (const int number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) sigaction(number, &action, nullptr);
-    struct sigaction ending {};
-    ending.sa_sigaction = on_end_signal;
-    ending.sa_flags = SA_ONSTACK | SA_SIGINFO;
-    sigemptyset(&ending.sa_mask);
-    for (const end_signal& each : end_signal_names) sigaction(each.number, &ending, nullptr);
+    for (const int number : fault_signals) sigaction(number, &action, nullptr);
+    for (const end_signal& each : end_signal_names) take_end_signal(each.number);
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) take_end_signal(number);
+}
+
+void take_outside_ends(outside_end_taker taker) {
+    outside_taker_process.store(taker != nullptr ? getpid() : 0);
+    outside_taker.store(taker);
+    if (taker == nullptr) return;
+    take_end_signal(SIGINT);
+    take_end_signal(SIGTERM);
 }
 
 #endif

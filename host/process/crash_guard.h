@@ -9,10 +9,26 @@
 //
 // The other ends of the process made while the module runs are the module's
 // too, each told in its own words: an exit (exit, and quick_exit where there
-// is one), a signal it raises (SIGTERM, SIGHUP, SIGPIPE, SIGUSR1, SIGUSR2;
-// one sent from outside ends the process as it would have), and a fork: the
-// copy ends at once, never running code of the host, and the original ends
-// at its next return into the host. An _exit (or _Exit, or ExitProcess) made
+// is one), a signal that would end the process which the process sends
+// itself or the system sends for what it did (SIGTERM, SIGINT, SIGHUP,
+// SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+// SIGXFSZ, SIGIO, SIGSTKFLT, SIGPWR, the realtime ones; one sent from outside
+// ends the process as it would have, or is handed to a front end that takes
+// it), and a fork: the copy ends at once, never running code of the host,
+// and the original ends at its next return into the host. A timer's signal
+// (SIGALRM, SIGVTALRM, SIGPROF) or one the process sent itself is the
+// module's even outside a call: the host never makes them.
+//
+// Threads: every thread the host starts marks itself (mark_host_thread; the
+// thread calling into the module is marked at its first call). Once the
+// module was called, a thread that is not marked is one the module started:
+// its crash or its end of the process is the module's, "a thread of the
+// module crashed (signal 11) 300 ms after its last call into panel #1". Each
+// marked thread has an alternate stack for the fault handlers, so that a
+// stack overflow is told too. Natively on Linux the handlers of the fault
+// signals cannot be changed from the first call into the module on (a
+// seccomp filter fails the module's sigaction with EPERM), so that a module
+// resetting SIGSEGV to its default still crashes into the guard. An _exit (or _Exit, or ExitProcess) made
 // by the module runs no code of this process, so it is not caught here: only
 // a parent process can tell it (the check battery does). The lines are
 // written unbuffered on a descriptor of the guard's own, taken when it is
@@ -42,6 +58,20 @@ void set_call_activity(int code, const char* code_name, int who);
 void set_panel_activity(const char* what, int who);
 // The activity last set (for a watchdog that names what a hung host was doing).
 const char* current_activity();
+// The calling thread is one of the host's: its faults are the host's (or the
+// module's while it calls into the module), and it gets an alternate stack
+// for the fault handlers. Called first thing by every thread the host starts.
+void mark_host_thread();
+// The calling thread (one that must go on while another thread ends the
+// process: serve's transport, which tells the page) takes none of the
+// signals that end the process; another thread takes them. Natively only.
+void keep_thread_from_end_signals();
+// A front end that ends on SIGINT or SIGTERM from outside (serve): such an
+// end is handed to `taker` (in the signal handler: it may only do what a
+// handler may, post a semaphore) instead of ending the process; one the
+// process sent itself is still the module's end. Null: none again. Natively only.
+using outside_end_taker = void (*)(int signal_number);
+void take_outside_ends(outside_end_taker taker);
 // Whether the module's code is running now (a call into a panel object).
 void set_in_module(bool running);
 bool in_module();
@@ -92,8 +122,9 @@ void set_hang_handler(hang_handler handler, const void* context);
 
 // Ends the run as a crash whose cause is `what` (a sanitizer's report:
 // "heap-use-after-free ... in f file.cpp:12"), as a fatal signal does: the
-// line says "the module crashed (WHAT)" while the module runs, else the
-// host failed; then the epilogue, the end hook and the guard's exit code.
+// line says "the module crashed (WHAT)" while the module runs, "a thread of
+// the module crashed (WHAT)" on a thread the module started, else the host
+// failed; then the epilogue, the end hook and the guard's exit code.
 [[noreturn]] void end_as_fault(const char* what);
 
 // Ends the process with `exit_code` at once: no exit hook, no destructor

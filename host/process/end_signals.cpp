@@ -1,4 +1,5 @@
-// Natively a thread in sigwait; on Windows a console control handler.
+// Natively a thread waiting for the crash guard's handler of SIGINT and
+// SIGTERM; on Windows a console control handler.
 #include "process/end_signals.h"
 
 #include <utility>
@@ -8,9 +9,15 @@
 
 #include <condition_variable>
 #include <mutex>
+
+#include "process/crash_guard.h"
 #else
-#include <pthread.h>
+#include <semaphore.h>
 #include <signal.h>
+
+#include <cerrno>
+
+#include "process/crash_guard.h"
 #endif
 
 namespace mivo_host_emu {
@@ -41,6 +48,7 @@ end_signals::end_signals() { SetConsoleCtrlHandler(on_console_event, TRUE); }
 void end_signals::wait(std::function<void()> on_end) {
     on_end_ = std::move(on_end);
     waiter_ = std::thread([this] {
+        mark_host_thread();
         std::unique_lock<std::mutex> hold(asked_lock);
         asked_change.wait(hold, [] { return end_asked || end_closing; });
         if (!end_asked) return;
@@ -65,28 +73,31 @@ void end_signals::stop() {
 
 namespace {
 
-sigset_t ending_signals() {
-    sigset_t ending;
-    sigemptyset(&ending);
-    sigaddset(&ending, SIGINT);
-    sigaddset(&ending, SIGTERM);
-    return ending;
-}
+// The crash guard's handler of SIGINT and SIGTERM posts here when one comes
+// from outside (one the process sent itself is the module's end, told by
+// the guard); the waiting thread takes it. A semaphore: posting it is what a
+// signal handler may do.
+sem_t end_posted;
+bool end_posted_made = false;
+
+void on_outside_end(int) { sem_post(&end_posted); }
 
 }  // namespace
 
 end_signals::end_signals() {
-    const sigset_t ending = ending_signals();
-    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+    if (!end_posted_made) end_posted_made = sem_init(&end_posted, 0, 0) == 0;
+    while (sem_trywait(&end_posted) == 0) {  // a post left by an end_signals before this one
+    }
+    take_outside_ends(on_outside_end);
     signal(SIGPIPE, SIG_IGN);
 }
 
 void end_signals::wait(std::function<void()> on_end) {
     on_end_ = std::move(on_end);
     waiter_ = std::thread([this] {
-        const sigset_t ending = ending_signals();
-        int got = 0;
-        sigwait(&ending, &got);
+        mark_host_thread();
+        while (sem_wait(&end_posted) != 0 && errno == EINTR) {
+        }
         if (closing_) return;
         asked_ = true;
         on_end_();
@@ -95,10 +106,11 @@ void end_signals::wait(std::function<void()> on_end) {
 
 void end_signals::stop() {
     closing_ = true;
-    // A SIGTERM of our own to the waiting thread ends its sigwait; once an
-    // end was asked it has returned already.
+    // An end asked after this is still taken, and goes nowhere (as while it
+    // was waited for, once asked): the front end is ending already. A post of
+    // our own ends the wait; once an end was asked it has returned already.
     if (waiter_.joinable()) {
-        if (!asked_) pthread_kill(waiter_.native_handle(), SIGTERM);
+        if (!asked_) sem_post(&end_posted);
         waiter_.join();
     }
     on_end_ = nullptr;

@@ -1,8 +1,10 @@
 // The end of a long-running front end asked from outside: SIGINT and SIGTERM
-// natively, Ctrl+C and the console closing on Windows. One thread of its own
-// takes them and calls the front end back; made before any other thread of
-// the front end, so that every thread made after it leaves them to it. A
-// write to a peer that went away is then a failed write, not the end
+// sent by another process (or a terminal) natively, Ctrl+C and the console
+// closing on Windows. One thread of its own takes them and calls the front
+// end back. Natively the crash guard's handler hands them over (a SIGINT or
+// SIGTERM the process sent itself, on any thread, is the module's end,
+// told by the guard); one at a time (a single end_signals lives at once).
+// A write to a peer that went away is then a failed write, not the end
 // (SIGPIPE is ignored).
 #ifndef MIVO_HOST_END_SIGNALS_H
 #define MIVO_HOST_END_SIGNALS_H

@@ -149,6 +149,8 @@ bool load_module(const std::string& path, loaded_module& module, std::string& er
     if (library == nullptr || module.load == nullptr) return false;
     module.counters =
         reinterpret_cast<mivo_explore_counters_function*>(find_symbol(library, MIVO_EXPLORE_COUNTERS_NAME));
+    module.compares =
+        reinterpret_cast<mivo_explore_compares_function*>(find_symbol(library, MIVO_EXPLORE_COMPARES_NAME));
     return true;
 }
 

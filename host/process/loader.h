@@ -16,6 +16,7 @@ namespace mivo_host_emu {
 struct loaded_module {
     mivo_load_function load = nullptr;                   // the export
     mivo_explore_counters_function* counters = nullptr;  // a module built for exploration: its hit counters
+    mivo_explore_compares_function* compares = nullptr;  // and the ring of its traced compares
 };
 
 // Loads `path` and finds MIVO_LOAD_FUNCTION_NAME. False with a one-line

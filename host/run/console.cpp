@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "formats/text_file.h"
+#include "process/crash_guard.h"
 #include "process/exit_codes.h"
 #include "world/session.h"
 #include "world/session_recorder.h"
@@ -248,6 +249,7 @@ int run_console(const host_setup& setup, const console_options& options, std::is
     // The reading thread shares the queue, which outlives whichever side ends last.
     auto typed = std::make_shared<input_queue>();
     std::thread reader([typed, &in] {
+        mark_host_thread();
         std::string line;
         while (std::getline(in, line)) {
             if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -23,6 +23,7 @@
 #include <boost/beast/http.hpp>
 
 #include "formats/text_file.h"
+#include "process/crash_guard.h"
 
 namespace mivo_host_emu {
 namespace {
@@ -565,7 +566,11 @@ int http_server::listen(const std::string& address, int port, std::string& error
 
 void http_server::start() {
     core_->accept();
-    core_->runner = std::thread([this] { core_->context.run(); });
+    core_->runner = std::thread([this] {
+        mark_host_thread();
+        keep_thread_from_end_signals();  // it must tell the page while another thread ends the process
+        core_->context.run();
+    });
 }
 
 void http_server::wake_feeds() {

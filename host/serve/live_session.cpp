@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "process/crash_guard.h"
 #include "process/exit_codes.h"
 #include "serve/feed_sink.h"
 #include "serve/job_queue.h"
@@ -179,7 +180,10 @@ live_session::~live_session() {
 
 void live_session::start() {
     impl_->ending.install([this] { impl_->refuse_waiting(); });
-    impl_->runner = std::thread([this] { impl_->run(); });
+    impl_->runner = std::thread([this] {
+        mark_host_thread();
+        impl_->run();
+    });
 }
 
 int live_session::wait_end(int grace_ms) { return impl_->wait_end(grace_ms); }

@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+#include "process/crash_guard.h"
 #include "serve/module_build.h"
 
 namespace mivo_host_emu {
@@ -14,6 +15,7 @@ constexpr auto look_every = std::chrono::milliseconds(200);
 
 void module_watch::start(const std::string& path, std::function<void()> changed) {
     watcher_ = std::thread([this, path, changed] {
+        mark_host_thread();
         file_stamp loaded = stamp_of(path);
         file_stamp last = loaded;
         while (!stopping_) {

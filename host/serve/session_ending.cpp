@@ -23,6 +23,7 @@ void pause_ms(int milliseconds) { std::this_thread::sleep_for(std::chrono::milli
 
 session_ending::session_ending(event_hub& feed, recording_file& file) : feed_(feed), file_(file) {
     feeder_ = std::thread([this] {
+        mark_host_thread();
         while (!stopping_) {
             std::this_thread::sleep_for(feed_look);
             if (stage_ == 1) hand_to_feed();

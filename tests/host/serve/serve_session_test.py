@@ -9,8 +9,6 @@ slowly stops no other request; `--watch` and `POST /api/reload` load a rebuilt m
 keeping the world.
 
 usage: serve_session_test.py MIVO_HOST TAVRIN WORK_DIR EXITING HUNG DESTRUCTOR_HANG OTHER_MODULE ABORTING"""
-import http.client
-import json
 import os
 import re
 import shutil
@@ -19,38 +17,12 @@ import socket
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 
-from serve_support import EMULATOR, host_command, served
+from serve_support import EMULATOR, feed_reader, host_command, served
 
 HOST, TAVRIN, WORK, EXITING, HUNG, DESTRUCTOR_HANG, OTHER, ABORTING = sys.argv[1:9]
-
-
-class feed_reader(threading.Thread):
-    """Reads /api/events in the background until the "ended" event or the end of the connection."""
-
-    def __init__(self, port):
-        super().__init__(daemon=True)
-        self.connection = http.client.HTTPConnection("127.0.0.1", port, timeout=20)
-        self.connection.request("GET", "/api/events")
-        self.answer = self.connection.getresponse()
-        self.ended = None
-        self.start()
-
-    def run(self):
-        event = None
-        try:
-            for raw in self.answer:
-                line = raw.decode("utf-8", "replace").rstrip("\n")
-                if line.startswith("event: "):
-                    event = line[7:]
-                elif line.startswith("data: ") and event == "ended":
-                    self.ended = json.loads(line[6:])
-                    return
-        except (OSError, http.client.HTTPException):
-            pass
 
 
 def rss_kib(pid, field="VmRSS"):

@@ -75,3 +75,28 @@ class served:
             self.process.send_signal(signal_number)
         out, err = self.process.communicate(timeout=30)
         return self.process.returncode, out, err
+
+
+class feed_reader(threading.Thread):
+    """Reads /api/events in the background until the "ended" event or the end of the connection."""
+
+    def __init__(self, port):
+        super().__init__(daemon=True)
+        self.connection = http.client.HTTPConnection("127.0.0.1", port, timeout=20)
+        self.connection.request("GET", "/api/events")
+        self.answer = self.connection.getresponse()
+        self.ended = None
+        self.start()
+
+    def run(self):
+        event = None
+        try:
+            for raw in self.answer:
+                line = raw.decode("utf-8", "replace").rstrip("\n")
+                if line.startswith("event: "):
+                    event = line[7:]
+                elif line.startswith("data: ") and event == "ended":
+                    self.ended = json.loads(line[6:])
+                    return
+        except (OSError, http.client.HTTPException):
+            pass
