@@ -302,7 +302,7 @@ private:
     _exit(127);
 }
 
-// The signal mask and the ends of SIGINT and SIGTERM as a new process has
+// The signal mask and the ends of SIGINT, SIGTERM and SIGHUP as a new process has
 // them: this process may block them or take them itself (check's interruption).
 void default_signals() {
     sigset_t none;
@@ -310,6 +310,7 @@ void default_signals() {
     sigprocmask(SIG_SETMASK, &none, nullptr);
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);
+    signal(SIGHUP, SIG_DFL);
 }
 
 [[noreturn]] void child_side(int write_end, const child_job& job, const program_line& line) {

@@ -60,8 +60,8 @@ struct child_ending {
 // makes are ended together when it ends or is stopped (natively a process
 // group the child leads, on Windows a job object): none outlives the call.
 // A child ended by SIGKILL that this process did not send is `killed`. The
-// child starts with the default signal mask and the default end for SIGINT
-// and SIGTERM, whatever this process set for itself.
+// child starts with the default signal mask and the default end for SIGINT,
+// SIGTERM and SIGHUP, whatever this process set for itself.
 child_ending run_child(const child_job& job, const child_limits& limits);
 
 // How a child ended, in words: "exit code 3", "killed by signal 9", "ended

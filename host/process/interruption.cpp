@@ -14,7 +14,7 @@
 namespace mivo_host_emu {
 namespace {
 
-enum asked_by { not_asked = 0, by_ctrl_c = 1, by_termination = 2 };
+enum asked_by { not_asked = 0, by_ctrl_c = 1, by_termination = 2, by_hang_up = 3 };
 
 // Written by the handler, read by every thread: lock-free, so safe in a signal handler.
 std::atomic<int> asked{not_asked};
@@ -29,7 +29,7 @@ BOOL WINAPI on_console_event(DWORD event) {
 
 #else
 
-void on_signal(int number) { asked = number == SIGINT ? by_ctrl_c : by_termination; }
+void on_signal(int number) { asked = number == SIGINT ? by_ctrl_c : number == SIGHUP ? by_hang_up : by_termination; }
 
 #endif
 
@@ -45,6 +45,7 @@ void watch_for_interruption() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);  // the terminal closed: as SIGTERM
 #endif
 }
 
@@ -54,6 +55,7 @@ const char* interruption_words() {
     switch (asked.load()) {
     case by_ctrl_c: return "Ctrl-C (SIGINT)";
     case by_termination: return "SIGTERM";
+    case by_hang_up: return "SIGHUP";
     default: return "";
     }
 }
