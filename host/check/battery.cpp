@@ -12,6 +12,7 @@
 #include <random>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 
 #include "check/behaviour.h"
 #include "check/case_child.h"
@@ -22,10 +23,11 @@
 #include "check/panel_world.h"
 #include "formats/scenario_writer.h"
 #include "formats/text_file.h"
+#include "play/leak_meter.h"
 #include "play/player.h"
 #include "process/crash_guard.h"
-#include "process/heap_usage.h"
 #include "process/exit_codes.h"
+#include "process/sanitizer_report.h"
 #include "world/session.h"
 
 namespace mivo_host_emu {
@@ -54,6 +56,11 @@ public:
     }
     int start() { return steps_.start(); }
     void unload(int who) { steps_.unload(who); }
+    // One given event, performed as a random one is; false when play would not run it.
+    bool perform(int who, const panel_event& event) { return steps_.perform(who, event); }
+    // Whether the last event performed was a request the panel answered.
+    bool answered() const { return steps_.last_answer().present; }
+    panel_world& world() { return world_; }
 
     // Every message code once or more, with data the contract allows, and
     // each of the panel's own controls, watched indexes and timers.
@@ -137,14 +144,12 @@ struct case_context {
     const choice_tape* tape = nullptr;  // an exploration run: its events
 };
 
-// The leak case's rounds, and the growth per answer that fails it: a block
+// The panels the leak case makes and ends before it measures. How often it
+// performs each event, and what fails it, are play/leak_meter.h's: a block
 // never released costs at least its one byte (a sanitizer counts the bytes
 // asked for; the C library its chunks, 32 bytes or more), while the heap of a
 // panel that releases them stays where the warm-up left it.
 constexpr int leak_rounds_of_panels = 20;
-constexpr int leak_warm_up = 200;
-constexpr int leak_answers = 4000;
-constexpr double leak_bytes_per_answer = 1;
 
 // A failure of the case that is no breach, told to the parent.
 void fail(const case_context& c, const std::string& problem) {
@@ -274,48 +279,126 @@ void one_after_another(const case_context& c) {
     }
 }
 
-// The requests that panel object `who` answers: the dictionary's names
-// alone and with a value, at most `most`, in order.
-std::vector<std::string> answered_requests(const case_context& c, int who, std::size_t most) {
-    std::vector<std::string> answered;
-    for (const std::string& name : c.words.names(c.host.view().panels(who))) {
-        for (const std::string& text : {name, name + "=1"}) {
-            if (answered.size() == most || !c.host.alive(who)) return answered;
-            if (c.host.request(who, text.c_str()).present) answered.push_back(text);
-        }
-    }
-    return answered;
+// One event the leak case measures on its own, and what one is called in its line.
+struct leak_probe {
+    panel_event event;
+    const char* unit;  // "answer" for a request, else "event"
+};
+
+// A request event of `text`.
+panel_event request_of(const std::string& text) {
+    panel_event event;
+    event.kind = event_kind::request;
+    event.text = text;
+    return event;
 }
 
-// Panels made and ended, then many requests answered and handed back: the
-// heap in use must not grow with the answers (a panel that never releases
-// the blocks it answers with). The texts the panel sends are not kept, so
-// that the host's own records do not grow with the requests.
+// What the leak case measures on panel object `who`: the requests it
+// answers (the dictionary's names alone and with a value, at most `most`, in
+// order), then one event of each other kind that hands the panel something,
+// drawn from what it set up. Each request is asked once to see whether it is answered.
+std::vector<leak_probe> leak_probes(case_driver& driver, const case_context& c, int who, std::size_t most) {
+    std::vector<leak_probe> probes;
+    for (const std::string& name : c.words.names(c.host.view().panels(who))) {
+        for (const std::string& text : {name, name + "=1"}) {
+            if (probes.size() == most || !c.host.alive(who)) return probes;
+            const panel_event asked = request_of(text);
+            if (driver.perform(who, asked) && driver.answered()) probes.push_back(leak_probe{asked, "answer"});
+        }
+    }
+    panel_world& world = driver.world();
+    const session_view view = c.host.view();
+    // Each drawn for its kind: a draw that found nothing of that kind to act on falls back to another.
+    const std::pair<event_kind, panel_event> others[] = {{event_kind::press, world.press(view, who)},
+                                                         {event_kind::pick, world.pick(view, who)},
+                                                         {event_kind::status, world.status(view, who)},
+                                                         {event_kind::tick, world.tick(view, who)},
+                                                         {event_kind::value, world.value()},
+                                                         {event_kind::record, world.record()}};
+    for (const auto& each : others) {
+        if (each.second.kind == each.first && event_runs(view, who, each.second))
+            probes.push_back(leak_probe{each.second, "event"});
+    }
+    return probes;
+}
+
+// Performs `probe` leak_repeats times on panel object `who`, the heap read
+// after the warm-up, halfway through the rest and at the end (play/leak_meter.h).
+heap_growth repeat_measured(case_driver& driver, const case_context& c, int who, const leak_probe& probe) {
+    heap_growth growth;
+    const auto repeats = static_cast<std::size_t>(leak_repeats);
+    const std::size_t warm_up = leak_warm_up(repeats);
+    const std::size_t halfway = warm_up + (repeats - warm_up) / 2;
+    for (std::size_t i = 0; i < repeats && c.host.alive(who); ++i) {
+        if (i == warm_up) growth.start();
+        if (i == halfway) growth.halfway(halfway - warm_up);
+        driver.perform(who, probe.event);
+    }
+    growth.stop(repeats - warm_up);
+    return growth;
+}
+
+// Panels made and ended, then each request the panel answers and each kind
+// of event measured on its own: performed again and again, the heap in use
+// must not grow with them (a panel that never releases the blocks it answers
+// with, or keeps what an event brings). The texts the panel sends are not
+// kept, so that the host's own records do not grow with the events. Every
+// event is told as a step, so that a crash or hang leaves a reproducer; a
+// leak leaves one of its own (the leaking step repeated, for play --leaks).
 void answer_leak(const case_context& c) {
     c.host.keep_sent_texts(false);
-    for (int round = 0; round < leak_rounds_of_panels; ++round) c.host.destroy(c.host.create(""));
-    const int who = c.host.create("");
-    const std::vector<std::string> answered = answered_requests(c, who, 16);
-    if (answered.empty()) return;  // nothing answered: no answer to leak
-    std::size_t before = 0, after = 0;
-    const auto ask = [&](int count) {
-        for (int i = 0; i < count && c.host.alive(who); ++i)
-            c.host.request(who, answered[static_cast<std::size_t>(i) % answered.size()].c_str());
-    };
-    ask(leak_warm_up);
-    if (!heap_in_use(before)) {
-        tell_parent("note", "answer-leak: the heap is not measured on this platform; only the hand-backs were checked");
-        return ask(leak_answers);
+    case_driver driver(c.host, c.words, 1, true);
+    for (int round = 0; round < leak_rounds_of_panels; ++round) driver.unload(driver.start());
+    const int who = driver.start();
+    const std::vector<leak_probe> probes = leak_probes(driver, c, who, 16);
+    std::vector<std::pair<double, const leak_probe*>> leaking;  // the growth per step of each that leaks
+    bool measured = true;
+    for (const leak_probe& probe : probes) {
+        const heap_growth growth = repeat_measured(driver, c, who, probe);
+        measured = measured && growth.measured();
+        if (growth.leaks()) leaking.emplace_back(growth.per_step(), &probe);
     }
-    ask(leak_answers);
-    heap_in_use(after);
-    if (after <= before) return;
-    const double per_answer = static_cast<double>(after - before) / leak_answers;
-    if (per_answer < leak_bytes_per_answer) return;
-    char line[160];
-    std::snprintf(line, sizeof line, "the heap grew by %.1f bytes per answer over %d answers (%zu bytes in all)",
-                  per_answer, leak_answers, after - before);
-    fail(c, line);
+    if (!measured)
+        tell_parent("note", "answer-leak: the heap is not measured on this platform; only the hand-backs were checked");
+    if (leaking.empty()) return;
+    std::stable_sort(leaking.begin(), leaking.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });  // the worst first
+    const leak_probe* worst = leaking.front().second;
+    const auto named = [](const leak_probe& probe) {
+        return "`" + (probe.event.kind == event_kind::request ? probe.event.text : event_line(probe.event)) + "`";
+    };
+    std::string problem = named(*worst) + " leaks " + bytes_text(leaking.front().first) + " per " + worst->unit;
+    if (leaking.size() > 1) {
+        problem += "; " + std::to_string(leaking.size() - 1) + " more leak" + (leaking.size() == 2 ? "s" : "") + ":";
+        for (std::size_t i = 1; i < leaking.size(); ++i) problem += " " + named(*leaking[i].second);
+    }
+    tell_parent("leak", event_line(worst->event));
+    fail(c, problem);
+    // Where a sanitizer's runtime is in the process: where each kind of leaked block was allocated.
+    const std::string stacks = check_sanitizer_leaks();
+    if (!stacks.empty()) tell_parent("sanitizer-report", stacks);
+}
+
+// A leak's reproducer replayed as `play --leaks` plays it: a leak is the
+// replay's failure, with the step that leaked told as the case's is.
+void replay_for_leaks(const std::string& path, session& host, int& problems) {
+    repeated_tail tail;
+    scenario_outline outline;
+    input_error error;
+    if (!check_scenario(path, error, &outline) || !find_repeated_tail(path, tail, error)) {
+        tell_parent("problem", error.message);
+        ++problems;
+        return;
+    }
+    leak_watch watch(tail, nullptr);
+    play_settings settings;
+    settings.progress = &watch;
+    play_scenario_file(path, host, stdout, settings, &outline);
+    const leak_verdict verdict = judge_leak(path, tail, watch);
+    if (!verdict.leaked) return;
+    tell_parent("leak", tail.first_step);
+    tell_parent("problem", verdict.line);
+    ++problems;
 }
 
 void load_only(const case_context&) {}
@@ -339,7 +422,8 @@ const case_form case_forms[] = {
     {random_family, "seeded random events within the contract", random_events},
     {"many-panels", "twelve panels at once, events mixed among them, ended in shuffled order", many_panels},
     {"one-after-another", "twenty panels made and ended in turn", one_after_another},
-    {"answer-leak", "panels made and ended, then thousands of requests answered: the heap must not grow with them",
+    {"answer-leak",
+     "panels made and ended, then each answered request and each event kind repeated: the heap must not grow with them",
      answer_leak},
 };
 
@@ -553,7 +637,9 @@ int run_case(const case_request& request, const battery_options& options) {
     host.contract().on_breach([](const breach_record& found_one) { tell_parent("breach", found_one.message); });
     host.contract().on_refusal([](const refusal_record& found_one) { tell_parent("warning", found_one.message); });
     int problems = traced.problems();
-    if (!request.replay.empty()) {
+    if (!request.replay.empty() && request.leaks) {
+        replay_for_leaks(request.replay, host, problems);
+    } else if (!request.replay.empty()) {
         play_scenario_file(request.replay, host, stdout);
     } else if (!request.tape.empty()) {
         explore_in_child(request, options, setup, *words, host, traced.out(), problems);

@@ -137,10 +137,12 @@ checked_case run_one(const battery_case& which, const battery_options& options, 
     if (!options.trace_dir.empty()) c.trace = trace_path(options.trace_dir.shown, which.name);
     const bool module_failed = !c.result.breaches.empty() || c.result.strict_failure ||
                                c.result.status == case_status::crashed || c.result.status == case_status::hung;
-    const bool told_steps = which.seed > 0 || !c.result.steps.empty();  // the random cases and many-panels
+    const bool told_steps = which.seed > 0 || !c.result.steps.empty();  // the random cases, many-panels and answer-leak
     if (told_steps && module_failed) {
         progress("shrinking a reproducer of " + which.name);
         c.repro = write_reproducer(which, c.result, options);
+    } else if (!c.result.leak_step.empty()) {
+        c.repro = write_leak_reproducer(which, c.result, options);
     }
     keep_report_beside(c.result, which.name, c.repro, options);
     c.result.seconds = seconds_since(started);

@@ -36,6 +36,7 @@ std::vector<std::string> case_arguments(const case_request& request, const batte
     if (!options.dict_path.empty()) arguments.push_back("--dict=" + options.dict_path);
     if (!request.replay.empty()) arguments.push_back("--replay=" + request.replay);
     if (!request.tape.empty()) arguments.push_back("--tape=" + request.tape);
+    if (request.leaks) arguments.push_back("--leaks");
     if (options.verbose) arguments.push_back("--verbose");
     return arguments;
 }

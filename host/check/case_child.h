@@ -20,11 +20,13 @@ namespace mivo_host_emu {
 // What a child runs: a case of the battery by name, or (when `replay` is
 // set) the scenario file `replay` on a fresh session, as `play` would, or
 // (when `tape` is set) one exploration run of the events of the tape file
-// `tape` (check/choices.h).
+// `tape` (check/choices.h). A replay with `leaks` measures the heap as
+// `play --leaks` does, a leak its failure.
 struct case_request {
     std::string name;
     std::string replay;
     std::string tape;
+    bool leaks = false;
 };
 
 // Makes this process a case's child: its crash guard's lines become marker

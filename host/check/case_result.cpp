@@ -87,6 +87,7 @@ void take_marker(case_result& result, const std::string& line, std::size_t at, t
     } else if (kind == "step") result.steps.push_back(text);
     else if (kind == "problem") markers.problem = text;
     else if (kind == "note") result.notes.push_back(text);
+    else if (kind == "leak") result.leak_step = text;
     else if (kind == "hung") result.doing = text;
     else if (kind == "call-hung") result.call_hang = text;
     else if (kind == "end") markers.end = text;

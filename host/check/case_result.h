@@ -37,19 +37,20 @@ std::string breach_kind(const std::string& message);
 
 struct case_result {
     case_status status = case_status::ok;
-    std::vector<breach_count> breaches;     // one for each kind, in the order first found
-    std::vector<breach_count> warnings;     // the world's refusals (world/contract.h), by kind as breaches are
-    bool strict_failure = false;            // failed by its warnings alone (--strict)
-    std::string detail;                     // one line: why the case did not pass (empty when it did)
-    std::string doing;                      // what the host was doing when it crashed or hung
-    std::string call_hang;                  // hung in one call: "the module hung (no return within N ms)"; empty
-                                            // when the case's time ran out
-    std::vector<std::string> steps;         // a random case: a scenario line for each event performed
-    std::size_t steps_before_breach = 0;    // steps performed before the first breach was found (by a
-                                            // strict failure: the first warning)
-    std::size_t steps_before_warning = 0;   // steps performed before the first warning
-    std::vector<std::string> notes;         // what the world lacked for the panel, and what the case could not measure
-    std::vector<std::uint64_t> behaviours;  // an exploration run: what it did (check/behaviour.h)
+    std::vector<breach_count> breaches;    // one for each kind, in the order first found
+    std::vector<breach_count> warnings;    // the world's refusals (world/contract.h), by kind as breaches are
+    bool strict_failure = false;           // failed by its warnings alone (--strict)
+    std::string detail;                    // one line: why the case did not pass (empty when it did)
+    std::string doing;                     // what the host was doing when it crashed or hung
+    std::string call_hang;                 // hung in one call: "the module hung (no return within N ms)"; empty
+                                           // when the case's time ran out
+    std::vector<std::string> steps;        // a random case: a scenario line for each event performed
+    std::size_t steps_before_breach = 0;   // steps performed before the first breach was found (by a
+                                           // strict failure: the first warning)
+    std::size_t steps_before_warning = 0;  // steps performed before the first warning
+    std::string leak_step;                 // the leak case: the scenario line of the step that leaks most (empty: none)
+    std::vector<std::string> notes;        // what the world lacked for the panel, and what the case could not measure
+    std::vector<std::uint64_t> behaviours;      // an exploration run: what it did (check/behaviour.h)
     std::vector<std::size_t> behaviour_events;  // the event during which each was first seen
     std::size_t branches = 0;                   // of them, branches of the module's code (0: no counters)
     std::vector<std::size_t> names;             // an exploration run: the request names it sent, as hashes
@@ -68,8 +69,9 @@ int count_of(const std::vector<breach_count>& counts);
 // of the world), "step" (a scenario
 // line, told before the step is performed), "problem" (a failure that is
 // no breach), "note" (a line for the user that fails nothing: what the
-// world lacked), "behaviours", "branches", "counters", "compares", "name"
-// or "word" (what an exploration run did and learned).
+// world lacked), "leak" (the leak case: the step that leaks, as a scenario
+// line), "behaviours", "branches", "counters", "compares", "name" or "word"
+// (what an exploration run did and learned).
 // One line on standard output, flushed; or, in a child made by a fork that
 // was given a told log, one line into that log, which lives in memory shared
 // with the parent and so outlasts any end of the child.

@@ -95,6 +95,7 @@ CLI::App* add_case_command(CLI::App& app, case_options& options) {
     add_battery_options(*command, options.check.battery);
     command->add_option("--replay", options.request.replay, "replay FILE instead of a case")->type_name("FILE");
     command->add_option("--tape", options.request.tape, "one exploration run of the tape FILE")->type_name("FILE");
+    command->add_flag("--leaks", options.request.leaks, "replay as play --leaks does");
     return command;
 }
 

@@ -27,7 +27,8 @@ CLI::App* add_check_command(CLI::App& app, check_options& options);
 int run_check_command(const check_options& options);
 
 // The hidden sub-command "__case CASE MODULE" with the options of check,
-// and --replay=FILE for a replay while shrinking a reproducer.
+// and --replay=FILE for a replay while shrinking a reproducer (with --leaks,
+// of a leak's reproducer, as play --leaks plays it).
 struct case_options {
     case_request request;
     check_options check;

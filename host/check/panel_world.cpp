@@ -96,8 +96,9 @@ bool event_runs(const session_view& view, int who, const panel_event& event) {
     }
 }
 
-void perform_event(session& host, int who, const panel_event& event) {
+request_answer perform_event(session& host, int who, const panel_event& event) {
     std::string error;
+    request_answer answer;
     switch (event.kind) {
     case event_kind::none: break;
     case event_kind::pick: host.pick(who, event.panel, event.control, event.number, error); break;
@@ -105,11 +106,12 @@ void perform_event(session& host, int who, const panel_event& event) {
     case event_kind::status: host.router_status(who, event.device, event.number, event.text); break;
     case event_kind::route: host.route(event.device, event.source, event.number, error); break;
     case event_kind::wait: host.advance(event.number); break;
-    case event_kind::request: host.request(who, event.null_text ? nullptr : event.text.c_str()); break;
+    case event_kind::request: answer = host.request(who, event.null_text ? nullptr : event.text.c_str()); break;
     case event_kind::value: host.value_notice(who, event.number); break;
     case event_kind::record: host.record_notice(who, event.text); break;
     case event_kind::tick: host.timer_tick(who, event.number); break;
     }
+    return answer;
 }
 
 bool event_performer::perform(int who, const panel_event& event) {
@@ -117,7 +119,7 @@ bool event_performer::perform(int who, const panel_event& event) {
     const std::string line = event_line(event);
     if (line.empty() && event.kind != event_kind::wait) return false;  // a scenario could not hold it
     if (!line.empty()) tell(who, line);
-    perform_event(host_, who, event);
+    answer_ = perform_event(host_, who, event);
     return true;
 }
 

@@ -56,8 +56,9 @@ std::string event_line(const panel_event& event);
 // now (the rule of play/player.h, and a pick's selector and item, a route's
 // crosspoint); `none` never runs.
 bool event_runs(const session_view& view, int who, const panel_event& event);
-// Performs the event on panel object `who` (the host's loop runs after it).
-void perform_event(session& host, int who, const panel_event& event);
+// Performs the event on panel object `who` (the host's loop runs after it);
+// for a request, returns its answer.
+request_answer perform_event(session& host, int who, const panel_event& event);
 
 class panel_world {
 public:
@@ -123,6 +124,8 @@ public:
     int start();
     // Ends panel object `who`, told as an `unload`.
     void unload(int who);
+    // The answer of the last request performed (none when it was no request).
+    const request_answer& last_answer() const { return answer_; }
 
 private:
     void tell(int who, const std::string& line);
@@ -130,6 +133,7 @@ private:
     session& host_;
     bool telling_;
     int told_who_ = 1;  // the panel object the steps told so far drive
+    request_answer answer_;
 };
 
 // A text of `length` letters.

@@ -16,14 +16,16 @@ namespace {
 using json = nlohmann::ordered_json;
 
 json reproducer_json(const reproducer& repro) {
-    return json{{"path", json_text(repro.path)},
-                {"steps", repro.steps},
-                {"of", repro.of},
-                {"reproduces", repro.reproduces},
-                {"shrunk", repro.finished},
-                {"replays", repro.trials},
-                {"shrink_seconds", repro.seconds},
-                {"interrupted", repro.interrupted}};
+    json out{{"path", json_text(repro.path)},
+             {"steps", repro.steps},
+             {"of", repro.of},
+             {"reproduces", repro.reproduces},
+             {"shrunk", repro.finished},
+             {"replays", repro.trials},
+             {"shrink_seconds", repro.seconds},
+             {"interrupted", repro.interrupted}};
+    if (repro.repeated > 0) out["repeated"] = repro.repeated;  // a leak's: its one step, this often
+    return out;
 }
 
 // What the case "explore" did, and every failure it found (the first is the case's own).
@@ -116,6 +118,11 @@ void add_breach_lines(std::string& out, const case_result& result) { add_count_l
 void add_reproducer_line(std::string& out, const reproducer& repro, const battery_options& options) {
     if (!repro.error.empty()) out += indent + repro.error + "\n";
     if (repro.path.empty()) return;
+    if (repro.repeated > 0) {
+        out += indent + "reproducer: " + repro.path + " (one step repeated " + std::to_string(repro.repeated) +
+               " times; play it with --leaks" + (repro.reproduces ? "" : "; its replay did not leak") + ")\n";
+        return;
+    }
     const std::string note = shrink_note(repro, options);
     out += indent + "reproducer: " + repro.path + " (" + std::to_string(repro.steps) + " of " +
            std::to_string(repro.of) + " step" + plural(static_cast<long long>(repro.of)) +

@@ -12,6 +12,7 @@
 #include "check/case_child.h"
 #include "formats/scenario_writer.h"
 #include "formats/text_file.h"
+#include "play/leak_meter.h"
 #include "process/child_process.h"
 #include "process/file_claim.h"
 #include "process/interruption.h"
@@ -65,8 +66,9 @@ std::string shell_word(const std::string& word) {
 // the world, the layouts and the time a call may take (the per-call limit,
 // or the case's time when that is shorter), as this platform starts the
 // program.
-std::string replay_line(const battery_options& options, const std::string& path) {
+std::string replay_line(const battery_options& options, const std::string& path, bool leaks = false) {
     std::string line = program_command() + " play";
+    if (leaks) line += " --leaks --trace=none";
     if (!options.paths.router_path.empty()) line += " " + shell_word("--router=" + options.paths.router_path);
     if (!options.paths.layout_dir.empty()) line += " " + shell_word("--layouts=" + options.paths.layout_dir);
     line += " --timeout=" + std::to_string(std::min(options.call_timeout_ms, options.timeout_ms));
@@ -239,23 +241,79 @@ std::string shrink_note(const reproducer& made, const battery_options& options) 
            std::to_string(made.trials) + " replay" + plural(made.trials);
 }
 
+namespace {
+
+// A reproducer's file: `full` to write (empty when none can be had), `shown`
+// as the user names it from where check started (in the folder as they gave it).
+struct reproducer_file {
+    std::string full;
+    std::string shown;
+};
+
+// The file of the reproducer of `which` headed `header`, in its directory
+// (made if missing), under a name this process holds (reproducer_names).
+reproducer_file take_reproducer_file(const battery_case& which, const std::string& header,
+                                     const battery_options& options) {
+    std::error_code error;
+    std::filesystem::create_directories(options.reproducer_dir.full, error);
+    const std::string headed = scenario_text({header}, {});
+    reproducer_file file;
+    file.full = taken_names().take(options.reproducer_dir.full, which.name, headed.substr(0, headed.find('\n')));
+    const std::string name =
+        file.full.empty() ? which.name + ".scenario" : std::filesystem::path(file.full).filename().string();
+    file.shown = options.reproducer_dir.shown + "/" + name;
+    return file;
+}
+
+}  // namespace
+
+reproducer write_leak_reproducer(const battery_case& which, const case_result& failed, const battery_options& options) {
+    const auto started = std::chrono::steady_clock::now();
+    reproducer made;
+    made.of = failed.steps.size();
+    made.repeated = static_cast<std::size_t>(leak_repeats);
+    made.steps = made.repeated;
+    const step_list steps(made.repeated, failed.leak_step);
+    const std::string header = "A reproducer of the check case " + which.name + " of " + options.paths.module_path;
+    const reproducer_file file = take_reproducer_file(which, header, options);
+    const std::string& path = file.shown;
+    const std::string replay =
+        "Steps: one repeated " + std::to_string(made.repeated) + " times. Replay: " + replay_line(options, path, true);
+    if (file.full.empty() || !write_whole_file(file.full, scenario_text({header, "unreplayed", replay}, steps))) {
+        made.error = path + ": cannot write the reproducer";
+        return made;
+    }
+    made.path = path;
+    // Replayed once, as play --leaks plays it: the same step must leak.
+    const case_outcome outcome = run_case_in_child(case_request{"replay", file.full, "", true}, options);
+    if (outcome.how == case_outcome::ending::interrupted) {  // the user stopped check: the file stays unreplayed
+        made.interrupted = true;
+        return made;
+    }
+    const case_result replayed = read_case_output(outcome, options.timeout_ms, options.strict);
+    made.trials = 1;
+    made.reproduces = replayed.status == failed.status && replayed.leak_step == failed.leak_step;
+    made.finished = made.reproduces;
+    const std::string how = made.reproduces ? std::string(status_name(failed.status)) + ": " + failed.detail
+                                            : "its replay with --leaks did not leak: " + failed.detail;
+    if (!write_whole_file(file.full, scenario_text({header, how, replay}, steps)))
+        made.error = path + ": cannot write the reproducer";
+    made.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return made;
+}
+
 reproducer write_reproducer(const battery_case& which, const case_result& failed, const battery_options& options) {
     const auto started = std::chrono::steady_clock::now();
     reproducer made;
     made.of = failed.steps.size();
     std::error_code error;
-    std::filesystem::create_directories(options.reproducer_dir.full, error);
     // Steps after the one in which the case first breached, crashed or hung never mattered.
     const std::size_t kept = failed.status == case_status::failed ? failed.steps_before_breach : made.of;
     step_list steps(failed.steps.begin(), failed.steps.begin() + static_cast<std::ptrdiff_t>(kept));
     const std::string header = "A reproducer of the check case " + which.name + " of " + options.paths.module_path;
-    const std::string headed = scenario_text({header}, {});
-    const std::string first = headed.substr(0, headed.find('\n'));
-    const std::string full = taken_names().take(options.reproducer_dir.full, which.name, first);
-    // The name as the user would type it from where check started: in the folder as they gave it.
-    const std::string path = full.empty()
-                                 ? options.reproducer_dir.shown + "/" + which.name + ".scenario"
-                                 : options.reproducer_dir.shown + "/" + std::filesystem::path(full).filename().string();
+    const reproducer_file file = take_reproducer_file(which, header, options);
+    const std::string& full = file.full;
+    const std::string& path = file.shown;
     if (full.empty() || !write_whole_file(full, scenario_text({header, "unshrunk"}, steps))) {
         made.error = path + ": cannot write the reproducer";
         return made;

@@ -29,6 +29,7 @@ struct reproducer {
     bool finished = false;     // shrinking ran to its end within its budget
     bool interrupted = false;  // the user stopped check while it shrank: the shortest found so far is kept
     double seconds = 0;        // the time writing and shrinking took
+    std::size_t repeated = 0;  // a leak's: how often its one step is repeated (0 for the others)
 };
 
 // What the reproducer's header and the battery's line say of its shrinking
@@ -58,6 +59,12 @@ void keep_report_beside(case_result& result, const std::string& case_name, const
 // replaces its own earlier files. `path` is the file as the user names it
 // from where check started.
 reproducer write_reproducer(const battery_case& which, const case_result& failed, const battery_options& options);
+
+// Writes the reproducer of the leak `failed` found (its leak_step): a panel
+// started and that step repeated as often as the leak case performed it,
+// which `play --leaks` fails. It is replayed once so (in a child process),
+// not shrunk: it is one step.
+reproducer write_leak_reproducer(const battery_case& which, const case_result& failed, const battery_options& options);
 
 }  // namespace mivo_host_emu
 

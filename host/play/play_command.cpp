@@ -8,10 +8,12 @@
 
 #include "process/exit_codes.h"
 #include "formats/scenario_file.h"
+#include "play/leak_meter.h"
 #include "play/play_junit.h"
 #include "play/play_report.h"
 #include "play/player.h"
 #include "process/crash_guard.h"
+#include "process/sanitizer_report.h"
 #include "world/session.h"
 
 namespace mivo_host_emu {
@@ -28,8 +30,8 @@ struct run_records : play_progress {
         if (report) report->at_step(line, so_far, breaches);
         if (junit) junit->at_step(line, so_far, breaches);
     }
-    bool end(const play_result& result, const std::vector<breach_record>& breaches) {
-        return (!report || report->end(result, breaches)) && (!junit || junit->end(result, breaches));
+    bool end(const play_result& result, const std::vector<breach_record>& breaches, const std::string& leak) {
+        return (!report || report->end(result, breaches, leak)) && (!junit || junit->end(result, breaches, leak));
     }
     bool any() const { return report || junit; }
 
@@ -57,6 +59,9 @@ CLI::App* add_play_command(CLI::App& app, play_options& options) {
     add_path_option(*command, "--report", options.report, "FILE", "write the results as one JSON document to FILE");
     add_path_option(*command, "--junit", options.junit, "FILE",
                     "write the results as JUnit XML to FILE, for a CI server");
+    command->add_flag("--leaks", options.leaks,
+                      "measure the heap across the steps repeated at the end of each scenario; a byte or more "
+                      "per step fails");
     command->add_flag("--strict", options.strict,
                       "fail a scenario with a warning (a command the host refused) as a breach does: exit code 2");
     return command;
@@ -90,26 +95,44 @@ int run_play_command(const play_options& options) {
     settings.keep_unmet = records.any();
     settings.strict = options.strict;
     settings.progress = records.any() ? &records : nullptr;
-    bool breached = false, unmet = false, bad_input = false;
+    bool breached = false, unmet = false, bad_input = false, leaked = false;
     for (std::size_t i = 0; i < options.scenarios.size(); ++i) {
         const std::string& path = options.scenarios[i];
+        repeated_tail tail;
+        input_error unread;
+        if (options.leaks && !find_repeated_tail(path, tail, unread)) {
+            std::fprintf(stderr, "%s\n", unread.message.c_str());
+            return exit_breach;
+        }
+        leak_watch watch(tail, settings.progress);
+        play_settings played = settings;
+        if (options.leaks) played.progress = &watch;
+        played.opened = options.scenario_files[i];
         if (!records.begin(i)) return exit_breach;
-        settings.opened = options.scenario_files[i];
         trace out(format, trace_out);
         session host(setup.module, setup.world, setup.layout_dir, out, stderr);
-        const play_result result = play_scenario_file(path, host, stderr, settings, &outlines[i]);
-        if (!records.end(result, host.contract().breaches())) return exit_breach;
+        const play_result result = play_scenario_file(path, host, stderr, played, &outlines[i]);
+        const leak_verdict verdict = options.leaks ? judge_leak(path, tail, watch) : leak_verdict{};
+        if (!records.end(result, host.contract().breaches(), verdict.leaked ? verdict.line : std::string()))
+            return exit_breach;
         const std::size_t breaches = host.contract().breaches().size();
         bad_input = bad_input || result.bad_input || host.input_errors() > 0;
         char summary[600];
         write_result_summary(summary, sizeof summary, result_event_of(path, result, breaches));
         std::fputs(summary, stderr);
+        if (options.leaks) {
+            std::fprintf(stderr, "%s\n", verdict.line.c_str());
+            const std::string stacks = verdict.leaked ? check_sanitizer_leaks() : std::string();
+            if (!stacks.empty())
+                std::fprintf(stderr, "mivo_host: the sanitizer's report of the leaks: %s\n", stacks.c_str());
+            leaked = leaked || verdict.leaked;
+        }
         breached = breached || breaches > 0 || (options.strict && result.warnings > 0);
         unmet = unmet || result.unmet > 0 || result.not_run > 0;
     }
     set_end_hook(nullptr, nullptr);
     if (trace_out != stdout) std::fclose(trace_out);
-    if (breached || bad_input) return exit_breach;
+    if (breached || bad_input || leaked) return exit_breach;
     return unmet ? exit_unmet : exit_ok;
 }
 

@@ -23,6 +23,7 @@ struct play_options {
     user_path report;                         // empty: no report
     user_path junit;                          // the JUnit report (empty: none)
     bool strict = false;                      // a warning (a command the host refused) fails its scenario: exit code 2
+    bool leaks = false;  // measure the heap across each scenario's repeated steps (play/leak_meter.h)
 };
 
 // Declares the sub-command "play" and its options into `app`, filling `options`.

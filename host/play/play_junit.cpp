@@ -97,7 +97,7 @@ void play_junit::at_step(int line, const play_result& so_far, const std::vector<
     place_ = line > 0 ? xml_text(" at " + scenarios_[playing_] + ":" + std::to_string(line), true) : std::string();
 }
 
-bool play_junit::end(const play_result& result, const std::vector<breach_record>& breaches) {
+bool play_junit::end(const play_result& result, const std::vector<breach_record>& breaches, const std::string& leak) {
     junit_case done;
     done.name = scenarios_[playing_];
     done.classname = junit_classname(module_);
@@ -113,8 +113,16 @@ bool play_junit::end(const play_result& result, const std::vector<breach_record>
         done.detail = summary_of(scenarios_[playing_], result, breaches.size());
         for (const std::string& each : result.problem_lines) done.detail += each + "\n";
         for (const breach_record& each : breaches) done.detail += breach_line(each) + "\n";
-        ++failures_;
     }
+    if (!leak.empty()) {
+        if (status == "passed") {
+            done.how = junit_case::verdict::failed;
+            done.type = "leak";
+            done.message = leak;
+        }
+        done.detail += leak + "\n";
+    }
+    if (done.how == junit_case::verdict::failed) ++failures_;
     played_ += junit_case_xml(done);
     return write("");
 }

@@ -34,7 +34,8 @@ public:
     // Keeps the pieces a crash in this step would leave (play_progress).
     void at_step(int line, const play_result& so_far, const std::vector<breach_record>& breaches) override;
     // The scenario that began last ended with `result`; writes the document.
-    bool end(const play_result& result, const std::vector<breach_record>& breaches);
+    // `leak`: the line of the leak `--leaks` found in it (empty: none), a failure.
+    bool end(const play_result& result, const std::vector<breach_record>& breaches, const std::string& leak);
 
     // The crash guard's end hook (`context` is the report).
     static void write_on_end(const run_ending& ending, const void* context);

@@ -104,11 +104,14 @@ void play_report::at_step(int line, const play_result& so_far, const std::vector
     line_ = line;
 }
 
-bool play_report::end(const play_result& result, const std::vector<breach_record>& breaches) {
+bool play_report::end(const play_result& result, const std::vector<breach_record>& breaches, const std::string& leak) {
     const result_event counts = result_event_of(scenarios_[playing_], result, breaches.size());
     json entry;
     entry["file"] = json_text(scenarios_[playing_]);
-    entry["status"] = counts.status;
+    // A leak fails a scenario that passed otherwise (play exits 2 for it), so
+    // the report never calls it passed.
+    const bool leak_fails = !leak.empty() && std::string(counts.status) == "passed";
+    entry["status"] = leak_fails ? "leaked" : counts.status;
     entry["met"] = counts.met;
     entry["total"] = counts.total;
     entry["not_run"] = counts.not_run;
@@ -117,6 +120,7 @@ bool play_report::end(const play_result& result, const std::vector<breach_record
     for (const unmet_expectation& each : result.unmet_list) entry["unmet"].push_back(unmet_item(each));
     entry["breaches"] = json::array();
     for (const breach_record& each : breaches) entry["breaches"].push_back(breach_item(each));
+    if (!leak.empty()) entry["leak"] = json_text(leak);
     played_.push_back(entry_text(entry));
     return write(played_.back());
 }

@@ -35,7 +35,8 @@ public:
     // Keeps the document a crash in this step would leave (play_progress).
     void at_step(int line, const play_result& so_far, const std::vector<breach_record>& breaches) override;
     // The scenario that began last ended with `result`; writes the report.
-    bool end(const play_result& result, const std::vector<breach_record>& breaches);
+    // `leak`: the line of the leak `--leaks` found in it (empty: none).
+    bool end(const play_result& result, const std::vector<breach_record>& breaches, const std::string& leak);
 
     // The crash guard's end hook (`context` is the report): writes the
     // document of a run that a crash or a hang ended.

@@ -1,6 +1,7 @@
 // How many bytes of this process's heap are in use, for the battery's leak
-// case: the one place that asks the platform. It measures natively (the C
-// library's allocator, which the module shares); on Windows it does not.
+// case and `play --leaks`: the one place that asks the platform. Natively the
+// C library's allocator (which the module shares) or a sanitizer's counts;
+// on Windows every heap of the process is walked.
 #ifndef MIVO_HOST_HEAP_USAGE_H
 #define MIVO_HOST_HEAP_USAGE_H
 

@@ -284,6 +284,7 @@ std::string sanitizer_headline(const std::string& report, const std::function<bo
 
 void watch_sanitizer_reports(void*, const std::vector<std::string>&) {}
 std::string sanitizer_report_file() { return ""; }
+std::string check_sanitizer_leaks() { return ""; }
 void set_sanitizer_report_teller(report_teller) {}
 
 #else
@@ -311,6 +312,38 @@ std::string sanitizer_report_file() {
 }
 
 void set_sanitizer_report_teller(report_teller told) { teller = told; }
+
+std::string check_sanitizer_leaks() {
+    using check_function = int (*)();
+    const auto check = reinterpret_cast<check_function>(dlsym(RTLD_DEFAULT, "__lsan_do_recoverable_leak_check"));
+    if (check == nullptr) return "";
+    if (report_prefix[0] == '\0') {  // the runtime's own reports, on standard error
+        std::fflush(stderr);
+        check();
+        return "";
+    }
+    // The reports' file is the crash's, read from its start when the run
+    // ends on one: the leaks go to a file of their own meanwhile, written by
+    // the runtime the checker belongs to.
+    Dl_info info{};
+    void* runtime = dladdr(reinterpret_cast<void*>(check), &info) != 0 && info.dli_fname != nullptr
+                        ? dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD)
+                        : nullptr;
+    const auto set_path = runtime != nullptr
+                              ? reinterpret_cast<set_path_function>(dlsym(runtime, "__sanitizer_set_report_path"))
+                              : nullptr;
+    if (runtime != nullptr) dlclose(runtime);
+    if (set_path == nullptr) return "";
+    const std::string prefix = std::string(report_prefix) + "-leaks";
+    set_path(prefix.c_str());
+    const bool found = check() != 0;
+    set_path(report_prefix);
+    const std::string path = prefix + "." + std::to_string(static_cast<long>(getpid()));
+    if (found) return path;
+    std::error_code failed;
+    std::filesystem::remove(path, failed);
+    return "";
+}
 
 #endif
 

@@ -32,6 +32,16 @@ std::string sanitizer_report_file();
 using report_teller = void (*)(const char* path);
 void set_sanitizer_report_teller(report_teller teller);
 
+// Asks the leak checker of the sanitizer runtime in this process for the
+// blocks leaked so far (the process goes on). With a module's runtime (the
+// program started again with it) its report, the stack where each kind of
+// block was allocated, goes to a file of its own, whose path is returned, as
+// the reports' file is told; a program built with the runtime itself has it
+// printed on standard error, as its other reports, and "" is returned. ""
+// too when no leak was found, the checker is off (detect_leaks=0), or there
+// is none (Windows).
+std::string check_sanitizer_leaks();
+
 // The headline of a report's text: the kind ("heap-use-after-free",
 // "signed-integer-overflow"), what was accessed ("(read of 4 bytes)"), and
 // "in FUNCTION FILE:LINE" of the first frame whose address `in_module` owns

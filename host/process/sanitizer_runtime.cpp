@@ -156,7 +156,8 @@ std::vector<std::string> own_arguments() {
 }  // namespace
 
 const char* address_sanitizer_options() {
-    return "halt_on_error=1:abort_on_error=0:exitcode=2:detect_leaks=0:allow_user_segv_handler=1:symbolize=1";
+    return "halt_on_error=1:abort_on_error=0:exitcode=2:detect_leaks=1:leak_check_at_exit=0:allow_user_segv_handler=1:"
+           "symbolize=1";
 }
 
 const char* undefined_sanitizer_options() { return "halt_on_error=1:exitcode=2:print_stacktrace=1:symbolize=1"; }

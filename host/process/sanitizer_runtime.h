@@ -57,7 +57,8 @@ bool start_with_sanitizer_runtime(const std::string& module_path, std::string& e
 // The options given to the runtimes when the program starts again, before
 // the user's own (which win): the first report ends the run, with the
 // guard's exit code when nothing else ends it; leaks are the host's own
-// business (no check at the exit of the whole run); the stack of a report of
+// business (the checker is on, for the leak case to ask, but no check runs
+// at the exit of the whole run); the stack of a report of
 // undefined behaviour is printed.
 const char* address_sanitizer_options();
 const char* undefined_sanitizer_options();

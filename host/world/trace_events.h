@@ -207,7 +207,8 @@ struct not_run_event {
 struct result_event {
     static constexpr const char* kind = "result";
     std::string_view file;
-    const char* status;  // "passed", "unmet", "breached", "refused" (a warning under --strict) or "bad_input"
+    const char* status;  // "passed", "unmet", "breached", "refused" (a warning under --strict) or "bad_input"; a report
+                         // adds "leaked"
     int met;
     int total;    // expectations
     int not_run;  // event steps that could not be performed

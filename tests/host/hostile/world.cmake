@@ -20,10 +20,8 @@ endforeach()
 # it asked for (and still passes: the panel drives nothing without it).
 mivo_add_check_test(hostile_world_none_check PANEL hostile_world_none ROUTER ${world_router}
   LAYOUTS ${world_fixtures} TIMEOUT 20000 ARGS --seeds=6 --only-failed)
-# (On Windows the leak case notes that it does not measure the heap.)
-set(leak_note "(  note     answer-leak: the heap is not measured on this platform[^\n]*\n)?")
 set_tests_properties(hostile_world_none_check PROPERTIES
-  PASS_REGULAR_EXPRESSION "^checking [^\n]*\n${leak_note}14 cases: 14 passed, 0 failed\n$")
+  PASS_REGULAR_EXPRESSION "^checking [^\n]*\n14 cases: 14 passed, 0 failed\n$")
 mivo_add_scenario_test(hostile_world_none_take PANEL hostile_world_none SCENARIO ${world_fixtures}/take.scenario
   ROUTER ${world_router} ARGS --trace=none --timeout=20000)
 set_tests_properties(hostile_world_none_take PROPERTIES
@@ -33,7 +31,7 @@ mivo_host_run(hostile_world_no_router_check CODE 0 ARGS check --only-failed --re
   REPORT ${no_router_report} FIELDS "cases/2/name=create-destroy"
     "cases/2/notes/0=the panel asked for the router \"Studio Router B\", which this world has not: give --router FILE"
     "cases/1/notes=:absent"
-  MATCH "^checking [^\n]*\n  note     the panel asked for the router \"Studio Router B\", which this world has not: give --router FILE\n${leak_note}12 cases: 12 passed, 0 failed\n$")
+  MATCH "^checking [^\n]*\n  note     the panel asked for the router \"Studio Router B\", which this world has not: give --router FILE\n12 cases: 12 passed, 0 failed\n$")
 mivo_host_run(hostile_world_other_router_check CODE 0 ARGS check --only-failed --case=create-destroy
   --router=${PROJECT_SOURCE_DIR}/host/scenarios/no_router.router $<TARGET_FILE:hostile_world_none>
   MATCH "note     the panel asked for the router \"Studio Router B\", which \"[^\"]*no_router.router\" has not\n")
@@ -72,19 +70,13 @@ mivo_check_run(hostile_world_timer_hang CODE 2 ARGS check ${world_options} --cas
   REPLAY play --trace=none ${world_options} --timeout=2000 $<TARGET_FILE:hostile_world_timer_hang> mivo_host-failures/random-1.scenario
   REPLAY_CODE 2 REPLAY_MATCH "the module hung \\(no return within 2000 ms\\) during code 4 \\(timer tick\\) into panel #1")
 
-# Answers never released: natively the heap's growth per answer fails the
-# leak case; on Windows the heap is not measured, and the case says so.
-if(WIN32)
-  mivo_host_run(hostile_world_answer_leak_check CODE 0 ARGS check ${world_options} --case=answer-leak
-    $<TARGET_FILE:hostile_world_answer_leak>
-    MATCH "ok       answer-leak\n  note     answer-leak: the heap is not measured on this platform")
-else()
-  mivo_host_run(hostile_world_answer_leak_check CODE 2 ARGS check ${world_options} $<TARGET_FILE:hostile_world_answer_leak>
-    MATCH "\n  FAILED   answer-leak: the heap grew by [0-9.]+ bytes per answer over 4000 answers \\([0-9]+ bytes in all\\)\n"
-          "12 cases: 11 passed, 1 failed\n$")
-  # The module's leak is what the case measures; LeakSanitizer would also end
-  # every other case that asks it for answers (as a crash at their end).
-  if(MIVO_SANITIZE)
-    set_tests_properties(hostile_world_answer_leak_check PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
-  endif()
+# Answers never released: the heap's growth per answer of "status" fails
+# the leak case, which names it (natively and on Windows alike).
+mivo_host_run(hostile_world_answer_leak_check CODE 2 ARGS check ${world_options} $<TARGET_FILE:hostile_world_answer_leak>
+  MATCH "\n  FAILED   answer-leak: `status` leaks [0-9.]+ bytes per answer\n"
+        "12 cases: 11 passed, 1 failed\n$")
+# The module's leak is what the case measures; LeakSanitizer would also end
+# every other case that asks it for answers (as a crash at their end).
+if(MIVO_SANITIZE)
+  set_tests_properties(hostile_world_answer_leak_check PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 endif()
