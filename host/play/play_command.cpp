@@ -100,7 +100,8 @@ int run_play_command(const play_options& options) {
         const std::string& path = options.scenarios[i];
         repeated_tail tail;
         input_error unread;
-        if (options.leaks && !find_repeated_tail(path, tail, unread)) {
+        // Read again from the root: a module may have changed the working directory meanwhile.
+        if (options.leaks && !find_repeated_tail(options.scenario_files[i], tail, unread)) {
             std::fprintf(stderr, "%s\n", unread.message.c_str());
             return exit_breach;
         }
