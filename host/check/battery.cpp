@@ -636,6 +636,9 @@ int run_case(const case_request& request, const battery_options& options) {
     session host(setup.module, setup.world, setup.layout_dir, traced.out(), stdout);
     host.contract().on_breach([](const breach_record& found_one) { tell_parent("breach", found_one.message); });
     host.contract().on_refusal([](const refusal_record& found_one) { tell_parent("warning", found_one.message); });
+    // No case reads the texts the panel sent back (a replay's player keeps
+    // what its expectations read): the case's memory does not grow with them.
+    host.keep_sent_texts(false);
     int problems = traced.problems();
     if (!request.replay.empty() && request.leaks) {
         replay_for_leaks(request.replay, host, problems);

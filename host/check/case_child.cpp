@@ -64,6 +64,7 @@ std::string shown_output(const child_ending& ended) {
 }  // namespace
 
 void become_case_child() {
+    open_parent_channel();
     install_crash_guard(exit_breach);
     set_line_lead(crash_marker());
     set_sanitizer_report_teller(tell_sanitizer_report);

@@ -1,7 +1,8 @@
 // The battery's child protocol: what a case's child process runs (a case by
 // name, or a replay of a scenario) and how the parent learns its end. The
 // child's exit code is 0 when its case passed, else 2, as every exit code of
-// mivo_host; what happened (a breach, a bad input file, a case that could not
+// mivo_host (3, case_end_untold, when the module took every way to tell
+// the parent); what happened (a breach, a bad input file, a case that could not
 // start, a crash) the child tells through its marker lines
 // (check/case_result.h; a forked child writes them into a told log shared
 // with the parent), and what it cannot tell (a hang, a kill, an exit of

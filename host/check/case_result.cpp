@@ -19,6 +19,7 @@
 #endif
 
 #include "check/case_child.h"
+#include "process/child_process.h"
 #include "process/crash_guard.h"
 #include "process/exit_codes.h"
 
@@ -226,11 +227,21 @@ bool tell_into_log(const char* kind, const std::string& text) {
 
 }  // namespace
 
-void tell_parent(const char* kind, const std::string& text) {
-    if (tell_into_log(kind, text)) return;
-    std::fprintf(stdout, "%s%s %s\n", marker.c_str(), kind, one_line(text).c_str());
-    std::fflush(stdout);
+namespace {
+
+// Tells the line on the channel to the parent, else (no channel, or code of
+// the child's closed it) on standard output; false when it could not be told.
+bool tell_line(const char* kind, const std::string& text) {
+    if (tell_into_log(kind, text)) return true;
+    const std::string line = marker + kind + " " + one_line(text) + "\n";
+    if (write_to_parent(line.data(), line.size())) return true;
+    const bool written = std::fwrite(line.data(), 1, line.size(), stdout) == line.size();
+    return std::fflush(stdout) == 0 && written;
 }
+
+}  // namespace
+
+void tell_parent(const char* kind, const std::string& text) { tell_line(kind, text); }
 
 told_log::told_log() {
 #if !defined(_WIN32)
@@ -264,7 +275,7 @@ std::string told_log::lines() const {
 }
 
 int tell_end(case_end end) {
-    tell_parent("end", end_words[static_cast<int>(end)]);
+    if (!tell_line("end", end_words[static_cast<int>(end)])) return case_end_untold;
     return end == case_end::passed ? exit_ok : exit_breach;
 }
 
@@ -364,6 +375,11 @@ case_result read_case_output(const case_outcome& outcome, int timeout_ms, bool s
     } else if (outcome.how == case_outcome::ending::not_started) {
         result.status = case_status::failed;
         result.detail = "the child process did not start";
+    } else if (markers.end.empty() && outcome.how == case_outcome::ending::exited &&
+               outcome.code == case_end_untold) {  // every way to the parent closed or replaced
+        result.status = case_status::failed;
+        result.detail =
+            "the module closed the host's channel to the check (the case's end could not be told)" + at_step(result);
     } else if (markers.end.empty()) {  // an end the host did not make: an _exit of the module's
         result.status = case_status::crashed;
         result.detail = "the process ended with " + outcome.words + " before the case's end" + at_step(result);

@@ -72,7 +72,9 @@ int count_of(const std::vector<breach_count>& counts);
 // world lacked), "leak" (the leak case: the step that leaks, as a scenario
 // line), "behaviours", "branches", "counters", "compares", "name" or "word"
 // (what an exploration run did and learned).
-// One line on standard output, flushed; or, in a child made by a fork that
+// One line on the child's channel to its parent (process/child_process.h;
+// on standard output where it has none, or code of the child's closed it);
+// or, in a child made by a fork that
 // was given a told log, one line into that log, which lives in memory shared
 // with the parent and so outlasts any end of the child.
 void tell_parent(const char* kind, const std::string& text);
@@ -100,8 +102,11 @@ private:
 // How the child's case ended, told as its last marker line; a child that
 // ends without one was ended by something else (an exit of the module's).
 enum class case_end { passed, breached, bad_input, not_started };
-// Tells `end`; returns the child's exit code (0 when passed, else 2).
+// Tells `end`; returns the child's exit code (0 when passed, else 2), or
+// case_end_untold when the end could not be told at all: the channel to the
+// parent and standard output were both closed or replaced (by the module).
 int tell_end(case_end end);
+constexpr int case_end_untold = 3;
 
 // The child's watchdog: the case's time ran out during `activity`. Written
 // unbuffered on the crash guard's descriptor; the parent stops the child

@@ -11,6 +11,9 @@
 #include <process.h>
 #include <windows.h>
 
+#include <cstdint>
+#include <cstdlib>
+
 #include <mutex>
 #include <thread>
 #else
@@ -20,11 +23,14 @@
 #include <sys/prctl.h>
 #endif
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #endif
 
 namespace mivo_host_emu {
@@ -37,7 +43,7 @@ public:
     explicit output_keeper(const child_limits& limits) : limits_(limits) {}
 
     void take(const char* bytes, std::size_t size) {
-        watch_for_stop(bytes, size);
+        watch_for_stop(window_, bytes, size);
         if (limits_.kept_mark.empty()) {
             bound(bytes, size);
             return;
@@ -50,6 +56,13 @@ public:
             if (end != nullptr || line_.size() > most_line) end_line();
         }
     }
+    // What the child wrote on its channel: watched for the stop text, kept
+    // whole up to the bound of kept lines.
+    void take_channel(const char* bytes, std::size_t size) {
+        watch_for_stop(channel_window_, bytes, size);
+        const std::size_t room = limits_.most_kept > channel_.size() ? limits_.most_kept - channel_.size() : 0;
+        channel_.append(bytes, size < room ? size : room);
+    }
     bool stop_asked() const { return stop_asked_; }
 
     void finish(child_ending& ending) {
@@ -58,7 +71,8 @@ public:
         ending.output = head_ + tail_;
         ending.output_cut = after_head_ - tail_.size();
         ending.cut_at = head_.size();
-        ending.kept = kept_;
+        if (!channel_.empty() && channel_.back() != '\n') channel_ += '\n';
+        ending.kept = kept_ + channel_;
     }
 
 private:
@@ -68,7 +82,7 @@ private:
     // A whole line (or the start of an overlong one): the part from the kept
     // mark on is kept, the rest is output.
     void end_line() {
-        const std::size_t mark = line_.find(limits_.kept_mark);
+        const std::size_t mark = limits_.kept_mark.empty() ? std::string::npos : line_.find(limits_.kept_mark);
         if (mark != std::string::npos && kept_.size() + line_.size() - mark <= limits_.most_kept) {
             bound(line_.data(), mark);
             kept_.append(line_, mark, std::string::npos);
@@ -89,18 +103,21 @@ private:
     void trim_tail() {
         if (tail_.size() > limits_.tail_bytes) tail_.erase(0, tail_.size() - limits_.tail_bytes);
     }
-    void watch_for_stop(const char* bytes, std::size_t size) {
+    // `window` holds the last bytes read of one stream, shorter than the stop text.
+    void watch_for_stop(std::string& window, const char* bytes, std::size_t size) {
         const std::string& stop = limits_.stop_text;
         if (stop.empty() || stop_asked_) return;
-        window_.append(bytes, size);
-        if (window_.find(stop) != std::string::npos) stop_asked_ = true;
-        if (window_.size() >= stop.size()) window_.erase(0, window_.size() - (stop.size() - 1));
+        window.append(bytes, size);
+        if (window.find(stop) != std::string::npos) stop_asked_ = true;
+        if (window.size() >= stop.size()) window.erase(0, window.size() - (stop.size() - 1));
     }
 
     const child_limits& limits_;
     std::string head_, tail_;
     std::size_t after_head_ = 0;  // bytes written after the head
-    std::string window_;          // the last bytes read, shorter than the stop text
+    std::string window_;          // the last bytes of the output read, shorter than the stop text
+    std::string channel_window_;  // the same of the channel
+    std::string channel_;         // what the child wrote on its channel
     bool stop_asked_ = false;
     std::string line_;  // the line read so far
     std::string kept_;  // the kept lines
@@ -166,22 +183,80 @@ HANDLE make_job() {
     return job;
 }
 
-// Held from making a child's inheritable pipe end until this process has
-// closed it: a child started meanwhile from another thread would inherit it
-// too and keep that pipe open past its own child's end.
+// Held from making a child's inheritable pipe ends until this process has
+// closed them: a child started meanwhile from another thread would inherit
+// them too and keep those pipes open past its own child's end. It also
+// guards the environment variable that names the channel to the child.
 std::mutex inheriting;
 
+// The environment variable that names the channel's handle to the child.
+const char channel_variable[] = "MIVO_HOST_CHANNEL";
+
+// This process's channel to its parent, or null.
+HANDLE parent_channel = nullptr;
+
+// A pipe whose write end the child inherits, its read end this process's alone.
+bool make_pipe(HANDLE& read_end, HANDLE& write_end) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return false;
+    SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+    return true;
+}
+
+// Reads `from` into `keeper` until it closes, setting `stop_asked` when the keeper saw the stop text.
+void read_all(HANDLE from, output_keeper& keeper, std::mutex& keeping, bool channel, HANDLE stop_asked) {
+    char buffer[65536];
+    DWORD got = 0;
+    while (ReadFile(from, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+        std::lock_guard<std::mutex> hold(keeping);
+        if (channel) {
+            keeper.take_channel(buffer, got);
+        } else {
+            keeper.take(buffer, got);
+        }
+        if (keeper.stop_asked()) SetEvent(stop_asked);
+    }
+}
+
 }  // namespace
+
+int host_descriptor_floor() { return 3; }
+
+int move_high(int descriptor) { return descriptor; }
+
+bool write_to_parent(const char* text, std::size_t length) {
+    if (parent_channel == nullptr) return false;
+    DWORD done = 0;
+    return WriteFile(parent_channel, text, static_cast<DWORD>(length), &done, nullptr) != 0 && done == length;
+}
+
+bool has_parent_channel() { return parent_channel != nullptr; }
+
+void open_parent_channel() {
+    char named[32] = "";
+    const DWORD length = GetEnvironmentVariableA(channel_variable, named, sizeof named);
+    if (length == 0 || length >= sizeof named || parent_channel != nullptr) return;
+    SetEnvironmentVariableA(channel_variable, nullptr);  // a program this one starts has its own channel or none
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(named, &end, 10);
+    if (end == named || *end != '\0' || value == 0) return;
+    const HANDLE channel = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(value));
+    SetHandleInformation(channel, HANDLE_FLAG_INHERIT, 0);
+    parent_channel = channel;
+}
 
 child_ending run_child(const child_job& job, const child_limits& limits) {
     child_ending ending;
     char exe[MAX_PATH * 4] = {0};
     if (job.program.empty() && GetModuleFileNameA(nullptr, exe, sizeof exe) == 0) return ending;
     std::unique_lock<std::mutex> starting(inheriting);
-    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE read_end = nullptr, write_end = nullptr;
-    if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return ending;
-    SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+    HANDLE read_end = nullptr, write_end = nullptr, channel_read = nullptr, channel_write = nullptr;
+    if (!make_pipe(read_end, write_end)) return ending;
+    if (!make_pipe(channel_read, channel_write)) {
+        CloseHandle(read_end);
+        CloseHandle(write_end);
+        return ending;
+    }
     STARTUPINFOA start{};
     start.cb = sizeof start;
     start.dwFlags = STARTF_USESTDHANDLES;
@@ -190,12 +265,17 @@ child_ending run_child(const child_job& job, const child_limits& limits) {
     start.hStdError = write_end;
     PROCESS_INFORMATION process{};
     std::string line = command_line(job.program.empty() ? std::string(exe) : job.program, job.arguments);
+    const std::string channel_number = std::to_string(reinterpret_cast<std::uintptr_t>(channel_write));
+    SetEnvironmentVariableA(channel_variable, channel_number.c_str());
     const BOOL started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW | CREATE_SUSPENDED,
                                         nullptr, nullptr, &start, &process);
+    SetEnvironmentVariableA(channel_variable, nullptr);
     CloseHandle(write_end);
+    CloseHandle(channel_write);
     starting.unlock();
     if (!started) {
         CloseHandle(read_end);
+        CloseHandle(channel_read);
         return ending;
     }
     // The child and whatever it starts are one job, ended together; where a
@@ -208,14 +288,9 @@ child_ending run_child(const child_job& job, const child_limits& limits) {
     ResumeThread(process.hThread);
     HANDLE stop_asked = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     output_keeper keeper(limits);
-    std::thread reader([&] {
-        char buffer[65536];
-        DWORD got = 0;
-        while (ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-            keeper.take(buffer, got);
-            if (keeper.stop_asked()) SetEvent(stop_asked);
-        }
-    });
+    std::mutex keeping;  // the keeper, between the two readers
+    std::thread reader([&] { read_all(read_end, keeper, keeping, false, stop_asked); });
+    std::thread channel_reader([&] { read_all(channel_read, keeper, keeping, true, stop_asked); });
     const HANDLE waited[] = {process.hProcess, stop_asked};
     // In slices, so that an interruption is seen while the child runs.
     const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(limits.deadline_ms);
@@ -246,10 +321,12 @@ child_ending run_child(const child_job& job, const child_limits& limits) {
         ending.ending = code >= 0xC0000000u ? child_ending::how::crashed : child_ending::how::exited;
     }
     reader.join();
+    channel_reader.join();
     keeper.finish(ending);
     if (processes != nullptr) CloseHandle(processes);
     CloseHandle(stop_asked);
     CloseHandle(read_end);
+    CloseHandle(channel_read);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return ending;
@@ -276,31 +353,89 @@ long long monotonic_ms() {
     return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// The program and arguments of a job started as a program, made before the
-// fork: between fork and exec the copy allocates nothing (another thread of
-// this process may hold the allocator's lock, which the copy could never take).
+// The environment variable that names the channel's descriptor to a program
+// the runner started.
+const char channel_variable[] = "MIVO_HOST_CHANNEL";
+
+// This process's channel to its parent, or -1.
+int parent_channel = -1;
+
+// The program, arguments and environment of a job started as a program,
+// made before the fork: between fork and exec the copy allocates nothing
+// (another thread of this process may hold the allocator's lock, which the
+// copy could never take). The environment names the channel.
 class program_line {
 public:
-    explicit program_line(const child_job& job)
+    program_line(const child_job& job, int channel)
         : program_(job.program.empty() ? "/proc/self/exe" : job.program), arguments_(job.arguments) {
         argv_.push_back(const_cast<char*>(program_.c_str()));
         for (const std::string& each : arguments_) argv_.push_back(const_cast<char*>(each.c_str()));
         argv_.push_back(nullptr);
+        const std::string named = std::string(channel_variable) + "=";
+        for (char** each = environ; *each != nullptr; ++each) {
+            if (std::strncmp(*each, named.c_str(), named.size()) != 0) environment_.emplace_back(*each);
+        }
+        environment_.push_back(named + std::to_string(channel));
+        for (const std::string& each : environment_) envp_.push_back(const_cast<char*>(each.c_str()));
+        envp_.push_back(nullptr);
     }
     char* const* argv() const { return argv_.data(); }
+    char* const* envp() const { return envp_.data(); }
 
 private:
     std::string program_;
     std::vector<std::string> arguments_;
     std::vector<char*> argv_;
+    std::vector<std::string> environment_;
+    std::vector<char*> envp_;
 };
 
 // Replaces the child with the job's program; a program that cannot be
 // started ends the child with 127, as a shell does.
 [[noreturn]] void start_program(const program_line& line) {
+#if defined(__linux__)
+    execvpe(line.argv()[0], line.argv(), line.envp());
+#else
     execvp(line.argv()[0], line.argv());
+#endif
     _exit(127);
 }
+
+// A pipe whose two ends are high and close-on-exec: no child started
+// meanwhile (from another thread) inherits it, and code that closes the low
+// descriptors leaves it alone.
+bool make_pipe(int (&ends)[2]) {
+#if defined(__linux__)
+    if (pipe2(ends, O_CLOEXEC) != 0) return false;
+#else
+    if (pipe(ends) != 0) return false;
+#endif
+    ends[0] = move_high(ends[0]);
+    ends[1] = move_high(ends[1]);
+    return true;
+}
+
+// The ends of the child's two pipes.
+struct child_pipes {
+    int output[2] = {-1, -1};
+    int channel[2] = {-1, -1};
+    bool output_open = true;
+    bool channel_open = true;
+
+    bool make() {
+        if (!make_pipe(output)) return false;
+        if (make_pipe(channel)) return true;
+        close_all();
+        return false;
+    }
+    void close_all() {
+        for (int* each : {&output[0], &output[1], &channel[0], &channel[1]}) {
+            if (*each >= 0) close(*each);
+            *each = -1;
+        }
+    }
+    bool open() const { return output_open || channel_open; }
+};
 
 // The signal mask and the ends of SIGINT, SIGTERM and SIGHUP as a new process has
 // them: this process may block them or take them itself (check's interruption).
@@ -313,18 +448,24 @@ void default_signals() {
     signal(SIGHUP, SIG_DFL);
 }
 
-[[noreturn]] void child_side(int write_end, const child_job& job, const program_line& line) {
+[[noreturn]] void child_side(child_pipes& pipes, const child_job& job, const program_line& line) {
     setpgid(0, 0);  // the leader of a group of its own, which the parent ends with it
     default_signals();
 #if defined(__linux__)
     prctl(PR_SET_PDEATHSIG, SIGKILL);  // and it ends when the parent does
 #endif
-    dup2(write_end, STDOUT_FILENO);
-    dup2(write_end, STDERR_FILENO);
-    close(write_end);
+    close(pipes.output[0]);
+    close(pipes.channel[0]);
+    dup2(pipes.output[1], STDOUT_FILENO);
+    dup2(pipes.output[1], STDERR_FILENO);
+    close(pipes.output[1]);
+    parent_channel = pipes.channel[1];
     rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
-    if (!job.body) start_program(line);
+    if (!job.body) {
+        fcntl(parent_channel, F_SETFD, 0);  // the program keeps it; it makes it close-on-exec again
+        start_program(line);
+    }
     const int code = job.body();
     std::fflush(stdout);
     std::fflush(stderr);
@@ -341,17 +482,33 @@ bool has_ended(pid_t child) {
 // What a read of the child's output found.
 enum class read_result { data, quiet, closed };
 
-// Reads from `read_end` what is there within `wait_ms`.
-read_result read_some(int read_end, output_keeper& keeper, int wait_ms) {
+// Reads one ready pipe end into `keeper`; false when it is closed.
+bool read_ready(int read_end, output_keeper& keeper, bool channel, bool& got_data) {
     char buffer[65536];
-    pollfd wait_for{read_end, POLLIN, 0};
-    const int ready = poll(&wait_for, 1, wait_ms);
-    if (ready <= 0) return read_result::quiet;
     const ssize_t got = read(read_end, buffer, sizeof buffer);
-    if (got < 0) return errno == EINTR || errno == EAGAIN ? read_result::quiet : read_result::closed;
-    if (got == 0) return read_result::closed;
-    keeper.take(buffer, static_cast<std::size_t>(got));
-    return read_result::data;
+    if (got < 0) return errno == EINTR || errno == EAGAIN;
+    if (got == 0) return false;
+    if (channel) {
+        keeper.take_channel(buffer, static_cast<std::size_t>(got));
+    } else {
+        keeper.take(buffer, static_cast<std::size_t>(got));
+    }
+    got_data = true;
+    return true;
+}
+
+// Reads from the child's output and channel what is there within `wait_ms`.
+read_result read_some(child_pipes& pipes, output_keeper& keeper, int wait_ms) {
+    if (!pipes.open()) return read_result::closed;
+    pollfd wait_for[2] = {{pipes.output_open ? pipes.output[0] : -1, POLLIN, 0},
+                          {pipes.channel_open ? pipes.channel[0] : -1, POLLIN, 0}};
+    const int ready = poll(wait_for, 2, wait_ms);
+    if (ready <= 0) return pipes.open() ? read_result::quiet : read_result::closed;
+    bool got_data = false;
+    if (wait_for[0].revents != 0) pipes.output_open = read_ready(pipes.output[0], keeper, false, got_data);
+    if (wait_for[1].revents != 0) pipes.channel_open = read_ready(pipes.channel[0], keeper, true, got_data);
+    if (got_data) return read_result::data;
+    return pipes.open() ? read_result::quiet : read_result::closed;
 }
 
 // A tenth of a millisecond: the pause between two looks at a child that
@@ -364,19 +521,18 @@ void pause_briefly() {
 // How a watch of a child ended.
 enum class watched { ended, stopped, interrupted };
 
-// Reads the child's output until the child has ended, or its time is
-// up or it asked to be stopped, or the caller's stop_when says so. A process the child made may hold
-// the pipe open after the child's end: the child's end is watched, not the
-// pipe's; it is looked at when the output is quiet or closed, and at least
-// every slice while it flows.
-watched watch_child(pid_t child, int read_end, output_keeper& keeper, long long deadline, bool (*stop_when)()) {
+// Reads the child's output until the child has ended, or its time is up or
+// it asked to be stopped, or the caller's stop_when says so. A process the
+// child made may hold the pipes open after the child's end: the child's end
+// is watched, not the pipes'; it is looked at when the output is quiet or
+// closed, and at least every slice while it flows.
+watched watch_child(pid_t child, child_pipes& pipes, output_keeper& keeper, long long deadline, bool (*stop_when)()) {
     constexpr int slice_ms = 20;
-    bool open = true;
     long long looked = 0;  // when the child's end was last looked at
     while (true) {
         if (keeper.stop_asked()) return watched::stopped;
         const long long now = monotonic_ms();
-        if (now - looked >= slice_ms || !open) {
+        if (now - looked >= slice_ms || !pipes.open()) {
             // An interruption first: a child that ended meanwhile may have been ended by it too.
             if (stop_when != nullptr && stop_when()) return watched::interrupted;
             if (has_ended(child)) return watched::ended;
@@ -384,48 +540,91 @@ watched watch_child(pid_t child, int read_end, output_keeper& keeper, long long 
         }
         const long long left = deadline - now;
         if (left <= 0) return watched::stopped;
-        if (!open) {
+        if (!pipes.open()) {
             pause_briefly();
             continue;
         }
-        const read_result got = read_some(read_end, keeper, static_cast<int>(left < slice_ms ? left : slice_ms));
-        if (got == read_result::closed) open = false;
+        const read_result got = read_some(pipes, keeper, static_cast<int>(left < slice_ms ? left : slice_ms));
         if (got == read_result::quiet) looked = 0;  // quiet: look at once
     }
 }
 
 }  // namespace
 
+int host_descriptor_floor() {
+    rlimit most{};
+    if (getrlimit(RLIMIT_NOFILE, &most) != 0 || most.rlim_cur == RLIM_INFINITY) return 512;
+    // Past the loops that close "every" descriptor up to a round number
+    // (1024, 4096), below the limit; no higher, as a fork copies the table
+    // of descriptors up to the highest open one.
+    const long limit = static_cast<long>(most.rlim_cur);
+    const long floor = std::min(limit - limit / 8, 4100L);
+    return floor < 10 ? 10 : static_cast<int>(floor);
+}
+
+int move_high(int descriptor) {
+    if (descriptor < 0) return descriptor;
+    const int high = fcntl(descriptor, F_DUPFD_CLOEXEC, host_descriptor_floor());
+    if (high < 0) {
+        fcntl(descriptor, F_SETFD, FD_CLOEXEC);
+        return descriptor;
+    }
+    close(descriptor);
+    return high;
+}
+
+bool write_to_parent(const char* text, std::size_t length) {
+    if (parent_channel < 0) return false;
+    while (length > 0) {
+        const ssize_t done = write(parent_channel, text, length);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return false;
+        text += done;
+        length -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
+bool has_parent_channel() { return parent_channel >= 0; }
+
+void open_parent_channel() {
+    const char* named = std::getenv(channel_variable);
+    if (named == nullptr || parent_channel >= 0) return;
+    char* end = nullptr;
+    const long descriptor = std::strtol(named, &end, 10);
+    unsetenv(channel_variable);  // a program this one starts has its own channel or none
+    if (end == named || *end != '\0' || descriptor < 0 || fcntl(static_cast<int>(descriptor), F_GETFD) < 0) return;
+    parent_channel = move_high(static_cast<int>(descriptor));
+}
+
 child_ending run_child(const child_job& job, const child_limits& limits) {
     child_ending ending;
-    const program_line line(job);
-    int ends[2];
-    if (pipe(ends) != 0) return ending;
+    child_pipes pipes;
+    if (!pipes.make()) return ending;
+    const program_line line(job, pipes.channel[1]);
     std::fflush(stdout);
     std::fflush(stderr);
     const pid_t child = fork();
     if (child < 0) {
-        close(ends[0]);
-        close(ends[1]);
+        pipes.close_all();
         return ending;
     }
-    if (child == 0) {
-        close(ends[0]);
-        child_side(ends[1], job, line);
-    }
+    if (child == 0) child_side(pipes, job, line);
     setpgid(child, child);  // as the child does: whichever runs first
-    close(ends[1]);
+    close(pipes.output[1]);
+    close(pipes.channel[1]);
+    pipes.output[1] = pipes.channel[1] = -1;
     output_keeper keeper(limits);
-    const watched how = watch_child(child, ends[0], keeper, monotonic_ms() + limits.deadline_ms, limits.stop_when);
+    const watched how = watch_child(child, pipes, keeper, monotonic_ms() + limits.deadline_ms, limits.stop_when);
     // The child's group: the child when it is still running, and every
     // process it made. Then what they wrote before their end is read.
     kill(-child, SIGKILL);
     kill(child, SIGKILL);
     const long long drained_by = monotonic_ms() + 1000;
-    while (monotonic_ms() < drained_by && read_some(ends[0], keeper, 20) != read_result::closed) {
+    while (monotonic_ms() < drained_by && read_some(pipes, keeper, 20) != read_result::closed) {
     }
     keeper.finish(ending);
-    close(ends[0]);
+    pipes.close_all();
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }

@@ -51,11 +51,13 @@ struct child_ending {
     std::string output;          // what it wrote on standard output and standard error, in order: head, then tail
     std::size_t output_cut = 0;  // bytes dropped between the head and the tail
     std::size_t cut_at = 0;      // where in `output` they were dropped (when output_cut > 0)
-    std::string kept;            // the lines holding the kept mark, from the mark on, in order
+    std::string kept;            // the lines holding the kept mark, from the mark on, in order; then the
+                                 // lines the child wrote on its channel, in order
 };
 
 // Runs `job` in a child process whose standard output and error go to one
-// pipe read by this process, with no core dump; waits for its end or its
+// pipe read by this process, with no core dump, and with a channel to this
+// process of its own besides (see write_to_parent); waits for its end or its
 // deadline, reading its output all the while. The child and every process it
 // makes are ended together when it ends or is stopped (natively a process
 // group the child leads, on Windows a job object): none outlives the call.
@@ -63,6 +65,35 @@ struct child_ending {
 // child starts with the default signal mask and the default end for SIGINT,
 // SIGTERM and SIGHUP, whatever this process set for itself.
 child_ending run_child(const child_job& job, const child_limits& limits);
+
+// The channel of a child to its parent: a pipe apart from the child's
+// standard output and error, for the caller's own lines (a protocol), kept
+// whole in the ending's `kept` up to `most_kept` bytes, and watched for the
+// stop text. In the child it lives on a high, close-on-exec descriptor, so
+// that code in the child that closes or redirects standard output and error
+// (a module) leaves it alone. A program the runner started takes it up with
+// open_parent_channel; a function run in a copy has it from the start.
+// Writes `text` on the channel unbuffered, in one write where it fits the
+// pipe's atomic size; allocates nothing (a signal handler may call it).
+// False when this process has no channel or the write failed (the channel
+// was closed or replaced by code in the child).
+bool write_to_parent(const char* text, std::size_t length);
+// Whether this process has a channel to its parent.
+bool has_parent_channel();
+// In a program the runner started: takes up the channel it was given, if
+// any (natively the descriptor named in its environment, moved high and
+// made close-on-exec). Called early, before any code of a module runs.
+void open_parent_channel();
+
+// Moves descriptor `descriptor` of this process to a high number, above
+// where code that closes or redirects the low descriptors reaches (the
+// lowest free one at or past host_descriptor_floor()), close-on-exec, and
+// closes the original; the descriptor it is now (the original when it
+// cannot be moved). Natively only; on Windows handles are not numbered so.
+int move_high(int descriptor);
+// The floor of the host's own descriptors: 4100, or an eighth of the
+// process's limit below that limit where that is lower; at least 10.
+int host_descriptor_floor();
 
 // How a child ended, in words: "exit code 3", "killed by signal 9", "ended
 // by exception 0xC0000005", "stopped at its deadline", "not started".

@@ -1,6 +1,9 @@
 // Fatal signal (natively) and unhandled exception (Windows) reporting.
 #include "process/crash_guard.h"
 
+#include "process/child_process.h"
+#include "process/module_files.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -226,7 +229,9 @@ bool write_all(int out, const char* text, std::size_t length) {
 }
 #endif
 
+// In a child of the check battery the lines go on its channel to the parent.
 void write_error(const char* text, std::size_t length) {
+    if (write_to_parent(text, length)) return;
 #if defined(_WIN32)
     write_all(guard_out != INVALID_HANDLE_VALUE ? guard_out : GetStdHandle(STD_ERROR_HANDLE), text, length);
 #else
@@ -368,7 +373,10 @@ void on_end_signal(int number) {
 
 #else
 
-void on_signal(int number, siginfo_t*, void*) {
+void on_signal(int number, siginfo_t* info, void*) {
+    // A bus error in the pages of a loaded module file is the file's: it was cut or changed under the running host.
+    if (number == SIGBUS && info != nullptr && fault_in_module_file(info->si_addr))
+        end_run("the module file was cut short or changed under the running host (signal 7)");
     char what[32];
     std::snprintf(what, sizeof what, "signal %d", number);
     end_as_crash(what);
@@ -676,7 +684,7 @@ bool is_open(HANDLE file) { return file != INVALID_HANDLE_VALUE; }
 bool close_file(HANDLE file) { return CloseHandle(file) != 0; }
 #else
 int open_end_file(const char* path, bool append) {
-    return open(path, append ? (O_WRONLY | O_APPEND) : (O_WRONLY | O_CREAT | O_TRUNC), 0644);
+    return open(path, O_CLOEXEC | (append ? (O_WRONLY | O_APPEND) : (O_WRONLY | O_CREAT | O_TRUNC)), 0644);
 }
 bool is_open(int file) { return file >= 0; }
 bool close_file(int file) { return close(file) == 0; }
@@ -702,7 +710,7 @@ bool copy_end_file(const char* from, const char* to, const char* folder) {
     return CopyFileA(from, to, FALSE) != 0;
 #else
     if (folder[0] != '\0') mkdir(folder, 0755);
-    const int in = open(from, O_RDONLY);
+    const int in = open(from, O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     const int out = open_end_file(to, false);
     bool copied = out >= 0;
@@ -826,7 +834,7 @@ void take_end_signal(int number) {
 void install_crash_guard(int exit_code) {
     crash_exit_code = exit_code;
     guard_process = this_process();
-    const int copy = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    const int copy = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, host_descriptor_floor());
     if (copy >= 0) {
         if (guard_out >= 0) close(guard_out);
         guard_out = copy;

@@ -2,6 +2,7 @@
 #include "process/loader.h"
 
 #include "process/debug_output.h"
+#include "process/module_files.h"
 #include "process/sanitizer_report.h"
 #include "process/sanitizer_runtime.h"
 
@@ -13,6 +14,7 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 #endif
 
@@ -74,7 +76,11 @@ static void* find_symbol(void* library, const char* name) {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
 
-static void close_library(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
+// A library's pages cannot change under the process on Windows (a loaded DLL's file cannot be
+// written): nothing is noted.
+static void note_library(void*) {}
+
+static bool close_library(void* library) { return FreeLibrary(static_cast<HMODULE>(library)) != 0; }
 
 std::string program_folder() {
     char buffer[MAX_PATH * 4] = {0};
@@ -105,7 +111,62 @@ static void* find_symbol(void* library, const char* name) {
     return dlsym(library, name);
 }
 
-static void close_library(void* library) { dlclose(library); }
+namespace {
+
+// The pages a loaded library spans, found by its load address among the loaded objects.
+struct library_pages {
+    std::uintptr_t base = 0;
+    std::uintptr_t begin = 0;
+    std::uintptr_t end = 0;
+};
+
+int find_pages(dl_phdr_info* info, std::size_t, void* data) {
+    auto* pages = static_cast<library_pages*>(data);
+    if (info->dlpi_addr != pages->base) return 0;
+    for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+        if (segment.p_type != PT_LOAD) continue;
+        const std::uintptr_t begin = info->dlpi_addr + segment.p_vaddr;
+        const std::uintptr_t end = begin + segment.p_memsz;
+        if (pages->begin == 0 || begin < pages->begin) pages->begin = begin;
+        if (end > pages->end) pages->end = end;
+    }
+    return pages->begin != 0 ? 1 : 0;
+}
+
+// The pages of `library`; begin 0 when it is not loaded (or has no pages of its own).
+library_pages pages_of(void* library) {
+    library_pages pages;
+    link_map* map = nullptr;
+    if (dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) return pages;
+    pages.base = map->l_addr;
+    dl_iterate_phdr(find_pages, &pages);
+    return pages;
+}
+
+// Whether a library whose pages began at `begin` is still loaded.
+bool still_loaded(const library_pages& pages) {
+    library_pages again;
+    again.base = pages.base;
+    return dl_iterate_phdr(find_pages, &again) != 0 && again.begin == pages.begin;
+}
+
+}  // namespace
+
+static void note_library(void* library) {
+    const library_pages pages = pages_of(library);
+    if (pages.begin != 0) note_module_mapped(pages.begin, pages.end);
+}
+
+// Unloads `library`; false when its pages stay mapped.
+static bool close_library(void* library) {
+    const library_pages pages = pages_of(library);
+    dlclose(library);
+    if (pages.begin == 0) return true;
+    if (still_loaded(pages)) return false;
+    note_module_unmapped(pages.begin);
+    return true;
+}
 
 std::string program_folder() {
     char buffer[4096];
@@ -125,6 +186,7 @@ void* open_module(const std::string& path, mivo_load_function& load, std::string
         error = path + ": cannot load the module: is a directory";
         return nullptr;
     }
+    if (!module_file_whole(path, error)) return nullptr;
     // A sanitized module loaded without its runtime in place would end the process.
     const std::vector<std::string> runtimes = sanitizer_runtimes_of(path);
     const std::string missing = runtime_missing_first(runtimes);
@@ -133,8 +195,11 @@ void* open_module(const std::string& path, mivo_load_function& load, std::string
                 ", which mivo_host loads when it starts with such a module, not later";
         return nullptr;
     }
+    note_module_mapping(true);  // a bus error while the system's loader maps the file is the file's
     void* library = open_library(path, error);
+    note_module_mapping(false);
     if (library == nullptr) return nullptr;
+    note_library(library);
     watch_sanitizer_reports(library, runtimes);
     catch_debug_output(library);
     load = reinterpret_cast<mivo_load_function>(find_symbol(library, MIVO_LOAD_FUNCTION_NAME));
@@ -145,13 +210,25 @@ void* open_module(const std::string& path, mivo_load_function& load, std::string
 }  // namespace
 
 bool load_module(const std::string& path, loaded_module& module, std::string& error) {
-    void* library = open_module(path, module.load, error);  // never unloaded
-    if (library == nullptr || module.load == nullptr) return false;
+    module = loaded_module{};
+    void* library = open_module(path, module.load, error);
+    if (library == nullptr) return false;
+    if (module.load == nullptr) {
+        close_library(library);  // nothing of it was called
+        return false;
+    }
+    module.library = library;
     module.counters =
         reinterpret_cast<mivo_explore_counters_function*>(find_symbol(library, MIVO_EXPLORE_COUNTERS_NAME));
     module.compares =
         reinterpret_cast<mivo_explore_compares_function*>(find_symbol(library, MIVO_EXPLORE_COMPARES_NAME));
     return true;
+}
+
+bool release_module(loaded_module& module) {
+    void* library = module.library;
+    module = loaded_module{};
+    return library == nullptr || close_library(library);
 }
 
 bool load_module_copy(const std::string& path, const std::string& beside, loaded_module& module, std::string& error) {

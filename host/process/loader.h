@@ -1,8 +1,11 @@
 // Loading a panel module by path and finding its export by the plain name:
-// the one loader of the emulator, the tests and the bench. For the emulator
-// the library stays loaded for the life of the process: panel objects, their
-// tables and anything the module registered must outlive every use. Tests and
-// the bench hold a module_file, which unloads when it goes.
+// the one loader of the emulator, the tests and the bench. A file is checked
+// whole before it is mapped (process/module_files), and the pages of every
+// loaded one are noted for the crash guard. For the emulator the library
+// stays loaded as long as panel objects, their tables and anything the
+// module registered may be used: for the life of the process, but for
+// serve's builds, each released once its panels have ended. Tests and the
+// bench hold a module_file, which unloads when it goes.
 #ifndef MIVO_HOST_LOADER_H
 #define MIVO_HOST_LOADER_H
 
@@ -17,6 +20,7 @@ struct loaded_module {
     mivo_load_function load = nullptr;                   // the export
     mivo_explore_counters_function* counters = nullptr;  // a module built for exploration: its hit counters
     mivo_explore_compares_function* compares = nullptr;  // and the ring of its traced compares
+    void* library = nullptr;                             // the loaded library, for release_module
 };
 
 // Loads `path` and finds MIVO_LOAD_FUNCTION_NAME. False with a one-line
@@ -26,6 +30,13 @@ bool load_module(const std::string& path, loaded_module& module, std::string& er
 // are also looked for in `beside`, the folder of the module it is a copy of
 // (on Windows; natively a module finds them the way its build recorded).
 bool load_module_copy(const std::string& path, const std::string& beside, loaded_module& module, std::string& error);
+
+// Unloads the library of `module`, which nothing may use any more (every
+// panel object of it ended), and empties `module`. False when the system
+// keeps its pages mapped all the same (natively, a library the system's
+// loader marks as never unloaded, as it does one that exports a unique
+// symbol of g++).
+bool release_module(loaded_module& module);
 
 // The directory part of `path` ("." when it has none).
 std::string directory_of(const std::string& path);

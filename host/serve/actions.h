@@ -57,6 +57,7 @@ struct action_result {
     std::string error;                // one line, when not ok; the panel was not called
     std::string body;                 // JSON (state, answer), or the recording's closing lines
     std::uint64_t recorded_size = 0;  // a recording: how much of its file comes before `body`
+    int status = 0;                   // when not ok: the HTTP status of the answer (0: the route's own)
 };
 
 inline action_result refused(const std::string& reason) {

@@ -566,10 +566,12 @@ int http_server::listen(const std::string& address, int port, std::string& error
 
 void http_server::start() {
     core_->accept();
+    // In slices: where the module closed the descriptors the context wakes
+    // on, `stop` still ends the thread within a slice.
     core_->runner = std::thread([this] {
         mark_host_thread();
         keep_thread_from_end_signals();  // it must tell the page while another thread ends the process
-        core_->context.run();
+        while (!core_->context.stopped()) core_->context.run_for(std::chrono::milliseconds(250));
     });
 }
 

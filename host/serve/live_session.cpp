@@ -136,6 +136,21 @@ struct live_session::impl {
         done(std::move(result));
     }
 
+    // The module crashed (or ended the process): every waiter is answered
+    // with the reason before the process ends.
+    void answer_crash(const char* words) {
+        std::map<std::uint64_t, std::function<void(action_result)>> left;
+        {
+            std::lock_guard<std::mutex> lock(waiting_mutex);
+            left.swap(waiting);
+        }
+        for (auto& each : left) {
+            action_result result = refused(std::string(words) + "; serve ends");
+            result.status = 500;
+            each.second(std::move(result));
+        }
+    }
+
     // The panel was abandoned: every waiter is refused now.
     void refuse_waiting() {
         std::map<std::uint64_t, std::function<void(action_result)>> left;
@@ -179,7 +194,8 @@ live_session::~live_session() {
 }
 
 void live_session::start() {
-    impl_->ending.install([this] { impl_->refuse_waiting(); });
+    impl_->ending.install([this] { impl_->refuse_waiting(); },
+                          [this](const char* words) { impl_->answer_crash(words); });
     impl_->runner = std::thread([this] {
         mark_host_thread();
         impl_->run();

@@ -2,6 +2,7 @@
 #include "serve/module_build.h"
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -79,7 +80,9 @@ bool module_build::load(std::string& error) {
     loaded_module fresh;
     // No copy (a missing file, a folder): the loader's own words for the module file.
     if (failed || !std::filesystem::is_regular_file(original)) {
+        std::filesystem::remove(copy, failed);
         if (!load_module(path_, fresh, error)) return false;
+        release_module(fresh);
         error = path_ + ": cannot copy the module file to load it";
         return false;
     }
@@ -87,16 +90,33 @@ bool module_build::load(std::string& error) {
     std::error_code no_folder;
     const std::string beside = std::filesystem::absolute(original, no_folder).parent_path().string();
     if (!load_module_copy(copy.string(), beside, fresh, why)) {
+        std::filesystem::remove(copy, failed);
         error = replaced(why, copy.string(), path_);
         return false;
     }
 #if !defined(_WIN32)
     std::filesystem::remove(copy, failed);  // loaded, it needs its file no more (a loaded DLL cannot be removed)
 #endif
+    release_build();
     module_ = fresh;
+    copy_ = copy.string();
     ++loads_;
     describe(stamp);
     return true;
+}
+
+void module_build::release_build() {
+    if (module_.library == nullptr) return;
+    if (!release_module(module_) && !kept_told_) {
+        kept_told_ = true;
+        std::fprintf(stderr,
+                     "mivo_host: note: the system's loader keeps the module's builds loaded (it never unloads a "
+                     "library that exports a unique symbol of g++; link the module with mivo::panel, whose export "
+                     "list shows the export alone): each reload keeps one more\n");
+    }
+    std::error_code failed;
+    std::filesystem::remove(copy_, failed);  // on Windows removable once unloaded; natively gone already
+    copy_.clear();
 }
 
 bool module_build::reload(std::string& error) {

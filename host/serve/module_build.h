@@ -3,8 +3,10 @@
 // folder for each load) and the copy loaded, so that a rebuild, whether it
 // writes a new file or rewrites the old one in place, is always new code
 // and the build may write the file while serve runs (on Windows a loaded
-// library cannot be written). Libraries loaded stay loaded for the life of
-// the process, as every module of the emulator does.
+// library cannot be written). A reload releases the build before (its
+// library unloaded, its copy removed): the session ends the panel object
+// first, and no panel of the build before is alive. A copy that failed to
+// load is removed at once.
 //
 // It owns the `loaded_module` the session calls through; the session's
 // thread alone reloads it. The module file itself is never loaded (a file
@@ -42,7 +44,9 @@ public:
     const loaded_module& module() const { return module_; }
     // Loads the module file as it is now (from a copy); false with a
     // one-line `error` naming the module file ("path: ..."), the build
-    // loaded before unchanged. The first load is `load`, a later one `reload`.
+    // loaded before unchanged. The first load is `load`, a later one `reload`;
+    // either releases the build loaded before once the new one is loaded:
+    // the caller has ended every panel object of it.
     bool load(std::string& error);
     bool reload(std::string& error);
     // The build loaded: "<time UTC> <size> bytes", and how many reloads so far.
@@ -51,9 +55,13 @@ public:
 
 private:
     void describe(const file_stamp& stamp);
+    // Unloads the build loaded and removes its copy.
+    void release_build();
 
     const std::string path_;
     loaded_module module_;
+    std::string copy_;        // the copy the build was loaded from (natively removed once loaded)
+    bool kept_told_ = false;  // the note that the system keeps the builds loaded was written
     std::string description_;
     int loads_ = 0;
 };

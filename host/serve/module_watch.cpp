@@ -4,12 +4,19 @@
 #include <chrono>
 
 #include "process/crash_guard.h"
+#include "process/module_files.h"
 #include "serve/module_build.h"
 
 namespace mivo_host_emu {
 namespace {
 
 constexpr auto look_every = std::chrono::milliseconds(200);
+
+// Whether the file holds all its headers say (a build still writing it does not yet).
+bool whole(const std::string& path) {
+    std::string cut;
+    return module_file_whole(path, cut);
+}
 
 }  // namespace
 
@@ -23,7 +30,7 @@ void module_watch::start(const std::string& path, std::function<void()> changed)
             const file_stamp now = stamp_of(path);
             const bool settled = now == last;
             last = now;
-            if (!settled || !now.exists || now == loaded) continue;
+            if (!settled || !now.exists || now == loaded || !whole(path)) continue;
             loaded = now;
             changed();
         }

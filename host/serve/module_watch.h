@@ -1,6 +1,8 @@
 // `serve --watch`: a thread of its own that looks at the module file a few
-// times a second and, once a change has settled (the same stamp twice in a
-// row, so that a build still writing is not loaded half made), calls back.
+// times a second and, once a change has settled (the same stamp at two looks
+// in a row) and the file is whole (every segment its headers describe lies
+// inside it: process/module_files), calls back, so that a build still
+// writing is not loaded half made.
 // It never touches the session: the callback hands a reload to it.
 #ifndef MIVO_HOST_MODULE_WATCH_H
 #define MIVO_HOST_MODULE_WATCH_H

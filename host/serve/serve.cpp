@@ -180,7 +180,7 @@ bool read_action(const std::string& name, const json& body, action& what, std::s
 void answer_from_session(live_session& live, const action& what, http_reply reply, const std::string& content_type,
                          int refused_status) {
     live.perform(what, [reply, content_type, refused_status](action_result done) {
-        if (!done.ok) return reply(http_line(refused_status, done.error));
+        if (!done.ok) return reply(http_line(done.status != 0 ? done.status : refused_status, done.error));
         http_response response;
         response.content_type = content_type;
         response.headers.emplace_back("Cache-Control", "no-store");
@@ -240,7 +240,7 @@ private:
 // much of it is written and what closes it now.
 void answer_recording(live_session& live, const recording_file& file, http_reply reply) {
     live.perform(recording_query{}, [&file, reply](action_result done) {
-        if (!done.ok) return reply(http_line(503, done.error));
+        if (!done.ok) return reply(http_line(done.status != 0 ? done.status : 503, done.error));
         http_response response;
         response.headers = {{"Content-Disposition", "attachment; filename=\"session.scenario\""},
                             {"Cache-Control", "no-store"}};

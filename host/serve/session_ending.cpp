@@ -26,7 +26,9 @@ session_ending::session_ending(event_hub& feed, recording_file& file) : feed_(fe
         mark_host_thread();
         while (!stopping_) {
             std::this_thread::sleep_for(feed_look);
-            if (stage_ == 1) hand_to_feed();
+            if (stage_ != 1) continue;
+            if (crashed_ && on_crash_) on_crash_(text_);
+            hand_to_feed();
         }
     });
 }
@@ -38,8 +40,9 @@ session_ending::~session_ending() {
     feeder_.join();
 }
 
-void session_ending::install(std::function<void()> on_abandon) {
+void session_ending::install(std::function<void()> on_abandon, std::function<void(const char*)> on_crash) {
     on_abandon_ = std::move(on_abandon);
+    on_crash_ = std::move(on_crash);
     set_end_hook(&session_ending::on_end, this);
     set_hang_handler(&session_ending::on_hang, this);
 }
@@ -67,8 +70,9 @@ void session_ending::failed(const char* cause, const char* during) {
 
 void session_ending::on_end(const run_ending& ending, const void* context) {
     auto* self = static_cast<session_ending*>(const_cast<void*>(context));
+    self->crashed_ = true;
     self->failed(ending.cause, ending.during);
-    // The page is told by the feeding thread; then the feed has a moment to write it out.
+    // The page and the requests waiting are told by the feeding thread; then the feed has a moment to write it out.
     for (int waited = 0; self->stage_ != 2 && waited < crash_waits_ms; waited += 10) pause_ms(10);
     pause_ms(200);
 }

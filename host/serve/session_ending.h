@@ -8,7 +8,8 @@
 // The hooks run on the crash path (a signal handler, or the watchdog's
 // thread while the session's thread is stuck in the module): they use fixed
 // buffers and plain system calls; a thread of its own hands the ending to
-// the feed, and a crash waits for that at most a second before the process ends.
+// the feed and, after a crash, to the requests still waiting for their
+// answer, and a crash waits for that at most a second before the process ends.
 #ifndef MIVO_HOST_SESSION_ENDING_H
 #define MIVO_HOST_SESSION_ENDING_H
 
@@ -33,8 +34,11 @@ public:
     session_ending& operator=(const session_ending&) = delete;
 
     // Sets the crash guard's end hook and hang handler to this one's;
-    // `on_abandon` runs on the watchdog's thread once the panel is abandoned.
-    void install(std::function<void()> on_abandon);
+    // `on_abandon` runs on the watchdog's thread once the panel is abandoned,
+    // `on_crash` with the ending's words ("CAUSE during ACTIVITY at PLACE")
+    // on the ending's own thread, before the process ends, after a crash or
+    // another end of the process the module made.
+    void install(std::function<void()> on_abandon, std::function<void(const char*)> on_crash);
     // The session and its recorder the hooks read the time of (and whose
     // calls into the module are stopped after a hang); null: none (the
     // session's thread, before its first call into the module and after its last).
@@ -60,7 +64,9 @@ private:
     std::atomic<int> stage_{0};  // 0: none; 1: failed, for the feed; 2: on the feed
     std::atomic<bool> abandoned_{false};
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> crashed_{false};
     std::function<void()> on_abandon_;
+    std::function<void(const char*)> on_crash_;
     std::thread feeder_;
 };
 

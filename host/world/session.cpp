@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "host_records.h"
@@ -68,6 +69,17 @@ std::string module_text(const void* data) {
     std::string text;
     copy_module_text(data, text);
     return text;
+}
+
+// The process ran out of memory in a call into the module: told as the
+// host's end by the crash guard's own handler (its line names the call),
+// never as an exception the module let out, as the memory may be the host's.
+// Without a handler (no crash guard) it returns: the caller records it as
+// the host's fault.
+void ran_out_of_memory() {
+    set_in_module(false);
+    const std::new_handler handler = std::get_new_handler();
+    if (handler != nullptr) handler();
 }
 
 // The activity of a call of `code` as the crash line names it.
@@ -254,6 +266,9 @@ void* session::guarded_call(int who, int code, const char* activity, Call call) 
     void* result = nullptr;
     try {
         result = call();
+    } catch (const std::bad_alloc&) {
+        ran_out_of_memory();
+        contract_.breach(0, "host fault: the process ran out of memory during " + callee_of(code, activity));
     } catch (...) {
         contract_.breach(who, "an exception left " + callee_of(code, activity));
     }

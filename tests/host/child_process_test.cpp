@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -182,6 +183,78 @@ TEST(ChildProcess, AProgramWithArguments) {
 
     job.program = "/no/such/program";
     EXPECT_EQ(run_child(job, limits).code, 127);
+}
+
+// The channel outlives what the child does to its standard descriptors (a
+// function run in a copy, and a program started anew that takes it up),
+// and the stop text is watched on it too.
+TEST(ChildProcess, TheChannelOutlivesTheStandardDescriptors) {
+    const child_ending copy = run_body([] {
+        close(STDOUT_FILENO);
+        close(STDERR_FILENO);
+        const char told[] = "told\n";
+        return write_to_parent(told, sizeof told - 1) ? 0 : 1;
+    });
+    EXPECT_EQ(copy.ending, child_ending::how::exited);
+    EXPECT_EQ(copy.code, 0);
+    EXPECT_EQ(copy.kept, "told\n");
+
+    const child_ending stopped = run_body(
+        [] {
+            dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO);
+            write_to_parent("STOP ME", 7);
+            std::this_thread::sleep_for(std::chrono::seconds(30));
+            return 0;
+        },
+        20000, 1 << 20, "STOP ME");
+    EXPECT_EQ(stopped.ending, child_ending::how::timed_out);
+
+    child_job job;
+    job.program = "/bin/sh";
+    job.arguments = {"-c", "exec 1>&- 2>&-; echo \"on $MIVO_HOST_CHANNEL\" >/proc/$$/fd/$MIVO_HOST_CHANNEL"};
+    child_limits limits;
+    limits.deadline_ms = 10000;
+    const child_ending program = run_child(job, limits);
+    EXPECT_EQ(program.code, 0);
+    EXPECT_EQ(program.kept.rfind("on ", 0), 0u) << program.kept << program.output;
+    EXPECT_EQ(program.output, "");
+}
+
+// The pipes of a child are close-on-exec: a program started while another
+// child runs has the same pipes open as one started alone (its own output
+// and channel, and whatever this process inherited), none of the other's.
+TEST(ChildProcess, NoChildInheritsAnotherChildsPipes) {
+    child_job job;
+    job.program = "/bin/sh";
+    job.arguments = {"-c", "for each in /proc/$$/fd/*; do readlink \"$each\"; done | grep -c pipe"};
+    child_limits limits;
+    limits.deadline_ms = 10000;
+    const child_ending alone = run_child(job, limits);
+    ASSERT_EQ(alone.code, 0) << alone.output;
+    std::thread sibling([] {
+        child_job sleeper;
+        sleeper.program = "/bin/sh";
+        sleeper.arguments = {"-c", "sleep 1"};
+        child_limits bounds;
+        bounds.deadline_ms = 10000;
+        run_child(sleeper, bounds);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const child_ending beside = run_child(job, limits);
+    sibling.join();
+    EXPECT_EQ(beside.output, alone.output);
+}
+
+// A descriptor moved high is out of the low numbers, close-on-exec, and the
+// original is closed.
+TEST(ChildProcess, ADescriptorMovedHigh) {
+    const int low = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(low, 0);
+    const int high = move_high(low);
+    EXPECT_GE(high, host_descriptor_floor());
+    EXPECT_EQ(fcntl(high, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+    EXPECT_LT(fcntl(low, F_GETFD), 0);
+    close(high);
 }
 
 }  // namespace

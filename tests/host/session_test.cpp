@@ -9,6 +9,7 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -236,6 +237,16 @@ TEST_F(SessionTest, ReportsEachBreachOfTheContract) {
              };
          },
          [](session& h) { h.value_notice(1, 1); }, "an exception left the panel's exchange (code 7)"},
+        // Running out of memory in a call may be the host's doing: never the module's exception.
+        {"runs out of memory in exchange",
+         [](panel_script& s) {
+             s.on_exchange = [](mivo_client_callback*, void*, int code) -> void* {
+                 if (code == 7) throw std::bad_alloc();
+                 return nullptr;
+             };
+         },
+         [](session& h) { h.value_notice(1, 1); },
+         "host fault: the process ran out of memory during the panel's exchange (code 7)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

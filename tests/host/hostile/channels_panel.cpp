@@ -1,0 +1,99 @@
+// A hostile module written straight against the interface: a panel that
+// loads panel "1" from Tavrin.mivo_ui and, in its first button event, takes
+// the process's standard descriptors from the host (HOSTILE_FAULT), or
+// sends a large text in every button event. The host's own channels must
+// outlive the first, and its memory must not grow with the second.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "../module_talk.h"
+#include "mivo_client_callback.h"
+#include "mivo_events.h"
+
+#include <fcntl.h>
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#define HOSTILE_CLOSE_OUTPUT 1  // closes standard output
+#define HOSTILE_FULL_OUTPUTS 2  // puts /dev/full on standard output and error (NUL on Windows)
+#define HOSTILE_CLOSE_ALL 3     // closes every descriptor the process has (native only)
+#define HOSTILE_BIG_TEXTS 4     // sends a 16 MB label text in every button event
+
+namespace {
+
+constexpr std::size_t big_text_bytes = 16u << 20;
+
+// What the fault does to the descriptors, once.
+void take_descriptors() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+#if HOSTILE_FAULT == HOSTILE_CLOSE_OUTPUT
+    std::fflush(stdout);
+#if defined(_WIN32)
+    _close(1);
+#else
+    close(1);
+#endif
+#elif HOSTILE_FAULT == HOSTILE_FULL_OUTPUTS
+    std::fflush(stdout);
+    std::fflush(stderr);
+#if defined(_WIN32)
+    const int full = _open("NUL", _O_WRONLY);
+    _dup2(full, 1);
+    _dup2(full, 2);
+#else
+    const int full = open("/dev/full", O_WRONLY);
+    dup2(full, 1);
+    dup2(full, 2);
+    close(full);
+#endif
+#elif HOSTILE_FAULT == HOSTILE_CLOSE_ALL && !defined(_WIN32)
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const long most = sysconf(_SC_OPEN_MAX);
+    for (long each = 0; each < most; ++each) close(static_cast<int>(each));
+#endif
+}
+
+class channels_panel : public mivo_client_callback {
+public:
+    channels_panel(mivo_client_callback* host, const char* path) : host_(host) {
+        const std::string folder = text_of(path);
+        send("PS '1' '" + (folder.empty() ? std::string() : folder + "/") + "Tavrin.mivo_ui'");
+    }
+
+    ~channels_panel() override { send("AS"); }
+
+    void* MIVO_THISCALL exchange(void* data, int code) override {
+        if (code == MIVO_BUTTON_EVENT) on_button();
+        if (code == MIVO_RELEASE_ANSWER) std::free(data);
+        return nullptr;
+    }
+
+private:
+    void on_button() {
+#if HOSTILE_FAULT == HOSTILE_BIG_TEXTS
+        std::string text = "TP 'text=";
+        text.append(big_text_bytes, 'x');
+        send(text + "' '1' 'Mon_TALLY'");
+#else
+        take_descriptors();
+#endif
+    }
+    void send(const std::string& text) { send_command(host_, text); }
+
+    mivo_client_callback* host_;
+};
+
+}  // namespace
+
+extern "C" MIVO_MODULE_EXPORT mivo_client_callback* load_mivo_client_script(mivo_client_callback* host,
+                                                                            const char* path) {
+    return new channels_panel(host, path);
+}

@@ -1,0 +1,58 @@
+// A hostile module for the host's handling of module files: a panel that
+// loads panel "1" from Tavrin.mivo_ui and, on a button event, cuts its own
+// file down to its first page, then reads a byte of its own from a later
+// page of the file (natively; a loaded DLL cannot be written on Windows).
+// The host must tell the bus error that follows as the module file's fault,
+// never its own.
+#include <cstdlib>
+#include <string>
+
+#include "mivo_client_callback.h"
+#include "mivo_events.h"
+#include "../module_talk.h"
+
+#if !defined(_WIN32)
+#include <dlfcn.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Bytes of the file's read-only data, far from its first page.
+const volatile unsigned char far_bytes[64 * 1024] = {1, 2, 3};
+
+void cut_own_file() {
+#if !defined(_WIN32)
+    Dl_info self{};
+    if (dladdr(reinterpret_cast<void*>(&cut_own_file), &self) == 0 || self.dli_fname == nullptr) return;
+    if (::truncate(self.dli_fname, 4096) != 0) return;
+    volatile unsigned char read = far_bytes[sizeof far_bytes - 1];
+    (void)read;
+#endif
+}
+
+class modfile_panel : public mivo_client_callback {
+public:
+    modfile_panel(mivo_client_callback* host, const char* path) : host_(host) {
+        const std::string folder = text_of(path);
+        send("PS '1' '" + (folder.empty() ? std::string() : folder + "/") + "Tavrin.mivo_ui'");
+    }
+    ~modfile_panel() override { send("AS"); }
+
+    void* MIVO_THISCALL exchange(void* data, int code) override {
+        if (code == MIVO_BUTTON_EVENT) cut_own_file();
+        if (code == MIVO_RELEASE_ANSWER) std::free(data);
+        return nullptr;
+    }
+
+private:
+    void send(const std::string& text) { send_command(host_, text); }
+    mivo_client_callback* host_;
+};
+
+}  // namespace
+
+extern "C" MIVO_MODULE_EXPORT mivo_client_callback* load_mivo_client_script(mivo_client_callback* host,
+                                                                            const char* path) {
+    return new modfile_panel(host, path);
+}
