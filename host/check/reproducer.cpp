@@ -55,7 +55,7 @@ std::string scenario_text(const std::vector<std::string>& comments, const step_l
 std::string pasted_path(const std::string& path) {
     std::error_code failed;
     const std::filesystem::path whole = std::filesystem::absolute(path, failed);
-    return failed ? path : whole.lexically_normal().string();
+    return failed ? path : whole.lexically_normal().generic_string();  // forward slashes on both targets
 }
 
 // The command line that replays `path` with every option the case ran with:
@@ -308,8 +308,8 @@ reproducer write_leak_reproducer(const battery_case& which, const case_result& f
     const std::string header = "A reproducer of the check case " + which.name + " of " + options.paths.module_path;
     const reproducer_file file = take_reproducer_file(which, header, options);
     const std::string& path = file.shown;
-    const std::string replay =
-        "Steps: one repeated " + std::to_string(made.repeated) + " times. Replay: " + replay_line(options, file.full, true);
+    const std::string replay = "Steps: one repeated " + std::to_string(made.repeated) +
+                               " times. Replay: " + replay_line(options, file.full, true);
     if (file.full.empty() || !write_whole_file(file.full, scenario_text({header, "unreplayed", replay}, steps))) {
         made.error = path + ": cannot write the reproducer";
         return made;
