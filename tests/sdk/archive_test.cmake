@@ -22,6 +22,7 @@ set(host ${sdk}/bin/mivo_host)
 set(windows_only lib/cmake/MivoPanel/mingw-i686.cmake lib/cmake/MivoPanel/wine-run.sh)
 set(held include/mivo/mivo_host.h include/mivo/mivo_script_helper.h lib/cmake/MivoPanel/MivoPanelConfig.cmake
   share/mivo/examples/panel_template/CMakeLists.txt share/mivo/examples/panel_template/.gitignore
+  share/mivo/examples/panel_template/.clang-format share/mivo/examples/panel_template/.github/workflows/ci.yml
   share/doc/MivoPanel/writing_a_panel.md share/doc/MivoPanel/mivo_host.md share/doc/MivoPanel/mivo_script_helper.h)
 set(not_held "")
 if(CROSS)
@@ -98,6 +99,10 @@ foreach(file ${written})
     message(FATAL_ERROR "mivo_host new left the template's name in demo_panel/${file}")
   endif()
 endforeach()
+# Its dot-files came too, and its CI file is still one a CI service takes
+# with the new name in it.
+find_program(python3 NAMES python3 REQUIRED)
+run(${python3} ${CMAKE_CURRENT_LIST_DIR}/ci_file_test.py ${project})
 # Configured without a build type, as a new user does: the panel is
 # compiled with the shipped modules' flags all the same.
 run(${CMAKE_COMMAND} -S ${project} -B ${project}/build -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
