@@ -239,9 +239,13 @@ void write_error(const char* text, std::size_t length) {
 #endif
 }
 
+// Ends the process without running anything more of it: on Windows not
+// ExitProcess, which calls every DLL's detach (the crashed module's too) and
+// can fault again in it, turning exit code 2 into the fault's.
 [[noreturn]] void end_now() {
 #if defined(_WIN32)
-    ExitProcess(static_cast<UINT>(crash_exit_code));
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(crash_exit_code));
+    ExitProcess(static_cast<UINT>(crash_exit_code));  // never reached
 #else
     _exit(crash_exit_code);
 #endif

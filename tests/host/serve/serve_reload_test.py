@@ -13,7 +13,7 @@ import tempfile
 import time
 import unittest
 
-from serve_support import EMULATOR, served
+from serve_support import EMULATOR, served, wait_for
 
 HOST, TAVRIN, WORK = sys.argv[1:4]
 NATIVE = not EMULATOR
@@ -39,15 +39,6 @@ def resident_kib(pid):
 def module_copies(folder):
     """The copies of the module serve made in `folder` (its recording lives there too while it runs)."""
     return [name for name in os.listdir(folder) if name.startswith("panel")]
-
-
-def wait_for(condition, seconds=10):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(0.05)
-    return False
 
 
 class reloads(unittest.TestCase):

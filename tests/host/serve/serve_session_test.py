@@ -20,7 +20,7 @@ import tempfile
 import time
 import unittest
 
-from serve_support import EMULATOR, feed_reader, host_command, served
+from serve_support import EMULATOR, feed_reader, host_command, served, wait_for
 
 HOST, TAVRIN, WORK, EXITING, HUNG, DESTRUCTOR_HANG, OTHER, ABORTING = sys.argv[1:9]
 
@@ -212,16 +212,6 @@ class slow_download(unittest.TestCase):
         self.assertNotIn(b"route 12 5 64", downloaded)
         code, _, err = server.end()
         self.assertEqual(code, 0, err)
-
-
-def wait_for(condition, seconds=10):
-    """Waits until `condition()` is true; False when it never was."""
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(0.05)
-    return False
 
 
 class reloading(unittest.TestCase):

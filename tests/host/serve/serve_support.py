@@ -12,6 +12,7 @@ import shlex
 import signal
 import subprocess
 import threading
+import time
 
 START_LINE = re.compile(r"^serving (http://127\.0\.0\.1:(\d+)/)\n$")
 EMULATOR = shlex.split(os.environ.get("MIVO_HOST_EMULATOR", ""))
@@ -100,3 +101,13 @@ class feed_reader(threading.Thread):
                     return
         except (OSError, http.client.HTTPException):
             pass
+
+
+def wait_for(condition, seconds=10):
+    """Waits until `condition()` is true; False when it never was."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(0.05)
+    return False
