@@ -9,7 +9,7 @@
 #                             MinGW-w64 toolchain file with its wine runner
 #   share/mivo/examples/      panel_template, a whole panel to start from
 #   share/doc/MivoPanel/      the docs: README.md's "Writing a panel" as
-#                             writing_a_panel.md, host/README.md as mivo_host.md,
+#                             writing_a_panel.md, host/README.md (the manual) as mivo_host.md,
 #                             and the base class's reference, mivo_script_helper.h
 # so that a new panel is built with
 #   find_package(MivoPanel REQUIRED)
