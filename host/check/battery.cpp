@@ -506,10 +506,10 @@ class case_trace {
 public:
     case_trace(const case_request& request, const battery_options& options) {
         if (!options.trace_dir.empty() && request.replay.empty()) {
-            const std::string path = trace_path(options.trace_dir, request.name);
-            file_ = std::fopen(path.c_str(), "w");
+            file_ = std::fopen(trace_path(options.trace_dir.full, request.name).c_str(), "w");
             if (file_ == nullptr) {
-                tell_parent("problem", path + ": cannot write the trace file");
+                tell_parent("problem",
+                            trace_path(options.trace_dir.shown, request.name) + ": cannot write the trace file");
                 problems_ = 1;
             }
         }

@@ -11,29 +11,30 @@
 #include <vector>
 
 #include "setup/setup.h"
+#include "setup/user_path.h"
 
 namespace mivo_host_emu {
 
 struct battery_options {
-    setup_paths paths;                                  // the module, the router file, the layouts
-    int first_seed = 1;                                 // the seed of the first random case
-    int seeds = 4;                                      // random cases
-    int events = 300;                                   // events per random case
-    int timeout_ms = 60000;                             // per case
-    int call_timeout_ms = 2000;                         // per call into the module; a longer one is a hang
-    int jobs = 1;                                       // cases run at once (check: the cores unless told)
-    int shrink_seconds = 60;                            // the most time shrinking one reproducer takes
-    int shrink_replays = 200;                           // and the most replays
-    bool verbose = false;                               // show every case's output, passed or not
-    std::vector<std::string> cases;                     // run only these (empty: all)
-    bool only_failed = false;                           // print only the cases that did not pass
-    std::string report_path;                            // the JSON report (empty: none)
-    std::string junit_path;                             // the JUnit XML report (empty: none)
-    std::string trace_dir;                              // each case's trace as DIR/CASE.trace (empty: none)
-    std::string reproducer_dir = "mivo_host-failures";  // reproducers of failed random cases
-    int explore_seconds = 0;                            // the case "explore" runs this long (0: no such case)
-    std::string dict_path;                              // a dictionary file of words for requests (empty: none)
-    bool strict = false;                                // a warning (a command the host refused) fails its case
+    setup_paths paths;                           // the module, the router file, the layouts
+    int first_seed = 1;                          // the seed of the first random case
+    int seeds = 4;                               // random cases
+    int events = 300;                            // events per random case
+    int timeout_ms = 60000;                      // per case
+    int call_timeout_ms = 2000;                  // per call into the module; a longer one is a hang
+    int jobs = 1;                                // cases run at once (check: the cores unless told)
+    int shrink_seconds = 60;                     // the most time shrinking one reproducer takes
+    int shrink_replays = 200;                    // and the most replays
+    bool verbose = false;                        // show every case's output, passed or not
+    std::vector<std::string> cases;              // run only these (empty: all)
+    bool only_failed = false;                    // print only the cases that did not pass
+    user_path report_path;                       // the JSON report (empty: none)
+    user_path junit_path;                        // the JUnit XML report (empty: none)
+    user_path trace_dir;                         // each case's trace as DIR/CASE.trace (empty: none)
+    user_path reproducer_dir = failures_folder;  // reproducers of failed random cases
+    int explore_seconds = 0;                     // the case "explore" runs this long (0: no such case)
+    std::string dict_path;                       // a dictionary file of words for requests (empty: none)
+    bool strict = false;                         // a warning (a command the host refused) fails its case
 };
 
 // One case of the battery: a name, a one-line description, and for a random

@@ -19,6 +19,7 @@
 #include "formats/text_file.h"
 #include "process/child_process.h"
 #include "process/exit_codes.h"
+#include "process/interruption.h"
 
 namespace mivo_host_emu {
 namespace {
@@ -95,6 +96,13 @@ double seconds_since(std::chrono::steady_clock::time_point started) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
+// A case the user's interruption stopped before its end, or before its start.
+checked_case interrupted_case(const battery_case& which) {
+    checked_case c{which, case_result{}, "", reproducer{}, exploration{}};
+    c.interrupted = true;
+    return c;
+}
+
 // What a case tells the live line while it runs ("shrinking a reproducer of random-1").
 using progress_line = std::function<void(const std::string&)>;
 
@@ -103,6 +111,7 @@ checked_case run_exploration(const battery_case& which, const battery_options& o
     const auto started = std::chrono::steady_clock::now();
     checked_case c{which, case_result{}, "", reproducer{}, exploration{}};
     c.explored = explore(options, progress);
+    if (c.explored.failures.empty() && interruption_asked()) return interrupted_case(which);  // cut short: no result
     if (!c.explored.failures.empty()) {
         const explored_failure& first = c.explored.failures.front();
         c.result = first.result;
@@ -118,22 +127,24 @@ checked_case run_exploration(const battery_case& which, const battery_options& o
 // Runs a case in its child and, when a case that told its steps failed,
 // writes its reproducer (telling `progress` first). Its seconds count both.
 checked_case run_one(const battery_case& which, const battery_options& options, const progress_line& progress) {
+    if (interruption_asked()) return interrupted_case(which);
     if (which.name == explore_case_name) return run_exploration(which, options, progress);
     const auto started = std::chrono::steady_clock::now();
     const case_outcome outcome = run_case_in_child(case_request{which.name, "", ""}, options);
+    if (outcome.how == case_outcome::ending::interrupted) return interrupted_case(which);
     checked_case c{which, read_case_output(outcome, options.timeout_ms, options.strict), "", reproducer{},
                    exploration{}};
-    if (!options.trace_dir.empty()) c.trace = trace_path(options.trace_dir, which.name);
+    if (!options.trace_dir.empty()) c.trace = trace_path(options.trace_dir.shown, which.name);
     const bool module_failed = !c.result.breaches.empty() || c.result.strict_failure ||
                                c.result.status == case_status::crashed || c.result.status == case_status::hung;
     const bool told_steps = which.seed > 0 || !c.result.steps.empty();  // the random cases, many-panels and answer-leak
-    keep_report_beside(c.result, which.name, options);
     if (told_steps && module_failed) {
         progress("shrinking a reproducer of " + which.name);
         c.repro = write_reproducer(which, c.result, options);
     } else if (!c.result.leak_step.empty()) {
         c.repro = write_leak_reproducer(which, c.result, options);
     }
+    keep_report_beside(c.result, which.name, c.repro, options);
     c.result.seconds = seconds_since(started);
     return c;
 }
@@ -165,15 +176,21 @@ public:
     case_runner& operator=(const case_runner&) = delete;
 
     // Hands out what may start now; shows on `live` what runs; waits until
-    // case `index` has ended and returns it.
+    // case `index` has ended and returns it. After an interruption no case
+    // starts: one not started yet is returned as interrupted at once.
     checked_case take(std::size_t index, live_line& live) {
         if (workers_.empty()) return run_here(index, live);
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
+            if (interruption_asked()) last_ = std::min(last_, next_);
             hand_out();
             if (slots_[index].now == slot::state::done) break;
+            if (slots_[index].now == slot::state::waiting && interruption_asked()) {
+                live.clear();
+                return interrupted_case(cases_[index]);
+            }
             live.show(running_text());
-            changed_.wait(lock);
+            changed_.wait_for(lock, interruption_look);
         }
         live.clear();
         return std::move(slots_[index].result);
@@ -185,6 +202,9 @@ public:
     }
 
 private:
+    // How often a wait for a case looks whether the user interrupted check.
+    static constexpr std::chrono::milliseconds interruption_look{50};
+
     struct slot {
         enum class state { waiting, running, done } now = state::waiting;
         std::string live;  // what the live line says of it while it runs
@@ -287,12 +307,13 @@ int run_battery(const battery_options& options, std::FILE* out) {
         return exit_breach;
     }
     std::error_code made;
-    if (!options.trace_dir.empty() && !std::filesystem::is_directory(options.trace_dir) &&
-        !std::filesystem::create_directories(options.trace_dir, made)) {
-        std::fprintf(stderr, "%s: cannot make the trace directory\n", options.trace_dir.c_str());
+    if (!options.trace_dir.empty() && !std::filesystem::is_directory(options.trace_dir.full) &&
+        !std::filesystem::create_directories(options.trace_dir.full, made)) {
+        std::fprintf(stderr, "%s: cannot make the trace directory\n", options.trace_dir.shown.c_str());
         return exit_breach;
     }
     const auto started = std::chrono::steady_clock::now();
+    watch_for_interruption();  // from now on Ctrl-C and SIGTERM stop the battery, which reports what it ran
     std::fprintf(out, "checking %s\n", options.paths.module_path.c_str());
     live_line live(out);
     std::vector<checked_case> done;
@@ -301,7 +322,9 @@ int run_battery(const battery_options& options, std::FILE* out) {
     {
         case_runner runner(cases, options);
         for (std::size_t i = 0; i < cases.size(); ++i) {
-            done.push_back(runner.take(i, live));
+            checked_case next = runner.take(i, live);
+            if (next.interrupted) break;  // it and those after it are not run
+            done.push_back(std::move(next));
             print_case(out, done.back(), options);
             print_new_notes(out, done.back().result, noted);
             const bool passed = done.back().result.status == case_status::ok;
@@ -317,15 +340,20 @@ int run_battery(const battery_options& options, std::FILE* out) {
     std::fprintf(out, "%d case%s: %d passed, %d failed", total, plural(total), ran - failed, failed);
     if (ran < total) std::fprintf(out, ", %d not run", total - ran);
     std::fprintf(out, "\n");
+    const battery_end end{total - ran, interruption_asked() ? interruption_words() : ""};
+    if (!end.interrupted.empty())
+        std::fprintf(out, "interrupted by %s: %d of %d case%s run\n", end.interrupted.c_str(), ran, total,
+                     plural(total));
     std::fflush(out);
-    if (!options.report_path.empty() && !write_report(options, done, total - ran, error)) {
+    if (!options.report_path.empty() && !write_report(options, done, end, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return exit_breach;
     }
-    if (!options.junit_path.empty() && !write_check_junit(options, done, cases, seconds_since(started), error)) {
+    if (!options.junit_path.empty() && !write_check_junit(options, done, cases, seconds_since(started), end, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return exit_breach;
     }
+    if (!end.interrupted.empty()) return interruption_exit_code();
     return failed == 0 ? exit_ok : exit_breach;
 }
 

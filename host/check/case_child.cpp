@@ -8,6 +8,7 @@
 #include "process/child_process.h"
 #include "process/crash_guard.h"
 #include "process/exit_codes.h"
+#include "process/interruption.h"
 #include "process/sanitizer_report.h"
 
 namespace mivo_host_emu {
@@ -31,7 +32,7 @@ std::vector<std::string> case_arguments(const case_request& request, const batte
     arguments.push_back("--events=" + std::to_string(options.events));
     arguments.push_back("--timeout=" + std::to_string(options.timeout_ms));
     arguments.push_back("--call-timeout=" + std::to_string(options.call_timeout_ms));
-    if (!options.trace_dir.empty()) arguments.push_back("--trace-dir=" + options.trace_dir);
+    if (!options.trace_dir.empty()) arguments.push_back("--trace-dir=" + options.trace_dir.shown);
     if (!options.dict_path.empty()) arguments.push_back("--dict=" + options.dict_path);
     if (!request.replay.empty()) arguments.push_back("--replay=" + request.replay);
     if (!request.tape.empty()) arguments.push_back("--tape=" + request.tape);
@@ -48,6 +49,7 @@ case_outcome::ending case_ending(child_ending::how how) {
     case child_ending::how::crashed:
     case child_ending::how::killed: return case_outcome::ending::crashed;
     case child_ending::how::timed_out: return case_outcome::ending::hung;
+    case child_ending::how::interrupted: return case_outcome::ending::interrupted;
     default: return case_outcome::ending::not_started;
     }
 }
@@ -89,6 +91,7 @@ case_outcome run_case_in_child(const case_request& request, const battery_option
     limits.tail_bytes = kept_output;
     limits.stop_text = stop_marker();
     limits.kept_mark = case_marker();  // what the child tells is kept whole, apart from the bound
+    limits.stop_when = interruption_asked;
     const child_ending ended = run_child(job, limits);
     return case_outcome{case_ending(ended.ending), ended.code, ending_words(ended),
                         told.lines() + ended.kept + shown_output(ended)};

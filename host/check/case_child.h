@@ -41,8 +41,9 @@ int run_case(const case_request& request, const battery_options& options);
 
 // How a child case ended.
 struct case_outcome {
-    // crashed: ended by a signal or an exception; hung: stopped by the parent
-    enum class ending { exited, crashed, hung, not_started } how = ending::not_started;
+    // crashed: ended by a signal or an exception; hung: stopped by the parent;
+    // interrupted: ended by the parent because the user stopped check (no result)
+    enum class ending { exited, crashed, hung, interrupted, not_started } how = ending::not_started;
     int code = 0;        // exit code, signal or exception number
     std::string words;   // the ending as the child runner says it ("killed by signal 9")
     std::string output;  // what the child told (whole), then what else it wrote: its first and last 64 KiB, with a

@@ -13,12 +13,6 @@
 namespace mivo_host_emu {
 namespace {
 
-// An option NAME=VALUE for a path, into `value`.
-void add_path_option(CLI::App& command, const std::string& name, std::string& value, const std::string& type_name,
-                     const std::string& description) {
-    command.add_option(name, value, description)->type_name(type_name)->check(not_empty_value());
-}
-
 // The options of check that a case's child process needs too (the battery
 // hands them on).
 void add_battery_options(CLI::App& command, battery_options& battery) {
@@ -30,8 +24,11 @@ void add_battery_options(CLI::App& command, battery_options& battery) {
     add_count_option(command, "--call-timeout", battery.call_timeout_ms, 1,
                      "milliseconds each call into the panel may take; a longer one is a hang");
     add_path_option(command, "--trace-dir", battery.trace_dir, "DIR", "write each case's trace to DIR/CASE.trace");
-    add_path_option(command, "--dict", battery.dict_path, "FILE",
-                    "a dictionary of words the requests take: one a line, bare or quoted (\"...\" with \\xNN)");
+    command
+        .add_option("--dict", battery.dict_path,
+                    "a dictionary of words the requests take: one a line, bare or quoted (\"...\" with \\xNN)")
+        ->type_name("FILE")
+        ->check(not_empty_value());
     command.add_flag("--verbose", battery.verbose, "show every case's output");
 }
 
@@ -96,8 +93,8 @@ CLI::App* add_case_command(CLI::App& app, case_options& options) {
     command->add_option("CASE", options.request.name)->required()->type_name("");
     add_module_operand(*command, options.check.battery.paths);
     add_battery_options(*command, options.check.battery);
-    add_path_option(*command, "--replay", options.request.replay, "FILE", "replay FILE instead of a case");
-    add_path_option(*command, "--tape", options.request.tape, "FILE", "one exploration run of the tape FILE");
+    command->add_option("--replay", options.request.replay, "replay FILE instead of a case")->type_name("FILE");
+    command->add_option("--tape", options.request.tape, "one exploration run of the tape FILE")->type_name("FILE");
     command->add_flag("--leaks", options.request.leaks, "replay as play --leaks does");
     return command;
 }

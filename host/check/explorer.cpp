@@ -14,6 +14,7 @@
 #include "check/command_dictionary.h"
 #include "formats/text_file.h"
 #include "process/child_process.h"
+#include "process/interruption.h"
 
 namespace mivo_host_emu {
 
@@ -197,21 +198,21 @@ exploration explore(const battery_options& options, const std::function<void(con
     exploration done;
     done.ran = true;
     std::error_code error;
-    std::filesystem::create_directories(options.reproducer_dir, error);
+    std::filesystem::create_directories(options.reproducer_dir.full, error);
     // The tape file is this process's own, so that two batteries in one directory do not meet.
     const std::string tape_path =
-        options.reproducer_dir + "/" + explore_case_name + ".tape-" + std::to_string(process_id());
+        options.reproducer_dir.full + "/" + explore_case_name + ".tape-" + std::to_string(process_id());
     const std::size_t most_rows =
         std::max<std::size_t>(1, std::min<std::size_t>(most_rows_bound, static_cast<std::size_t>(options.events)));
     corpus kept(static_cast<unsigned>(options.first_seed), most_rows);
-    explored_words words(options,
-                         options.reproducer_dir + "/" + explore_case_name + ".dict-" + std::to_string(process_id()));
+    explored_words words(options, options.reproducer_dir.full + "/" + explore_case_name + ".dict-" +
+                                      std::to_string(process_id()));
     std::string error_text;
     bool ended = !words.start(error_text) || case_dictionary(options, error_text) == nullptr;
     if (ended) fail_exploration(done, error_text);
     const clock_type::time_point start = clock_type::now();
     const auto deadline = start + std::chrono::seconds(options.explore_seconds);
-    while (!ended && clock_type::now() < deadline) {
+    while (!ended && clock_type::now() < deadline && !interruption_asked()) {
         const choice_tape tape = kept.next();
         if (!write_whole_file(tape_path, tape_text(tape))) {
             fail_exploration(done, tape_path + ": cannot write the tape");
@@ -221,6 +222,7 @@ exploration explore(const battery_options& options, const std::function<void(con
         show(std::string(explore_case_name) + ": run " + std::to_string(done.runs) + ", " +
              std::to_string(kept.kept()) + " kept, " + std::to_string(kept.behaviours()) + " behaviours");
         const case_outcome outcome = run_case_in_child(case_request{explore_case_name, "", tape_path}, words.options());
+        if (outcome.how == case_outcome::ending::interrupted) break;  // the user stopped check: no result
         case_result result = read_case_output(outcome, options.timeout_ms, options.strict);
         done.branches = std::max(done.branches, result.branches);
         done.counted = done.counted || result.counts_branches;
@@ -247,8 +249,8 @@ exploration explore(const battery_options& options, const std::function<void(con
         const battery_case named{std::string(explore_case_name) + "-" + std::to_string(i + 1), explore_case_description,
                                  0};
         show("shrinking a reproducer of " + named.name);
-        keep_report_beside(each.result, named.name, options);
         each.repro = write_reproducer(named, each.result, options);
+        keep_report_beside(each.result, named.name, each.repro, options);
     }
     return done;
 }

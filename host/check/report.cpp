@@ -16,9 +16,14 @@ namespace {
 using json = nlohmann::ordered_json;
 
 json reproducer_json(const reproducer& repro) {
-    json out{{"path", json_text(repro.path)},  {"steps", repro.steps},     {"of", repro.of},
-             {"reproduces", repro.reproduces}, {"shrunk", repro.finished}, {"replays", repro.trials},
-             {"shrink_seconds", repro.seconds}};
+    json out{{"path", json_text(repro.path)},
+             {"steps", repro.steps},
+             {"of", repro.of},
+             {"reproduces", repro.reproduces},
+             {"shrunk", repro.finished},
+             {"replays", repro.trials},
+             {"shrink_seconds", repro.seconds},
+             {"interrupted", repro.interrupted}};
     if (repro.repeated > 0) out["repeated"] = repro.repeated;  // a leak's: its one step, this often
     return out;
 }
@@ -208,7 +213,8 @@ std::string case_lines(const checked_case& c, const battery_options& options, bo
 }
 
 bool write_check_junit(const battery_options& options, const std::vector<checked_case>& done,
-                       const std::vector<battery_case>& cases, double seconds, std::string& error) {
+                       const std::vector<battery_case>& cases, double seconds, const battery_end& end,
+                       std::string& error) {
     std::vector<junit_case> testcases;
     for (const checked_case& each : done) testcases.push_back(junit_of(each, options));
     for (std::size_t i = done.size(); i < cases.size(); ++i) {
@@ -216,16 +222,20 @@ bool write_check_junit(const battery_options& options, const std::vector<checked
         skipped.name = cases[i].name;
         skipped.classname = junit_classname(options.paths.module_path);
         skipped.how = junit_case::verdict::skipped;
-        skipped.message = "not run: the module did not load";
+        skipped.message = end.interrupted.empty() ? "not run: the module did not load"
+                                                  : "not run: check was interrupted by " + end.interrupted;
         testcases.push_back(skipped);
     }
-    const std::string name = "mivo_host check " + options.paths.module_path;
-    if (write_whole_file(options.junit_path, junit_document(name, testcases, seconds, junit_timestamp()))) return true;
-    error = options.junit_path + ": cannot write the JUnit report";
+    const std::string name =
+        "mivo_host check " + options.paths.module_path + (end.interrupted.empty() ? "" : " (interrupted)");
+    if (write_whole_file(options.junit_path.full, junit_document(name, testcases, seconds, junit_timestamp())))
+        return true;
+    error = options.junit_path.shown + ": cannot write the JUnit report";
     return false;
 }
 
-std::string report_json(const battery_options& options, const std::vector<checked_case>& cases, int not_run) {
+std::string report_json(const battery_options& options, const std::vector<checked_case>& cases,
+                        const battery_end& end) {
     json report;
     report["tool"] = "mivo_host";
     report["version"] = host_version();
@@ -239,16 +249,17 @@ std::string report_json(const battery_options& options, const std::vector<checke
     }
     report["passed"] = passed;
     report["failed"] = static_cast<int>(cases.size()) - passed;
-    report["not_run"] = not_run;
+    report["not_run"] = end.not_run;
+    report["interrupted"] = !end.interrupted.empty();
     report["warnings"] = warnings;
     report["cases"] = list;
     return report.dump(2) + "\n";
 }
 
-bool write_report(const battery_options& options, const std::vector<checked_case>& cases, int not_run,
+bool write_report(const battery_options& options, const std::vector<checked_case>& cases, const battery_end& end,
                   std::string& error) {
-    if (write_whole_file(options.report_path, report_json(options, cases, not_run))) return true;
-    error = options.report_path + ": cannot write the report";
+    if (write_whole_file(options.report_path.full, report_json(options, cases, end))) return true;
+    error = options.report_path.shown + ": cannot write the report";
     return false;
 }
 

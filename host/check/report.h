@@ -21,9 +21,10 @@ namespace mivo_host_emu {
 struct checked_case {
     battery_case which;
     case_result result;
-    std::string trace;     // its trace file (empty: none)
-    reproducer repro;      // its reproducer (path empty: none)
-    exploration explored;  // the case "explore": what it did; its first failure is `result` and `repro`
+    std::string trace;         // its trace file (empty: none)
+    reproducer repro;          // its reproducer (path empty: none)
+    exploration explored;      // the case "explore": what it did; its first failure is `result` and `repro`
+    bool interrupted = false;  // the user stopped check before the case's end: it has no result, and is not run
 };
 
 // The lines shown under a case's result: each kind of breach with its
@@ -31,6 +32,12 @@ struct checked_case {
 // steps, and with `with_output` what the case wrote; each indented, with its
 // line end.
 std::string case_lines(const checked_case& c, const battery_options& options, bool with_output);
+
+// How the battery's run ended: the cases not run, and why they were not.
+struct battery_end {
+    int not_run = 0;
+    std::string interrupted;  // how the user stopped check ("Ctrl-C (SIGINT)"); empty: it was not
+};
 
 // Each kind of warning of a case, a line each ("warning, 2 times: RC refused: ..."), indented.
 std::string warning_lines(const case_result& result);
@@ -41,16 +48,18 @@ std::string warning_lines(const case_result& result);
 std::string warnings_summary(const std::vector<checked_case>& cases);
 
 // The report as one JSON document.
-std::string report_json(const battery_options& options, const std::vector<checked_case>& cases, int not_run);
+std::string report_json(const battery_options& options, const std::vector<checked_case>& cases, const battery_end& end);
 
 // Writes the report to options.report_path; false with `error` ("path: ...").
-bool write_report(const battery_options& options, const std::vector<checked_case>& cases, int not_run,
+bool write_report(const battery_options& options, const std::vector<checked_case>& cases, const battery_end& end,
                   std::string& error);
 
 // Writes the JUnit XML report to options.junit_path: a testcase for each of
-// `cases`, those after the ones run (`done`) skipped; false with `error`.
+// `cases`, those after the ones run (`done`) skipped (because the module did
+// not load, or check was interrupted); false with `error`.
 bool write_check_junit(const battery_options& options, const std::vector<checked_case>& done,
-                       const std::vector<battery_case>& cases, double seconds, std::string& error);
+                       const std::vector<battery_case>& cases, double seconds, const battery_end& end,
+                       std::string& error);
 
 }  // namespace mivo_host_emu
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -12,6 +14,8 @@
 #include "formats/text_file.h"
 #include "play/leak_meter.h"
 #include "process/child_process.h"
+#include "process/file_claim.h"
+#include "process/interruption.h"
 
 namespace mivo_host_emu {
 namespace {
@@ -81,17 +85,22 @@ public:
           trial_path_(trial_path),
           deadline_(std::chrono::steady_clock::now() + std::chrono::seconds(options.shrink_seconds)) {}
 
-    bool spent() const { return trials_ >= options_.shrink_replays || left_ms() <= 0; }
+    bool spent() const { return trials_ >= options_.shrink_replays || left_ms() <= 0 || interruption_asked(); }
     int trials() const { return trials_; }
 
     // Whether `steps`, replayed, fails as the case did. The replay's time is
     // the case's, cut to what is left of the budget.
     bool fails(const step_list& steps) {
+        if (interruption_asked()) return false;
         ++trials_;
         if (!write_whole_file(trial_path_, scenario_text({}, steps))) return false;
         battery_options replay = options_;
         replay.timeout_ms = static_cast<int>(std::max(1LL, std::min<long long>(options_.timeout_ms, left_ms())));
         const case_outcome outcome = run_case_in_child(case_request{"replay", trial_path_, ""}, replay);
+        if (outcome.how == case_outcome::ending::interrupted) {  // the user stopped it: no answer, no replay counted
+            --trials_;
+            return false;
+        }
         case_result result = read_case_output(outcome, replay.timeout_ms, replay.strict);
         drop_sanitizer_report(result);
         if (result.status == case_status::hung && result.call_hang.empty() && replay.timeout_ms < options_.timeout_ms)
@@ -139,6 +148,50 @@ private:
     int trials_ = 0;
 };
 
+// The first line of `path` (empty when it cannot be read).
+std::string first_line(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// The reproducers' files this process took, each held until it ends: a
+// second check in the same folder (of another module, or of the same one at
+// the same time) takes other names, and a rerun of the same check takes
+// its own earlier files again.
+class reproducer_names {
+public:
+    // The file of the reproducer whose first line is `first`, in `dir`:
+    // BASE.scenario, or BASE-2.scenario, BASE-3.scenario... the first that
+    // is free, or is a reproducer with the same first line (the same case
+    // of the same module) that no running check holds. Empty when none can be had.
+    std::string take(const std::string& dir, const std::string& base, const std::string& first) {
+        std::lock_guard<std::mutex> hold(lock_);
+        for (int n = 1; n <= most_tries; ++n) {
+            const std::string path = dir + "/" + base + (n == 1 ? "" : "-" + std::to_string(n)) + ".scenario";
+            file_claim claim;
+            const file_claim::taken how = claim.take(path);
+            if (how == file_claim::taken::failed) return "";
+            if (how == file_claim::taken::held) continue;
+            if (how == file_claim::taken::existing && first_line(path) != first) continue;
+            claims_.push_back(std::move(claim));
+            return path;
+        }
+        return "";
+    }
+
+private:
+    static constexpr int most_tries = 1000;
+    std::mutex lock_;
+    std::vector<file_claim> claims_;
+};
+
+reproducer_names& taken_names() {
+    static reproducer_names names;
+    return names;
+}
+
 }  // namespace
 
 bool same_failure(const case_result& original, const case_result& replay) {
@@ -164,53 +217,86 @@ bool same_failure(const case_result& original, const case_result& replay) {
     }
 }
 
-void keep_report_beside(case_result& result, const std::string& case_name, const battery_options& options) {
+void keep_report_beside(case_result& result, const std::string& case_name, const reproducer& made,
+                        const battery_options& options) {
     if (result.sanitizer_report.empty()) return;
     std::error_code error;
-    std::filesystem::create_directories(options.reproducer_dir, error);
-    keep_sanitizer_report(result, options.reproducer_dir + "/" + case_name + ".sanitizer.txt");
+    std::filesystem::create_directories(options.reproducer_dir.full, error);
+    // The reproducer's name is this process's own (taken_names): so is the report's beside it.
+    const std::string name =
+        (made.path.empty() ? case_name : std::filesystem::path(made.path).stem().string()) + ".sanitizer.txt";
+    if (keep_sanitizer_report(result, options.reproducer_dir.full + "/" + name))
+        result.sanitizer_report = options.reproducer_dir.shown + "/" + name;
 }
 
 std::string shrink_note(const reproducer& made, const battery_options& options) {
     if (made.path.empty() || made.finished) return "";
+    if (made.interrupted)
+        return made.trials == 0 ? "not shrunk: check was interrupted"
+                                : "not shrunk to the end: check was interrupted after " + std::to_string(made.trials) +
+                                      " replay" + plural(made.trials);
     if (!made.reproduces) return "not shrunk: its replay did not fail the same way";
     return "not shrunk to the end: its budget (" + std::to_string(options.shrink_replays) + " replay" +
            plural(options.shrink_replays) + ", " + std::to_string(options.shrink_seconds) + " s) ran out after " +
            std::to_string(made.trials) + " replay" + plural(made.trials);
 }
 
-// The reproducer's file, in its directory (made if missing).
-std::string reproducer_path(const battery_case& which, const battery_options& options) {
+namespace {
+
+// A reproducer's file: `full` to write (empty when none can be had), `shown`
+// as the user names it from where check started (in the folder as they gave it).
+struct reproducer_file {
+    std::string full;
+    std::string shown;
+};
+
+// The file of the reproducer of `which` headed `header`, in its directory
+// (made if missing), under a name this process holds (reproducer_names).
+reproducer_file take_reproducer_file(const battery_case& which, const std::string& header,
+                                     const battery_options& options) {
     std::error_code error;
-    std::filesystem::create_directories(options.reproducer_dir, error);
-    return options.reproducer_dir + "/" + which.name + ".scenario";
+    std::filesystem::create_directories(options.reproducer_dir.full, error);
+    const std::string headed = scenario_text({header}, {});
+    reproducer_file file;
+    file.full = taken_names().take(options.reproducer_dir.full, which.name, headed.substr(0, headed.find('\n')));
+    const std::string name =
+        file.full.empty() ? which.name + ".scenario" : std::filesystem::path(file.full).filename().string();
+    file.shown = options.reproducer_dir.shown + "/" + name;
+    return file;
 }
+
+}  // namespace
 
 reproducer write_leak_reproducer(const battery_case& which, const case_result& failed, const battery_options& options) {
     const auto started = std::chrono::steady_clock::now();
     reproducer made;
     made.of = failed.steps.size();
-    const std::string path = reproducer_path(which, options);
     made.repeated = static_cast<std::size_t>(leak_repeats);
     made.steps = made.repeated;
     const step_list steps(made.repeated, failed.leak_step);
     const std::string header = "A reproducer of the check case " + which.name + " of " + options.paths.module_path;
+    const reproducer_file file = take_reproducer_file(which, header, options);
+    const std::string& path = file.shown;
     const std::string replay =
         "Steps: one repeated " + std::to_string(made.repeated) + " times. Replay: " + replay_line(options, path, true);
-    if (!write_whole_file(path, scenario_text({header, "unreplayed", replay}, steps))) {
+    if (file.full.empty() || !write_whole_file(file.full, scenario_text({header, "unreplayed", replay}, steps))) {
         made.error = path + ": cannot write the reproducer";
         return made;
     }
     made.path = path;
     // Replayed once, as play --leaks plays it: the same step must leak.
-    const case_outcome outcome = run_case_in_child(case_request{"replay", path, "", true}, options);
+    const case_outcome outcome = run_case_in_child(case_request{"replay", file.full, "", true}, options);
+    if (outcome.how == case_outcome::ending::interrupted) {  // the user stopped check: the file stays unreplayed
+        made.interrupted = true;
+        return made;
+    }
     const case_result replayed = read_case_output(outcome, options.timeout_ms, options.strict);
     made.trials = 1;
     made.reproduces = replayed.status == failed.status && replayed.leak_step == failed.leak_step;
     made.finished = made.reproduces;
     const std::string how = made.reproduces ? std::string(status_name(failed.status)) + ": " + failed.detail
                                             : "its replay with --leaks did not leak: " + failed.detail;
-    if (!write_whole_file(path, scenario_text({header, how, replay}, steps)))
+    if (!write_whole_file(file.full, scenario_text({header, how, replay}, steps)))
         made.error = path + ": cannot write the reproducer";
     made.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return made;
@@ -221,33 +307,37 @@ reproducer write_reproducer(const battery_case& which, const case_result& failed
     reproducer made;
     made.of = failed.steps.size();
     std::error_code error;
-    const std::string path = reproducer_path(which, options);
     // Steps after the one in which the case first breached, crashed or hung never mattered.
     const std::size_t kept = failed.status == case_status::failed ? failed.steps_before_breach : made.of;
     step_list steps(failed.steps.begin(), failed.steps.begin() + static_cast<std::ptrdiff_t>(kept));
     const std::string header = "A reproducer of the check case " + which.name + " of " + options.paths.module_path;
-    if (!write_whole_file(path, scenario_text({header, "unshrunk"}, steps))) {
+    const reproducer_file file = take_reproducer_file(which, header, options);
+    const std::string& full = file.full;
+    const std::string& path = file.shown;
+    if (full.empty() || !write_whole_file(full, scenario_text({header, "unshrunk"}, steps))) {
         made.error = path + ": cannot write the reproducer";
         return made;
     }
     made.path = path;
     // The trial file is this process's own, so that two batteries in one directory do not meet.
     const std::string trial_path =
-        options.reproducer_dir + "/" + which.name + ".trial-" + std::to_string(process_id()) + ".scenario";
+        options.reproducer_dir.full + "/" + which.name + ".trial-" + std::to_string(process_id()) + ".scenario";
     shrinker trials(failed, options, trial_path);
     made.reproduces = trials.fails(steps);
     made.finished = made.reproduces && trials.shrink(steps);
+    made.interrupted = !made.finished && interruption_asked();
     std::filesystem::remove(trial_path, error);
     made.trials = trials.trials();
     made.steps = steps.size();
-    const std::string how = made.reproduces ? std::string(status_name(failed.status)) + ": " + failed.detail
-                                            : "its replay did not fail the same way: " + failed.detail;
+    const std::string how = made.reproduces || made.interrupted
+                                ? std::string(status_name(failed.status)) + ": " + failed.detail
+                                : "its replay did not fail the same way: " + failed.detail;
     std::vector<std::string> comments{header, how};
     const std::string note = shrink_note(made, options);
     if (!note.empty()) comments.push_back("The steps are " + note + ".");
     comments.push_back("Steps: " + std::to_string(made.steps) + " of " + std::to_string(made.of) +
                        ". Replay: " + replay_line(options, path));
-    if (!write_whole_file(path, scenario_text(comments, steps))) made.error = path + ": cannot write the reproducer";
+    if (!write_whole_file(full, scenario_text(comments, steps))) made.error = path + ": cannot write the reproducer";
     made.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return made;
 }

@@ -27,6 +27,7 @@ struct reproducer {
     bool reproduces = false;   // a replay of it failed the same way
     int trials = 0;            // replays tried while shrinking
     bool finished = false;     // shrinking ran to its end within its budget
+    bool interrupted = false;  // the user stopped check while it shrank: the shortest found so far is kept
     double seconds = 0;        // the time writing and shrinking took
     std::size_t repeated = 0;  // a leak's: how often its one step is repeated (0 for the others)
 };
@@ -44,11 +45,19 @@ std::string shrink_note(const reproducer& made, const battery_options& options);
 // call (or the host's loop); for a hang, the same kind of call.
 bool same_failure(const case_result& original, const case_result& replay);
 
-// Keeps the sanitizer's report on the case `case_name` (if it has one) beside
-// its reproducer, as options.reproducer_dir/CASE.sanitizer.txt.
-void keep_report_beside(case_result& result, const std::string& case_name, const battery_options& options);
+// Keeps the sanitizer's report on a case (if it has one) beside its
+// reproducer: DIR/NAME.sanitizer.txt, NAME the reproducer's (`made`, when
+// one was written: random-1-2 for random-1-2.scenario), else the case's
+// `case_name`. The result then names it as the user would from where check started.
+void keep_report_beside(case_result& result, const std::string& case_name, const reproducer& made,
+                        const battery_options& options);
 
-// Writes the reproducer of the random case `failed` into options.reproducer_dir.
+// Writes the reproducer of the random case `failed` into options.reproducer_dir,
+// as CASE.scenario, or CASE-N.scenario when that name is another's: a
+// reproducer of another case or module, or one a running check holds (each
+// file is held until this process ends). A rerun of the same check
+// replaces its own earlier files. `path` is the file as the user names it
+// from where check started.
 reproducer write_reproducer(const battery_case& which, const case_result& failed, const battery_options& options);
 
 // Writes the reproducer of the leak `failed` found (its leak_step): a panel

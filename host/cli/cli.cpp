@@ -28,7 +28,8 @@ const char* description =
 
 const char* exit_codes =
     "exit codes: 0 success, 1 an expectation unmet, 2 a contract breach, a crash, a hang,\n"
-    "bad usage or a bad input file. mivo_host COMMAND --help shows a command's options.";
+    "bad usage or a bad input file, 130 check interrupted by Ctrl-C.\n"
+    "mivo_host COMMAND --help shows a command's options.";
 
 // Help as CLI11 writes it, but an option with an optional value is shown as
 // "--trace [=FORMAT]" rather than with its default in braces.

@@ -97,7 +97,9 @@ bool check_step(const step_form& form, step_view& step, std::string& error) {
 
 const char* step_word_name(step_word word) { return step_forms[static_cast<int>(word)].name.data(); }
 
-bool scenario_reader::open(const std::string& path, input_error& error) { return lines_.open(path, error, {"sent"}); }
+bool scenario_reader::open(const std::string& path, input_error& error, const std::string& opened) {
+    return lines_.open(path, error, {"sent"}, opened);
+}
 
 std::string_view scenario_reader::step_text() const {
     std::string_view text = lines_.line_text();

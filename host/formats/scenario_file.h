@@ -81,8 +81,9 @@ const char* step_word_name(step_word word);
 
 class scenario_reader {
 public:
-    // Opens a scenario file; false with `error` ("path: ...").
-    bool open(const std::string& path, input_error& error);
+    // Opens a scenario file (`opened`, when not empty: the same file from
+    // the root); false with `error` ("path: ..."). Messages name `path`.
+    bool open(const std::string& path, input_error& error, const std::string& opened = "");
     // The next step; false at the end, or on a bad line with `error` set
     // ("path:N: ...").
     bool next(step_view& step, input_error& error);

@@ -72,27 +72,29 @@ constexpr std::size_t block_size = 64u << 10;
 
 }  // namespace
 
-bool check_input_file(const std::string& path, input_error& error) {
+bool check_input_file(const std::string& path, input_error& error, const std::string& opened) {
+    const std::string& file = opened.empty() ? path : opened;
     std::error_code failed;
-    const std::filesystem::file_status status = std::filesystem::status(path, failed);
+    const std::filesystem::file_status status = std::filesystem::status(file, failed);
     if (std::filesystem::is_directory(status)) {
         error.message = path + ": is a directory, not a file";
         return false;
     }
-    if (std::filesystem::exists(status) && std::ifstream(path, std::ios::binary)) return true;
+    if (std::filesystem::exists(status) && std::ifstream(file, std::ios::binary)) return true;
     error.message = path + ": cannot open the file";
     return false;
 }
 
-bool text_reader::open(const std::string& path, input_error& error, std::vector<std::string> raw_words) {
+bool text_reader::open(const std::string& path, input_error& error, std::vector<std::string> raw_words,
+                       const std::string& opened) {
     path_ = path;
     raw_words_ = std::move(raw_words);
     number_ = 0;
     begin_ = end_ = 0;
     at_end_ = false;
     text_ = std::string_view();
-    if (!check_input_file(path, error)) return false;
-    file_.reset(std::fopen(path.c_str(), "rb"));
+    if (!check_input_file(path, error, opened)) return false;
+    file_.reset(std::fopen((opened.empty() ? path : opened).c_str(), "rb"));
     if (file_) return true;
     error.message = path + ": cannot open the file";
     return false;

@@ -54,7 +54,9 @@ inline bool same_text(std::string_view a, std::string_view b) {
 
 // Checks that `path` names a file that can be read: false with `error`
 // ("path: is a directory, not a file", or "path: cannot open the file").
-bool check_input_file(const std::string& path, input_error& error);
+// `opened`, when not empty, is the file looked at (the same file from the
+// root, made earlier); the message still names `path`.
+bool check_input_file(const std::string& path, input_error& error, const std::string& opened = "");
 
 // Reads a file one non-blank line at a time, so that a long file costs no
 // more memory than its longest line (and a block the reader fills, 64 KiB,
@@ -62,8 +64,10 @@ bool check_input_file(const std::string& path, input_error& error);
 // below.
 class text_reader {
 public:
-    // Opens `path`; false with `error` as check_input_file says.
-    bool open(const std::string& path, input_error& error, std::vector<std::string> raw_words = {});
+    // Opens `path` (or `opened`, when not empty: the same file from the
+    // root); false with `error` as check_input_file says. Messages name `path`.
+    bool open(const std::string& path, input_error& error, std::vector<std::string> raw_words = {},
+              const std::string& opened = "");
     // The next line that holds something; false at the end, or on a bad line
     // with `error` set ("path:N: ...").
     bool next(file_line& line, input_error& error);

@@ -48,17 +48,17 @@ struct run_records : play_progress {
 CLI::App* add_play_command(CLI::App& app, play_options& options) {
     CLI::App* command = app.add_subcommand("play", "replay scenario files and check their expectations");
     add_module_operand(*command, options.paths);
-    command->add_option("SCENARIO", options.scenarios, "scenario files, played in turn")->required()->type_name("");
+    command->add_option("SCENARIO", options.scenarios, "scenario files, played in turn")
+        ->required()
+        ->type_name("")
+        ->each([&options](const std::string& given) { options.scenario_files.push_back(user_path(given).full); });
     add_world_options(*command, options.paths);
     add_trace_options(*command, options.trace);
     add_count_option(*command, "--timeout", options.timeout_ms, 1,
                      "milliseconds each call into the panel may take; a longer one is a hang");
-    command->add_option("--report", options.report, "write the results as one JSON document to FILE")
-        ->type_name("FILE")
-        ->check(not_empty_value());
-    command->add_option("--junit", options.junit, "write the results as JUnit XML to FILE, for a CI server")
-        ->type_name("FILE")
-        ->check(not_empty_value());
+    add_path_option(*command, "--report", options.report, "FILE", "write the results as one JSON document to FILE");
+    add_path_option(*command, "--junit", options.junit, "FILE",
+                    "write the results as JUnit XML to FILE, for a CI server");
     command->add_flag("--leaks", options.leaks,
                       "measure the heap across the steps repeated at the end of each scenario; a byte or more "
                       "per step fails");
@@ -100,13 +100,15 @@ int run_play_command(const play_options& options) {
         const std::string& path = options.scenarios[i];
         repeated_tail tail;
         input_error unread;
-        if (options.leaks && !find_repeated_tail(path, tail, unread)) {
+        // Read again from the root: a module may have changed the working directory meanwhile.
+        if (options.leaks && !find_repeated_tail(options.scenario_files[i], tail, unread)) {
             std::fprintf(stderr, "%s\n", unread.message.c_str());
             return exit_breach;
         }
         leak_watch watch(tail, settings.progress);
         play_settings played = settings;
         if (options.leaks) played.progress = &watch;
+        played.opened = options.scenario_files[i];
         if (!records.begin(i)) return exit_breach;
         trace out(format, trace_out);
         session host(setup.module, setup.world, setup.layout_dir, out, stderr);

@@ -45,8 +45,9 @@ std::string breach_line(const breach_record& each) {
 
 }  // namespace
 
-play_junit::play_junit(const std::string& path, const std::string& module, const std::vector<std::string>& scenarios)
-    : path_(path),
+play_junit::play_junit(const user_path& path, const std::string& module, const std::vector<std::string>& scenarios)
+    : path_(path.full),
+      shown_(path.shown),
       module_(module),
       scenarios_(scenarios),
       suite_name_(xml_text("mivo_host play " + module, true)),
@@ -133,7 +134,7 @@ bool play_junit::write(const std::string& playing_case) const {
     const std::string document =
         suite_open(failures_ + (playing ? 1 : 0), skipped) + played_ + playing_case + later_ + junit_suite_close();
     if (write_whole_file(path_, document)) return true;
-    std::fprintf(stderr, "%s: cannot write the JUnit report\n", path_.c_str());
+    std::fprintf(stderr, "%s: cannot write the JUnit report\n", shown_.c_str());
     return false;
 }
 

@@ -17,6 +17,7 @@
 
 #include "play/player.h"
 #include "process/crash_guard.h"
+#include "setup/user_path.h"
 #include "world/contract.h"
 
 namespace mivo_host_emu {
@@ -24,7 +25,7 @@ namespace mivo_host_emu {
 class play_junit : public play_progress {
 public:
     // `scenarios`: every file the run is to play, in order.
-    play_junit(const std::string& path, const std::string& module, const std::vector<std::string>& scenarios);
+    play_junit(const user_path& path, const std::string& module, const std::vector<std::string>& scenarios);
 
     // Scenario `index` of the list begins; writes the document as a silent
     // end of the process now would leave it. False (reported on standard
@@ -44,7 +45,8 @@ private:
     std::string suite_open(int failures, int skipped) const;
     double seconds_since(std::chrono::steady_clock::time_point started) const;
 
-    std::string path_;
+    std::string path_;   // opened
+    std::string shown_;  // in messages
     std::string module_;
     std::vector<std::string> scenarios_;
     std::string suite_name_;  // escaped

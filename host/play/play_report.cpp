@@ -72,8 +72,8 @@ void list_pieces(end_piece* pieces, std::size_t& count, const std::string& items
 
 }  // namespace
 
-play_report::play_report(const std::string& path, const std::string& module, const std::vector<std::string>& scenarios)
-    : path_(path), module_(module), scenarios_(scenarios) {}
+play_report::play_report(const user_path& path, const std::string& module, const std::vector<std::string>& scenarios)
+    : path_(path.full), shown_(path.shown), module_(module), scenarios_(scenarios) {}
 
 bool play_report::begin(std::size_t index) {
     playing_ = index;
@@ -127,7 +127,7 @@ bool play_report::end(const play_result& result, const std::vector<breach_record
 
 bool play_report::write(const std::string& playing_entry) const {
     if (write_whole_file(path_, before_ + playing_entry + after_)) return true;
-    std::fprintf(stderr, "%s: cannot write the report\n", path_.c_str());
+    std::fprintf(stderr, "%s: cannot write the report\n", shown_.c_str());
     return false;
 }
 

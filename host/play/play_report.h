@@ -17,6 +17,7 @@
 
 #include "play/player.h"
 #include "process/crash_guard.h"
+#include "setup/user_path.h"
 #include "world/contract.h"
 
 namespace mivo_host_emu {
@@ -24,7 +25,7 @@ namespace mivo_host_emu {
 class play_report : public play_progress {
 public:
     // `scenarios`: every file the run is to play, in order.
-    play_report(const std::string& path, const std::string& module, const std::vector<std::string>& scenarios);
+    play_report(const user_path& path, const std::string& module, const std::vector<std::string>& scenarios);
 
     // Scenario `index` of the list begins: writes the report with it
     // `ended` (what stays if the process is ended without a word) and those
@@ -44,7 +45,8 @@ public:
 private:
     bool write(const std::string& playing_entry) const;
 
-    std::string path_;
+    std::string path_;   // opened
+    std::string shown_;  // in messages
     std::string module_;
     std::vector<std::string> scenarios_;
     std::size_t playing_ = 0;          // the index of the scenario playing now

@@ -401,7 +401,7 @@ play_result play_scenario_file(const std::string& path, session& host, std::FILE
     scenario_player player(path, host, errors, settings, outline);
     scenario_reader reader;
     input_error error;
-    if (!reader.open(path, error)) {
+    if (!reader.open(path, error, settings.opened)) {
         if (errors != nullptr) std::fprintf(errors, "%s\n", error.message.c_str());
         play_result bad;
         bad.bad_input = true;

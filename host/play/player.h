@@ -50,6 +50,7 @@ struct play_settings {
     bool keep_unmet = false;            // keep every unmet expectation and the first lines in the result (for a report)
     bool strict = false;                // a warning fails the scenario (status "refused")
     play_progress* progress = nullptr;  // told before each step; null: none
+    std::string opened;                 // the file opened, when not the path played (the same from the root)
 };
 
 // Plays the scenario file `path` on `host`. Unmet expectations and steps that

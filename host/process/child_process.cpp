@@ -129,6 +129,7 @@ std::string ending_words(const child_ending& ending) {
     switch (ending.ending) {
     case child_ending::how::exited: return "exit code " + std::to_string(ending.code);
     case child_ending::how::timed_out: return "stopped at its deadline";
+    case child_ending::how::interrupted: return "stopped by an interruption";
     case child_ending::how::not_started: return "not started";
     default: break;
     }
@@ -291,9 +292,25 @@ child_ending run_child(const child_job& job, const child_limits& limits) {
     std::thread reader([&] { read_all(read_end, keeper, keeping, false, stop_asked); });
     std::thread channel_reader([&] { read_all(channel_read, keeper, keeping, true, stop_asked); });
     const HANDLE waited[] = {process.hProcess, stop_asked};
-    const DWORD woke = WaitForMultipleObjects(2, waited, FALSE, static_cast<DWORD>(limits.deadline_ms));
+    // In slices, so that an interruption is seen while the child runs.
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(limits.deadline_ms);
+    DWORD woke = WAIT_TIMEOUT;
+    bool interrupted = false;
+    for (;;) {
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline) break;
+        const ULONGLONG left = deadline - now;
+        woke = WaitForMultipleObjects(2, waited, FALSE, static_cast<DWORD>(left < 50 ? left : 50));
+        // A child that shares the console got the same Ctrl-C: its end is the interruption's too.
+        interrupted = limits.stop_when != nullptr && limits.stop_when();
+        if (woke != WAIT_TIMEOUT || interrupted) break;
+    }
     if (processes != nullptr) TerminateJobObject(processes, 1);
-    if (woke != WAIT_OBJECT_0) {
+    if (interrupted) {
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, INFINITE);
+        ending.ending = child_ending::how::interrupted;
+    } else if (woke != WAIT_OBJECT_0) {
         TerminateProcess(process.hProcess, 1);
         WaitForSingleObject(process.hProcess, INFINITE);
         ending.ending = child_ending::how::timed_out;
@@ -420,8 +437,20 @@ struct child_pipes {
     bool open() const { return output_open || channel_open; }
 };
 
+// The signal mask and the ends of SIGINT, SIGTERM and SIGHUP as a new process has
+// them: this process may block them or take them itself (check's interruption).
+void default_signals() {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGHUP, SIG_DFL);
+}
+
 [[noreturn]] void child_side(child_pipes& pipes, const child_job& job, const program_line& line) {
-    setpgid(0, 0);                     // the leader of a group of its own, which the parent ends with it
+    setpgid(0, 0);  // the leader of a group of its own, which the parent ends with it
+    default_signals();
 #if defined(__linux__)
     prctl(PR_SET_PDEATHSIG, SIGKILL);  // and it ends when the parent does
 #endif
@@ -489,23 +518,28 @@ void pause_briefly() {
     nanosleep(&pause, nullptr);
 }
 
-// Reads the child's output until the child has ended (true), or its time is
-// up or it asked to be stopped (false). A process the child made may hold
-// the pipes open after the child's end: the child's end is watched, not the
-// pipes'; it is looked at when the output is quiet or closed, and at least
-// every slice while it flows.
-bool watch_child(pid_t child, child_pipes& pipes, output_keeper& keeper, long long deadline) {
+// How a watch of a child ended.
+enum class watched { ended, stopped, interrupted };
+
+// Reads the child's output until the child has ended, or its time is up or
+// it asked to be stopped, or the caller's stop_when says so. A process the
+// child made may hold the pipes open after the child's end: the child's end
+// is watched, not the pipes'; it is looked at when the output is quiet or
+// closed, and at least every slice while it flows.
+watched watch_child(pid_t child, child_pipes& pipes, output_keeper& keeper, long long deadline, bool (*stop_when)()) {
     constexpr int slice_ms = 20;
     long long looked = 0;  // when the child's end was last looked at
     while (true) {
-        if (keeper.stop_asked()) return false;
+        if (keeper.stop_asked()) return watched::stopped;
         const long long now = monotonic_ms();
         if (now - looked >= slice_ms || !pipes.open()) {
-            if (has_ended(child)) return true;
+            // An interruption first: a child that ended meanwhile may have been ended by it too.
+            if (stop_when != nullptr && stop_when()) return watched::interrupted;
+            if (has_ended(child)) return watched::ended;
             looked = now;
         }
         const long long left = deadline - now;
-        if (left <= 0) return false;
+        if (left <= 0) return watched::stopped;
         if (!pipes.open()) {
             pause_briefly();
             continue;
@@ -581,7 +615,7 @@ child_ending run_child(const child_job& job, const child_limits& limits) {
     close(pipes.channel[1]);
     pipes.output[1] = pipes.channel[1] = -1;
     output_keeper keeper(limits);
-    const bool ended = watch_child(child, pipes, keeper, monotonic_ms() + limits.deadline_ms);
+    const watched how = watch_child(child, pipes, keeper, monotonic_ms() + limits.deadline_ms, limits.stop_when);
     // The child's group: the child when it is still running, and every
     // process it made. Then what they wrote before their end is read.
     kill(-child, SIGKILL);
@@ -594,7 +628,9 @@ child_ending run_child(const child_job& job, const child_limits& limits) {
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!ended) {
+    if (how == watched::interrupted) {
+        ending.ending = child_ending::how::interrupted;
+    } else if (how == watched::stopped) {
         ending.ending = child_ending::how::timed_out;
     } else if (WIFSIGNALED(status)) {
         ending.ending = WTERMSIG(status) == SIGKILL ? child_ending::how::killed : child_ending::how::crashed;

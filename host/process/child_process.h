@@ -38,11 +38,15 @@ struct child_limits {
     // tail, up to `most_kept` bytes (then like any other output).
     std::string kept_mark;
     std::size_t most_kept = 64u << 20;
+    // Looked at while the child runs (when not null): once it answers true
+    // the child is ended at once and counted as interrupted (the user
+    // stopped this process, process/interruption.h).
+    bool (*stop_when)() = nullptr;
 };
 
 // How a child ended.
 struct child_ending {
-    enum class how { exited, crashed, killed, timed_out, not_started } ending = how::not_started;
+    enum class how { exited, crashed, killed, timed_out, interrupted, not_started } ending = how::not_started;
     int code = 0;                // exit code, the signal, or the exception number
     std::string output;          // what it wrote on standard output and standard error, in order: head, then tail
     std::size_t output_cut = 0;  // bytes dropped between the head and the tail
@@ -57,7 +61,9 @@ struct child_ending {
 // deadline, reading its output all the while. The child and every process it
 // makes are ended together when it ends or is stopped (natively a process
 // group the child leads, on Windows a job object): none outlives the call.
-// A child ended by SIGKILL that this process did not send is `killed`.
+// A child ended by SIGKILL that this process did not send is `killed`. The
+// child starts with the default signal mask and the default end for SIGINT,
+// SIGTERM and SIGHUP, whatever this process set for itself.
 child_ending run_child(const child_job& job, const child_limits& limits);
 
 // The channel of a child to its parent: a pipe apart from the child's

@@ -292,8 +292,8 @@ int run_console(const host_setup& setup, const console_options& options, std::is
     bool recorded = true;
     if (record) {
         record->flush();
-        recorded = record->save(options.record);
-        if (!recorded) std::fprintf(out, "%s: cannot write the recorded scenario\n", options.record.c_str());
+        recorded = record->save(options.record.full);
+        if (!recorded) std::fprintf(out, "%s: cannot write the recorded scenario\n", options.record.shown.c_str());
     }
     return host.view().breaches().empty() && host.view().input_errors() == 0 && recorded ? exit_ok : exit_breach;
 }

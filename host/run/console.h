@@ -8,6 +8,7 @@
 #include <string>
 
 #include "setup/setup.h"
+#include "setup/user_path.h"
 #include "world/trace.h"
 
 namespace mivo_host_emu {
@@ -15,7 +16,7 @@ namespace mivo_host_emu {
 struct console_options {
     trace_format format = trace_format::none;
     std::FILE* trace_out = nullptr;  // where the trace goes; null: with the console's output
-    std::string record;              // a scenario file to write the session to; empty: none
+    user_path record;                // a scenario file to write the session to; empty: none
 };
 
 // Runs the console until "quit" or the end of the input. The export is given

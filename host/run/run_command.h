@@ -14,7 +14,7 @@ namespace mivo_host_emu {
 struct run_options {
     setup_paths paths;
     trace_options trace;  // no trace unless told
-    std::string record;   // a scenario file to write the session to; empty: none
+    user_path record;     // a scenario file to write the session to; empty: none
 };
 
 // Declares the sub-command "run" and its options into `app`, filling `options`.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "process/child_process.h"
 #include "process/crash_guard.h"
 #include "process/utc_text.h"
 
@@ -21,10 +22,11 @@ void keep(char (&buffer)[size], const std::string& text) {
     buffer[length] = '\0';
 }
 
-// "serve-YYYYMMDD-HHMMSS", the time of the start.
-std::string stamped_name() { return utc_text(std::time(nullptr), "serve-%Y%m%d-%H%M%S"); }
-
-const char* const failures_folder = "mivo_host-failures";
+// "serve-YYYYMMDD-HHMMSS-PID", the time of the start and this process:
+// another serve started in the same second takes another name.
+std::string stamped_name() {
+    return utc_text(std::time(nullptr), "serve-%Y%m%d-%H%M%S") + "-" + std::to_string(process_id());
+}
 
 // Moves to `offset`, past 2 GiB too (a long is 32 bits on Windows).
 bool seek_to(std::FILE* in, std::uint64_t offset) {
@@ -37,10 +39,10 @@ bool seek_to(std::FILE* in, std::uint64_t offset) {
 
 }  // namespace
 
-recording_file::recording_file(const std::string& record_path) : temporary_(record_path.empty()) {
+recording_file::recording_file(const user_path& record_path) : temporary_(record_path.empty()) {
     if (!temporary_) {
-        path_ = record_path;
-        keep(shown_, record_path);
+        path_ = record_path.full;
+        keep(shown_, record_path.shown);
         return;
     }
     const std::string name = stamped_name();
@@ -50,8 +52,10 @@ recording_file::recording_file(const std::string& record_path) : temporary_(reco
     path_ = ((failed ? std::filesystem::path(".") : folder) /
              ("mivo_host-" + name + "-" + std::to_string(unique % 1000000007) + ".scenario"))
                 .string();
-    keep(shown_, std::string(failures_folder) + "/" + name + ".scenario");
-    keep(folder_, failures_folder);
+    const user_path failures(failures_folder);
+    keep(shown_, failures.shown + "/" + name + ".scenario");
+    keep(target_, failures.full + "/" + name + ".scenario");
+    keep(folder_, failures.full);
 }
 
 recording_file::~recording_file() { finish(); }
@@ -60,7 +64,7 @@ bool recording_file::open() {
     keep(written_, path_);
     file_ = std::fopen(path_.c_str(), "wb");
     if (file_ != nullptr) return true;
-    std::fprintf(stderr, "%s: cannot write the recording\n", path_.c_str());
+    std::fprintf(stderr, "%s: cannot write the recording\n", temporary_ ? path_.c_str() : shown_);
     return false;
 }
 
@@ -107,7 +111,7 @@ void recording_file::write_failure(std::int64_t now, std::int64_t written_until,
     const char lead[] = "# the session ended here: ";
     const end_piece pieces[] = {{wait, std::strlen(wait)}, {lead, sizeof lead - 1}, {why, std::strlen(why)}, {"\n", 1}};
     append_end_file(written_, pieces, 4);
-    if (temporary_) copy_end_file(written_, shown_, folder_);
+    if (temporary_) copy_end_file(written_, target_, folder_);
 }
 
 void recording_file::finish() {

@@ -2,7 +2,10 @@
 // so that a long session costs no memory and a crash or hang of the module
 // leaves the recording up to it. It is the `--record` file, or, without one,
 // a file in the system's temporary folder that is removed at a clean end and
-// copied to `mivo_host-failures/serve-<time>.scenario` when the module fails.
+// copied to `mivo_host-failures/serve-<time>-<process>.scenario` when the
+// module fails (a name no other serve takes). Every file is opened by its
+// path from the root, made at the start: a module that changes the working
+// directory moves none; the paths shown are as the user gave them.
 //
 // It keeps what the crash path needs in fixed buffers (the paths, the last
 // step's text and line), so that `write_failure` may run in a signal handler:
@@ -14,12 +17,14 @@
 #include <cstdio>
 #include <string>
 
+#include "setup/user_path.h"
+
 namespace mivo_host_emu {
 
 class recording_file {
 public:
     // `record_path` empty: a temporary file, kept only when the module fails.
-    explicit recording_file(const std::string& record_path);
+    explicit recording_file(const user_path& record_path);
     ~recording_file();
     recording_file(const recording_file&) = delete;
     recording_file& operator=(const recording_file&) = delete;
@@ -58,7 +63,8 @@ private:
     std::size_t lines_ = 0;
     std::string path_;           // the file written
     char written_[1024] = "";    // the same, for the crash path
-    char shown_[1024] = "";      // where the reproducer is
+    char shown_[1024] = "";      // where the reproducer is, as the user names it from where serve started
+    char target_[1024] = "";     // the same from the root, where a failure copies the temporary file
     char folder_[1024] = "";     // the reproducers' folder, made at a failure; empty with --record
     char last_[256] = "";        // the last line written (cut)
     char step_[256] = "";        // the step the place points at

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "setup/setup.h"
+#include "setup/user_path.h"
 #include "world/trace.h"
 
 namespace mivo_host_emu {
@@ -17,7 +18,7 @@ struct serve_options {
     std::string module_path;          // shown on the page and in the recording
     std::string bind = "127.0.0.1";   // the address to listen on
     int port = 8080;                  // 0: any free port
-    std::string record_path;          // where the session is written as a scenario as it goes; empty: a temporary file
+    user_path record_path;            // where the session is written as a scenario as it goes; empty: a temporary file
     int timeout_ms = 10000;           // the time each call into the panel may take; a longer one is a hang
     bool watch = false;               // a rebuilt module file is loaded again by itself
     std::FILE* trace_copy = nullptr;  // where a copy of the trace goes; not owned, may be null

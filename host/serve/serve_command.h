@@ -19,7 +19,7 @@ struct serve_command_options {
     trace_options trace;             // no trace unless told
     std::string bind = "127.0.0.1";  // the address to listen on
     int port = 8080;                 // 0: any free port
-    std::string record;              // a scenario file the session is written to as it goes; empty: none
+    user_path record;                // a scenario file the session is written to as it goes; empty: none
     int timeout_ms = 10000;          // the time each call into the panel may take
     bool watch = false;              // load the module again when its file changes
 };

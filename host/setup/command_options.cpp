@@ -43,19 +43,24 @@ void add_count_option(CLI::App& command, const std::string& name, int& value, in
         ->check(count);
 }
 
-void add_record_option(CLI::App& command, std::string& file) {
-    command.add_option("--record", file, "write the session to FILE, when it ends, as a scenario that play replays")
-        ->type_name("FILE")
-        ->check(not_empty_value());
+void add_path_option(CLI::App& command, const std::string& name, user_path& value, const std::string& type_name,
+                     const std::string& description) {
+    command.add_option(name, value.shown, description)
+        ->type_name(type_name)
+        ->check(not_empty_value())
+        ->each([&value](const std::string& given) { value = user_path(given); });
+}
+
+void add_record_option(CLI::App& command, user_path& file) {
+    add_path_option(command, "--record", file, "FILE",
+                    "write the session to FILE, when it ends, as a scenario that play replays");
 }
 
 void add_trace_options(CLI::App& command, trace_options& trace) {
     command.add_flag("--trace{readable}", trace.format, "the trace: readable (when FORMAT is left out), jsonl or none")
         ->option_text("[=FORMAT]")
         ->check(CLI::IsMember({"readable", "jsonl", "none"}));
-    command.add_option("--trace-file", trace.file, "write the trace to FILE instead of standard output")
-        ->type_name("FILE")
-        ->check(not_empty_value());
+    add_path_option(command, "--trace-file", trace.file, "FILE", "write the trace to FILE instead of standard output");
 }
 
 trace_format format_of(const trace_options& trace, trace_format unless_told) {
@@ -67,8 +72,8 @@ trace_format format_of(const trace_options& trace, trace_format unless_told) {
 
 std::FILE* open_trace(const trace_options& trace) {
     if (trace.file.empty()) return stdout;
-    std::FILE* file = std::fopen(trace.file.c_str(), "w");
-    if (file == nullptr) std::fprintf(stderr, "%s: cannot write the trace file\n", trace.file.c_str());
+    std::FILE* file = std::fopen(trace.file.full.c_str(), "w");
+    if (file == nullptr) std::fprintf(stderr, "%s: cannot write the trace file\n", trace.file.shown.c_str());
     return file;
 }
 

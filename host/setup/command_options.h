@@ -8,6 +8,7 @@
 #include <string>
 
 #include "setup/setup.h"
+#include "setup/user_path.h"
 #include "world/trace.h"
 
 namespace CLI {
@@ -29,14 +30,19 @@ void add_world_options(CLI::App& command, setup_paths& paths);
 void add_count_option(CLI::App& command, const std::string& name, int& value, int least,
                       const std::string& description);
 
+// An option NAME=PATH into `value`: the path as given, and from the root as
+// it was read (every front end opens the full path, and prints the given one).
+void add_path_option(CLI::App& command, const std::string& name, user_path& value, const std::string& type_name,
+                     const std::string& description);
+
 // --record=FILE into `file`: where the session is written, when it ends, as
 // a scenario that play replays.
-void add_record_option(CLI::App& command, std::string& file);
+void add_record_option(CLI::App& command, user_path& file);
 
 // What --trace and --trace-file asked for.
 struct trace_options {
     std::string format;  // empty: not given; else readable, jsonl or none
-    std::string file;    // empty: standard output
+    user_path file;      // empty: standard output
 };
 void add_trace_options(CLI::App& command, trace_options& trace);
 // The format asked for; without --trace, readable when a trace file is named, else `unless_told`.

@@ -29,7 +29,7 @@ namespace {
 constexpr std::size_t big_text_bytes = 16u << 20;
 
 // What the fault does to the descriptors, once.
-void take_descriptors() {
+[[maybe_unused]] void take_descriptors() {
     static bool done = false;
     if (done) return;
     done = true;

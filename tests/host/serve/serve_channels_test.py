@@ -40,7 +40,7 @@ class channels(unittest.TestCase):
         code, _, err = ended(server, wait_only=True)
         self.assertEqual(status, 500, text)
         self.assertRegex(text, r"^the module crashed \((signal 6|abort)\) during code 2 \(button event\) into panel #1 "
-                               r"at mivo_host-failures/serve-\d{8}-\d{6}\.scenario:\d+; serve ends\n$")
+                               r"at mivo_host-failures/serve-\d{8}-\d{6}-\d+\.scenario:\d+; serve ends\n$")
         self.assertEqual(code, 2, err)
 
     def test_a_full_device_on_the_standard_streams_leaves_the_panel_answering(self):

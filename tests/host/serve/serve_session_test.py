@@ -110,7 +110,7 @@ class failing_module(unittest.TestCase):
                 self.assertEqual(code, 2, err)
                 self.assertEqual(err.count("\n"), 1, err)
                 self.assertRegex(err, r"^mivo_host: " + words + r" during code 2 \(button event\) into panel #1 "
-                                      r"at mivo_host-failures/serve-\d{8}-\d{6}\.scenario:\d+\n$")
+                                      r"at mivo_host-failures/serve-\d{8}-\d{6}-\d+\.scenario:\d+\n$")
                 self.assertIsNotNone(feed.ended, "no ended event on the page's feed")
                 self.assertRegex(feed.ended["what"], "^" + words + " during")
                 self.assertEqual(feed.ended["step"], "press 1 Sources index=1")

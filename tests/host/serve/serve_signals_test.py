@@ -66,7 +66,7 @@ class module_signal(unittest.TestCase):
                 self.assertEqual(code, 2, err)
                 self.assertEqual(err.count("\n"), 1, err)
                 self.assertRegex(err, "^mivo_host: " + words +
-                                 r" at mivo_host-failures/serve-\d{8}-\d{6}\.scenario:\d+\n$")
+                                 r" at mivo_host-failures/serve-\d{8}-\d{6}-\d+\.scenario:\d+\n$")
                 self.assertIsNotNone(feed.ended, "no ended event on the page's feed")
                 self.assertRegex(feed.ended["what"], "^" + words)
                 self.assertEqual(feed.ended["step"], "press 1 Sources index=1")
