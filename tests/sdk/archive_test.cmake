@@ -47,7 +47,8 @@ endforeach()
 # Every path, file and command the docs show is the archive's or made by a
 # command they show, and every option of mivo_host they name is in its help
 # (read natively: the docs are the same in both archives).
-find_program(python3 NAMES python3 REQUIRED)
+# Debian's python3, whose yaml module reads the template's CI file.
+set(python3 /usr/bin/python3)
 set(host_for_docs ${host})
 if(CROSS)
   set(host_for_docs "")

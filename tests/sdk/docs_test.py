@@ -103,7 +103,7 @@ def known_name(name):
     name = name.replace("studio_panel", "my_panel")
     return (name in archive_names or name in other_target_names or name in made_files or name.startswith("my_panel")
             or re.sub(r"\.(so|dll)$", ".so", name) in archive_names or re.match(r"lib\w+\.so(\.\d+)*$", name)
-            or re.match(r"(random-\d+|explore-\d+|answer-leak|many-panels|session|unmet)\.", name))
+            or re.match(r"(random-\d+|explore-\d+|answer-leak|many-panels|session|unmet)(-\d+)*\.", name))
 
 
 failures = []
