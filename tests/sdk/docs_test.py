@@ -35,8 +35,8 @@ file_ending = re.compile(r"\.(scenario|router|mivo_ui|cpp|h|md|cmake|txt|json|xm
 
 
 def code_of(text):
-    """The inline code spans and the lines of fenced blocks, with the
-    block's language."""
+    """The inline code spans and the lines of fenced blocks, each with
+    whether it is a block's line."""
     pieces = []
     fence = None
     for line in text.splitlines():
@@ -51,6 +51,8 @@ def code_of(text):
 
 
 def placeholder(token):
+    """A name the reader fills in (NAME, DIR, <version>), a pattern or an
+    option."""
     return bool(re.search(r"[A-Z]{2,}|<|\*|\.\.\.|\$|%|^-", token))
 
 
@@ -62,7 +64,7 @@ def project_relative(path):
 texts = {doc: open(doc, encoding="utf-8").read() for doc in docs}
 all_code = [(doc, piece, block) for doc, text in texts.items() for piece, block in code_of(text)]
 # Folders and files the shown commands make.
-made_dirs = {"build", "build-win", "build-coverage", "mivo_host-failures", "/tmp"}
+made_dirs = {"mivo_host-failures"}
 made_files = set()
 for _, piece, _ in all_code:
     for folder in re.findall(r"-B\s+(\S+)", piece):
