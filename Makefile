@@ -20,7 +20,8 @@ native windows:
 	cmake --preset $@
 	cmake --build --preset $@
 
-# The SDK archives of both targets, in build/packages/ (cmake/sdk.sh).
+# The SDK archives of both targets, in build/packages/, each built in a
+# folder of its own under build/sdk/ (cmake/sdk.sh).
 sdk:
 	cmake/sdk.sh
 

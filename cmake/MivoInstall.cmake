@@ -9,7 +9,7 @@
 #                             MinGW-w64 toolchain file with its wine runner
 #   share/mivo/examples/      panel_template, a whole panel to start from
 #   share/doc/MivoPanel/      the docs: README.md's "Writing a panel" as
-#                             writing_a_panel.md, host/README.md as mivo_host.md,
+#                             writing_a_panel.md, host/README.md (the manual) as mivo_host.md,
 #                             and the base class's reference, mivo_script_helper.h
 # so that a new panel is built with
 #   find_package(MivoPanel REQUIRED)
@@ -39,6 +39,9 @@ if(TARGET mivo_explore)
   set_target_properties(mivo_explore PROPERTIES EXPORT_NAME explore)
   list(APPEND mivo_installed_targets mivo_explore)
 endif()
+if(TARGET mivo_host)
+  list(APPEND mivo_installed_targets mivo_host)
+endif()
 install(TARGETS ${mivo_installed_targets}
   EXPORT MivoPanelTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
@@ -46,6 +49,11 @@ install(TARGETS ${mivo_installed_targets}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/mivo)
 install(EXPORT MivoPanelTargets NAMESPACE mivo:: DESTINATION ${MIVO_PACKAGE_DIR})
+# What `make sdk` builds before it packs: every target installed above, from
+# the same list, so the archive never needs a file the build left out
+# (tests/sdk's sdk_builds checks it against the install rules).
+add_custom_target(mivo_sdk)
+add_dependencies(mivo_sdk ${mivo_installed_targets})
 
 # The docs, made from the READMEs at configure time (cmake/MivoDocs.cmake).
 include(MivoDocs)

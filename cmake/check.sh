@@ -6,7 +6,8 @@
 # the browser tests, windows under wine); `make asan` builds and tests with
 # AddressSanitizer and UndefinedBehaviorSanitizer, `make tsan` the tests that
 # use threads with ThreadSanitizer; then `make coverage`,
-# `make fuzz` and `make sdk` (the SDK archives). Each preset ends with
+# `make fuzz` and `make sdk` (the SDK archives, each built from nothing in a
+# folder of its own under build/sdk/). Each preset ends with
 # ctest's own summary. Installs first what all of it needs (cmake/deps.sh).
 # Exits non-zero when anything failed.
 #

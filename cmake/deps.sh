@@ -15,12 +15,14 @@ compilers="gcc g++ binutils"
 native="$build $compilers libgtest-dev libgmock-dev googletest libcli11-dev nlohmann-json3-dev \
 libboost-dev valgrind"
 # What the native tests run beyond the build: `mivo_host serve` is tested
-# over HTTP by Debian's python3 and in headless Chromium through Selenium.
-browser="python3 chromium chromium-driver python3-selenium"
+# over HTTP by Debian's python3 and in headless Chromium through Selenium;
+# the SDK's tests read the template's CI file with python3-yaml.
+browser="python3 chromium chromium-driver python3-selenium python3-yaml"
 # The 32-bit Windows build (GoogleTest from its sources) and its tests under wine.
-# python3 reads back the JUnit reports and compares --jobs runs in its tests.
+# python3 reads back the JUnit reports and compares --jobs runs in its tests,
+# and with python3-yaml the template's CI file.
 windows="$build g++-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest libcli11-dev nlohmann-json3-dev \
-libboost-dev wine wine32:i386 python3"
+libboost-dev wine wine32:i386 python3 python3-yaml"
 tools="clang-format clang-tidy"
 
 packages() {

@@ -1,7 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
 # Unpacks the SDK archive into an empty folder and checks it as a panel
 # developer meets it: what it holds (its own target's files alone, the docs,
-# and every file the docs and the template point at), then `mivo_host new
+# every file the docs and the template point at, and every path, command and
+# option the docs show: docs_test.py), then `mivo_host new
 # demo_panel` from it, configured, built and tested against it alone (no path
 # into the source or the build tree, no _DIR variable), and a configure for
 # the other target, which the package must refuse naming the other archive.
@@ -22,6 +23,7 @@ set(host ${sdk}/bin/mivo_host)
 set(windows_only lib/cmake/MivoPanel/mingw-i686.cmake lib/cmake/MivoPanel/wine-run.sh)
 set(held include/mivo/mivo_host.h include/mivo/mivo_script_helper.h lib/cmake/MivoPanel/MivoPanelConfig.cmake
   share/mivo/examples/panel_template/CMakeLists.txt share/mivo/examples/panel_template/.gitignore
+  share/mivo/examples/panel_template/.clang-format share/mivo/examples/panel_template/.github/workflows/ci.yml
   share/doc/MivoPanel/writing_a_panel.md share/doc/MivoPanel/mivo_host.md share/doc/MivoPanel/mivo_script_helper.h)
 set(not_held "")
 if(CROSS)
@@ -41,6 +43,17 @@ foreach(file ${not_held})
     message(FATAL_ERROR "${ARCHIVE} holds ${file}, a file of the other target's SDK")
   endif()
 endforeach()
+
+# Every path, file and command the docs show is the archive's or made by a
+# command they show, and every option of mivo_host they name is in its help
+# (read natively: the docs are the same in both archives).
+# Debian's python3, whose yaml module reads the template's CI file.
+set(python3 /usr/bin/python3)
+set(host_for_docs ${host})
+if(CROSS)
+  set(host_for_docs "")
+endif()
+run(${python3} ${CMAKE_CURRENT_LIST_DIR}/docs_test.py ${sdk} ${host_for_docs})
 
 # The headers it holds are exactly those of include/mivo/ in the source tree.
 file(GLOB_RECURSE source_headers RELATIVE ${SOURCE_DIR}/include ${SOURCE_DIR}/include/mivo/*)
@@ -98,6 +111,9 @@ foreach(file ${written})
     message(FATAL_ERROR "mivo_host new left the template's name in demo_panel/${file}")
   endif()
 endforeach()
+# Its dot-files came too, and its CI file is still one a CI service takes
+# with the new name in it.
+run(${python3} ${CMAKE_CURRENT_LIST_DIR}/ci_file_test.py ${project})
 # Configured without a build type, as a new user does: the panel is
 # compiled with the shipped modules' flags all the same.
 run(${CMAKE_COMMAND} -S ${project} -B ${project}/build -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON

@@ -10,8 +10,9 @@
 set -eu
 readme=$1 part=$2 source_dir=$3 archive=$4 work=$5 wine_run=${6:-}
 
-# Each block shown under a line "`examples/FILE`:" must be lines of that
-# file, in order (lines may be left out).
+# Each block shown under a line "`share/mivo/examples/FILE`:" (the SDK's
+# path) must be lines of the checkout's examples/FILE, in order (lines may
+# be left out).
 awk -v root="$source_dir" '
   function check(  path, line, i) {
     path = root "/" file
@@ -23,7 +24,7 @@ awk -v root="$source_dir" '
       bad = 1
     }
   }
-  /^`examples\/[^`]*`:$/ { file = substr($0, 2, length($0) - 3); next }
+  /^`share\/mivo\/examples\/[^`]*`:$/ { file = substr($0, 13, length($0) - 14); next }
   /^```/ { if (fence) { fence = 0; if (file != "") check(); file = "" } else { fence = 1; n = 0 }; next }
   fence { if (file != "") want[++n] = $0; next }
   $0 != "" { file = "" }
