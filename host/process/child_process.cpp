@@ -656,13 +656,38 @@ namespace {
 std::string started_as = "mivo_host";  // NOLINT(cert-err58-cpp): set once by main, before any thread
 }  // namespace
 
+namespace {
+
+// Whether the bare `name` on PATH is this very program (the first found is what a shell runs).
+bool found_on_path_as_this(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "";
+    std::error_code failed;
+    for (std::size_t at = 0; at <= folders.size();) {
+        const std::size_t end = std::min(folders.find(':', at), folders.size());
+        const std::string folder = end > at ? folders.substr(at, end - at) : ".";
+        const std::string candidate = folder + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return std::filesystem::equivalent(candidate, "/proc/self/exe", failed);
+        at = end + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
 void note_program_start(const char* argv0) {
     if (argv0 == nullptr || argv0[0] == '\0') return;
     const std::string name = argv0;
     std::error_code failed;
-    // A name without a slash was found on PATH, and is found so again.
-    const std::filesystem::path where =
-        name.find('/') == std::string::npos ? std::filesystem::path(name) : std::filesystem::absolute(name, failed);
+    // A bare name the shell found on PATH is found so again; anything else is named from the root.
+    if (name.find('/') == std::string::npos && found_on_path_as_this(name)) {
+        started_as = shell_word(name);
+        return;
+    }
+    const std::filesystem::path where = name.find('/') == std::string::npos
+                                            ? std::filesystem::read_symlink("/proc/self/exe", failed)
+                                            : std::filesystem::absolute(name, failed);
     started_as = shell_word(failed ? name : where.lexically_normal().string());
 }
 
