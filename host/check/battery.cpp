@@ -407,28 +407,35 @@ struct case_form {
     const char* name;  // "random" is a family: random-1, random-2 ..., one per seed
     const char* description;
     void (*run)(const case_context&);
+    const char* no_reproducer;  // why a crash or hang of it leaves none (null: it tells its steps)
 };
+
+// The reason of the cases that call the module outside what a scenario says.
+const char* const untold = "this case calls the module as no scenario does; its trace (--trace-dir) holds every call";
 
 const char* const random_family = "random";
 
 // The battery, in the order it runs.
 const case_form case_forms[] = {
-    {"load", "the module loads and has its export", load_only},
-    {"null-host", "the export with a null host, then every code", null_host},
-    {"create-destroy", "one panel made and ended", create_destroy},
-    {"every-code", "codes -1, 0, 1 to 8 and 100, with the data the contract allows", every_code},
+    {"load", "the module loads and has its export", load_only,
+     "loading the module is all this case does, as every play of it does first"},
+    {"null-host", "the export with a null host, then every code", null_host,
+     "a scenario cannot call the export with a null host"},
+    {"create-destroy", "one panel made and ended", create_destroy, "its steps are a scenario's start and unload"},
+    {"every-code", "codes -1, 0, 1 to 8 and 100, with the data the contract allows", every_code,
+     "a scenario cannot send codes -1, 0 or 100, nor every kind of data the contract allows"},
     {"command-requests", "code 3 with null, empty, long and dotted texts, and the names of the dictionary",
-     command_requests},
-    {random_family, "seeded random events within the contract", random_events},
-    {"many-panels", "twelve panels at once, events mixed among them, ended in shuffled order", many_panels},
-    {"one-after-another", "twenty panels made and ended in turn", one_after_another},
+     command_requests, untold},
+    {random_family, "seeded random events within the contract", random_events, nullptr},
+    {"many-panels", "twelve panels at once, events mixed among them, ended in shuffled order", many_panels, nullptr},
+    {"one-after-another", "twenty panels made and ended in turn", one_after_another, untold},
     {"answer-leak",
      "panels made and ended, then each answered request and each event kind repeated: the heap must not grow with them",
-     answer_leak},
+     answer_leak, nullptr},
 };
 
 battery_case random_case(const case_form& form, unsigned seed) {
-    return battery_case{std::string(random_family) + "-" + std::to_string(seed), form.description, seed};
+    return battery_case{std::string(random_family) + "-" + std::to_string(seed), form.description, seed, ""};
 }
 
 // The seed of a name "random-N" (N from 1), or 0.
@@ -445,6 +452,15 @@ const case_form& form_of(const battery_case& c) {
     }
     return case_forms[0];
 }
+
+}  // namespace
+
+std::string no_reproducer_reason(const battery_case& which) {
+    const char* reason = form_of(which).no_reproducer;
+    return reason == nullptr ? "its steps were not told" : reason;
+}
+
+namespace {
 
 // Asks the parent to stop a child whose case runs past its time, telling it
 // what the host was doing (only the parent ends a case as hung); then holds
@@ -583,13 +599,13 @@ std::vector<battery_case> battery_cases(const battery_options& options) {
     std::vector<battery_case> cases;
     for (const case_form& form : case_forms) {
         if (form.name != std::string(random_family)) {
-            cases.push_back(battery_case{form.name, form.description, 0});
+            cases.push_back(battery_case{form.name, form.description, 0, ""});
             continue;
         }
         for (int i = 0; i < options.seeds; ++i)
             cases.push_back(random_case(form, static_cast<unsigned>(options.first_seed + i)));
     }
-    if (options.explore_seconds > 0) cases.push_back(battery_case{explore_case_name, explore_case_description, 0});
+    if (options.explore_seconds > 0) cases.push_back(battery_case{explore_case_name, explore_case_description, 0, ""});
     return cases;
 }
 

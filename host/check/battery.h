@@ -44,7 +44,12 @@ struct battery_case {
     std::string name;
     std::string description;
     unsigned seed = 0;
+    std::string file_stem;  // the name of its files (reproducer, report) when not its name: explore's explore-N
 };
+
+// Why a crash or a hang of the case `which` leaves no reproducer (its
+// form's words; for a case that tells its steps, that none were told).
+std::string no_reproducer_reason(const battery_case& which);
 
 // Every case of the battery with these seeds, in the order they run.
 std::vector<battery_case> battery_cases(const battery_options& options);

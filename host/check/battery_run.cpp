@@ -18,6 +18,7 @@
 #include "check/reproducer.h"
 #include "formats/text_file.h"
 #include "process/child_process.h"
+#include "process/loader.h"
 #include "process/exit_codes.h"
 #include "process/interruption.h"
 
@@ -82,7 +83,7 @@ bool chosen_cases(const battery_options& options, std::vector<battery_case>& cas
             return false;
         }
         if (!find_case(name, options, found)) {
-            error = "no case '" + name + "' (mivo_host check --list shows the cases)";
+            error = "no case '" + name + "' (" + program_command() + " check --list shows the cases)";
             return false;
         }
         const bool again =
@@ -143,6 +144,8 @@ checked_case run_one(const battery_case& which, const battery_options& options, 
         c.repro = write_reproducer(which, c.result, options);
     } else if (!c.result.leak_step.empty()) {
         c.repro = write_leak_reproducer(which, c.result, options);
+    } else if (c.result.status == case_status::crashed || c.result.status == case_status::hung) {
+        c.repro.error = "no reproducer: " + no_reproducer_reason(which);
     }
     keep_report_beside(c.result, which.name, c.repro, options);
     c.result.seconds = seconds_since(started);
@@ -304,6 +307,10 @@ int run_battery(const battery_options& options, std::FILE* out) {
     std::string error;
     if (!chosen_cases(options, cases, error)) {
         std::fprintf(stderr, "mivo_host: %s\n", error.c_str());
+        return exit_breach;
+    }
+    if (!module_file_there(options.paths.module_path, error)) {  // before any case, whichever were asked for
+        std::fprintf(stderr, "%s\n", error.c_str());
         return exit_breach;
     }
     std::error_code made;

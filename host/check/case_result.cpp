@@ -19,6 +19,7 @@
 #endif
 
 #include "check/case_child.h"
+#include "formats/text_file.h"
 #include "process/child_process.h"
 #include "process/crash_guard.h"
 #include "process/exit_codes.h"
@@ -126,10 +127,11 @@ void fail_by_warnings(case_result& result) {
     result.detail = counts_detail(result.warnings, "command the host refused") + " (--strict)";
 }
 
-// The step the host was at when it stopped, for a random case.
+// The step the host was at when it stopped, for a random case: its text
+// echoed (cut at 80 characters, as every echoed text).
 std::string at_step(const case_result& result) {
     if (result.steps.empty()) return "";
-    return " (step " + std::to_string(result.steps.size()) + ": " + result.steps.back() + ")";
+    return " (step " + std::to_string(result.steps.size()) + ": " + echoed(result.steps.back()) + ")";
 }
 
 // Why a case whose child told its end did not pass.

@@ -4,9 +4,9 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <algorithm>
-#include <thread>
 
 #include "check/command_dictionary.h"
+#include "process/usable_cpus.h"
 #include "process/exit_codes.h"
 #include "setup/command_options.h"
 
@@ -50,9 +50,10 @@ CLI::App* add_check_command(CLI::App& app, check_options& options) {
     add_path_option(*command, "--report", options.battery.report_path, "FILE", "write the results as JSON to FILE");
     add_path_option(*command, "--junit", options.battery.junit_path, "FILE",
                     "write the results as JUnit XML to FILE, for a CI server");
-    options.battery.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    options.battery.jobs = usable_cpus();
     add_count_option(*command, "--jobs", options.battery.jobs, 1,
-                     "cases run at once, each in its own child process; as many as the cores unless told");
+                     "cases run at once, each in its own child process; unless told, as many as the CPUs this "
+                     "process may use (its affinity, and its control group's CPU quota)");
     add_count_option(*command, "--shrink-seconds", options.battery.shrink_seconds, 1,
                      "the most seconds shrinking one reproducer may take");
     add_count_option(*command, "--shrink-replays", options.battery.shrink_replays, 1,

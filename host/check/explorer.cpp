@@ -246,11 +246,11 @@ exploration explore(const battery_options& options, const std::function<void(con
     for (std::size_t i = 0; i < done.failures.size(); ++i) {
         explored_failure& each = done.failures[i];
         if (each.run == 0) continue;  // no run: nothing to replay
-        const battery_case named{std::string(explore_case_name) + "-" + std::to_string(i + 1), explore_case_description,
-                                 0};
-        show("shrinking a reproducer of " + named.name);
+        const battery_case named{explore_case_name, explore_case_description, 0,
+                                 std::string(explore_case_name) + "-" + std::to_string(i + 1)};
+        show("shrinking a reproducer of " + named.file_stem);
         each.repro = write_reproducer(named, each.result, options);
-        keep_report_beside(each.result, named.name, each.repro, options);
+        keep_report_beside(each.result, named.file_stem, each.repro, options);
     }
     return done;
 }

@@ -125,7 +125,7 @@ bool event_performer::perform(int who, const panel_event& event) {
 
 int event_performer::start() {
     const int who = host_.panel_count() + 1;
-    if (who > 1 && telling_) tell_parent("step", "start");
+    if (who > 1 && telling_) tell_step(who, "start");
     told_who_ = who;
     return host_.create("");
 }
@@ -143,10 +143,17 @@ void event_performer::tell(int who, const std::string& line) {
         w.use(who);
         std::string use = w.text();
         use.pop_back();
-        tell_parent("step", use);
+        tell_step(who, use);
         told_who_ = who;
     }
+    tell_step(who, line);
+}
+
+void event_performer::tell_step(int who, const std::string& line) {
     tell_parent("step", line);
+    ++told_steps_;
+    if (host_.tracer().listening())
+        host_.tracer().emit(who, step_event{"step " + std::to_string(told_steps_) + ":", line});
 }
 
 panel_event panel_world::random_event(const session_view& view, int who) {

@@ -129,10 +129,14 @@ public:
 
 private:
     void tell(int who, const std::string& line);
+    // Tells the parent one step and writes it in the trace as "step N:",
+    // N counted as the parent counts the steps (the CRASHED line's number).
+    void tell_step(int who, const std::string& line);
 
     session& host_;
     bool telling_;
     int told_who_ = 1;  // the panel object the steps told so far drive
+    int told_steps_ = 0;
     request_answer answer_;
 };
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -50,31 +51,54 @@ std::string scenario_text(const std::vector<std::string>& comments, const step_l
     return text;
 }
 
-// `word` as a shell reads it back: as it is when it holds only safe
-// characters, else in single quotes.
-std::string shell_word(const std::string& word) {
-    const bool safe = !word.empty() && word.find_first_not_of(
-                                           "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                           "0123456789_-+=./:,@%") == std::string::npos;
-    if (safe) return word;
-    std::string quoted = "'";
-    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
+// A path as the user can paste it from any folder: absolute.
+std::string pasted_path(const std::string& path) {
+    std::error_code failed;
+    const std::filesystem::path whole = std::filesystem::absolute(path, failed);
+    return failed ? path : whole.lexically_normal().generic_string();  // forward slashes on both targets
 }
 
 // The command line that replays `path` with every option the case ran with:
 // the world, the layouts and the time a call may take (the per-call limit,
 // or the case's time when that is shorter), as this platform starts the
-// program.
+// program, with absolute paths, so that it runs as printed from any folder.
 std::string replay_line(const battery_options& options, const std::string& path, bool leaks = false) {
     std::string line = program_command() + " play";
     if (leaks) line += " --leaks --trace=none";
-    if (!options.paths.router_path.empty()) line += " " + shell_word("--router=" + options.paths.router_path);
-    if (!options.paths.layout_dir.empty()) line += " " + shell_word("--layouts=" + options.paths.layout_dir);
+    if (!options.paths.router_path.empty())
+        line += " " + shell_word("--router=" + pasted_path(options.paths.router_path));
+    if (!options.paths.layout_dir.empty())
+        line += " " + shell_word("--layouts=" + pasted_path(options.paths.layout_dir));
     line += " --timeout=" + std::to_string(std::min(options.call_timeout_ms, options.timeout_ms));
     if (options.strict) line += " --strict";
-    return line + " " + shell_word(options.paths.module_path) + " " + shell_word(path);
+    return line + " " + shell_word(pasted_path(options.paths.module_path)) + " " + shell_word(pasted_path(path));
 }
+
+}  // namespace
+
+step_list merged_waits(const step_list& steps) {
+    step_list merged;
+    long long waited = -1;  // the time of the waits in a row so far (-1: none)
+    const auto flush = [&] {
+        if (waited >= 0) merged.push_back("wait " + std::to_string(waited));
+        waited = -1;
+    };
+    for (const std::string& step : steps) {
+        const bool wait = step.rfind("wait ", 0) == 0 && step.find_first_not_of("0123456789", 5) == std::string::npos &&
+                          step.size() > 5 && step.size() <= 15;
+        if (!wait) {
+            flush();
+            merged.push_back(step);
+            continue;
+        }
+        const long long ms = std::stoll(step.substr(5));
+        waited = std::min<long long>((waited < 0 ? 0 : waited) + ms, INT32_MAX);
+    }
+    flush();
+    return merged;
+}
+
+namespace {
 
 // Replays candidate step lists in child processes, within the bounds.
 class shrinker {
@@ -132,6 +156,10 @@ public:
             }
             if (chunk == 1) break;
         }
+        // Waits in a row read as one, when the one fails the same way.
+        if (spent()) return false;
+        step_list merged = merged_waits(steps);
+        if (merged.size() < steps.size() && fails(merged)) steps.swap(merged);
         return true;
     }
 
@@ -250,6 +278,9 @@ struct reproducer_file {
     std::string shown;
 };
 
+// The name of a case's files, before a number that makes it this process's own.
+std::string file_stem(const battery_case& which) { return which.file_stem.empty() ? which.name : which.file_stem; }
+
 // The file of the reproducer of `which` headed `header`, in its directory
 // (made if missing), under a name this process holds (reproducer_names).
 reproducer_file take_reproducer_file(const battery_case& which, const std::string& header,
@@ -258,9 +289,9 @@ reproducer_file take_reproducer_file(const battery_case& which, const std::strin
     std::filesystem::create_directories(options.reproducer_dir.full, error);
     const std::string headed = scenario_text({header}, {});
     reproducer_file file;
-    file.full = taken_names().take(options.reproducer_dir.full, which.name, headed.substr(0, headed.find('\n')));
+    file.full = taken_names().take(options.reproducer_dir.full, file_stem(which), headed.substr(0, headed.find('\n')));
     const std::string name =
-        file.full.empty() ? which.name + ".scenario" : std::filesystem::path(file.full).filename().string();
+        file.full.empty() ? file_stem(which) + ".scenario" : std::filesystem::path(file.full).filename().string();
     file.shown = options.reproducer_dir.shown + "/" + name;
     return file;
 }
@@ -277,8 +308,8 @@ reproducer write_leak_reproducer(const battery_case& which, const case_result& f
     const std::string header = "A reproducer of the check case " + which.name + " of " + options.paths.module_path;
     const reproducer_file file = take_reproducer_file(which, header, options);
     const std::string& path = file.shown;
-    const std::string replay =
-        "Steps: one repeated " + std::to_string(made.repeated) + " times. Replay: " + replay_line(options, path, true);
+    const std::string replay = "Steps: one repeated " + std::to_string(made.repeated) +
+                               " times. Replay: " + replay_line(options, file.full, true);
     if (file.full.empty() || !write_whole_file(file.full, scenario_text({header, "unreplayed", replay}, steps))) {
         made.error = path + ": cannot write the reproducer";
         return made;
@@ -321,7 +352,7 @@ reproducer write_reproducer(const battery_case& which, const case_result& failed
     made.path = path;
     // The trial file is this process's own, so that two batteries in one directory do not meet.
     const std::string trial_path =
-        options.reproducer_dir.full + "/" + which.name + ".trial-" + std::to_string(process_id()) + ".scenario";
+        options.reproducer_dir.full + "/" + file_stem(which) + ".trial-" + std::to_string(process_id()) + ".scenario";
     shrinker trials(failed, options, trial_path);
     made.reproduces = trials.fails(steps);
     made.finished = made.reproduces && trials.shrink(steps);
@@ -336,7 +367,7 @@ reproducer write_reproducer(const battery_case& which, const case_result& failed
     const std::string note = shrink_note(made, options);
     if (!note.empty()) comments.push_back("The steps are " + note + ".");
     comments.push_back("Steps: " + std::to_string(made.steps) + " of " + std::to_string(made.of) +
-                       ". Replay: " + replay_line(options, path));
+                       ". Replay: " + replay_line(options, full));
     if (!write_whole_file(full, scenario_text(comments, steps))) made.error = path + ": cannot write the reproducer";
     made.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return made;

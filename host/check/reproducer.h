@@ -2,7 +2,7 @@
 // file of the events it performed, which `mivo_host play` replays. The
 // sequence is shrunk first: the steps after the one that failed are cut, that
 // step alone is tried, then chunks of steps and at last single steps are
-// dropped, each drop kept only when the shorter scenario, replayed in a child
+// dropped, and waits in a row merged, each drop kept only when the shorter scenario, replayed in a child
 // process, still fails the same way. Shrinking has a budget of its own (--shrink-replays and
 // --shrink-seconds), apart from the case's time: no replay runs past what is
 // left of it, so a slow failure cannot take more; when the budget runs out,
@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "check/battery.h"
 #include "check/case_result.h"
@@ -31,6 +32,10 @@ struct reproducer {
     double seconds = 0;        // the time writing and shrinking took
     std::size_t repeated = 0;  // a leak's: how often its one step is repeated (0 for the others)
 };
+
+// The steps with waits in a row ("wait 295", "wait 342") merged into one
+// ("wait 637"), which the shrinker keeps when it fails the same way.
+std::vector<std::string> merged_waits(const std::vector<std::string>& steps);
 
 // What the reproducer's header and the battery's line say of its shrinking
 // when it did not run to its end (empty when it did).

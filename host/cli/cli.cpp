@@ -12,6 +12,7 @@
 #include "formats/text_file.h"
 #include "formats/version.h"
 #include "play/play_command.h"
+#include "process/child_process.h"
 #include "process/crash_guard.h"
 #include "process/exit_codes.h"
 #include "process/sanitizer_runtime.h"
@@ -49,7 +50,7 @@ public:
 constexpr std::size_t cli11_message_limit = 400;
 
 int usage_error(const CLI::App& app, const std::string& message) {
-    std::string command = "mivo_host";
+    std::string command = program_command();  // a command that runs as printed
     for (const CLI::App* given : app.get_subcommands()) command += " " + given->get_name();
     std::fprintf(stderr, "mivo_host: %s (%s --help shows the usage)\n", message.c_str(), command.c_str());
     return exit_breach;
@@ -102,7 +103,8 @@ std::vector<std::string> arguments_of(int argc, char** argv) {
 }  // namespace
 
 int run_cli(int argc, char** argv) {
-    install_crash_guard(exit_breach);  // the host's own faults are reported from the start
+    install_crash_guard(exit_breach);                  // the host's own faults are reported from the start
+    note_program_start(argc > 0 ? argv[0] : nullptr);  // for the commands it prints
     CLI::App app(description, "mivo_host");
     app.formatter(std::make_shared<help_formatter>());
     app.footer(exit_codes);

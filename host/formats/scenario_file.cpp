@@ -1,6 +1,7 @@
 // Scenario reading: the step forms and the check of each line.
 #include "formats/scenario_file.h"
 
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -60,6 +61,30 @@ const step_form* find_form(std::string_view word) {
     return nullptr;
 }
 
+// A word of a step written back as the reader takes it: in quotes when it
+// holds a space or is empty (double quotes when it holds a single one).
+std::string quoted_word(std::string_view word) {
+    if (!word.empty() && word.find_first_of(" \t'\"") == std::string_view::npos) return std::string(word);
+    const char quote = word.find('\'') == std::string_view::npos ? '\'' : '"';
+    return quote + std::string(word) + quote;
+}
+
+// The rest of a line: `sent` takes it as it stands; every other step takes
+// words, and its last argument, when a text, takes a text with spaces only
+// in quotes. For a step with words past its last text, the line as it would
+// read with those words quoted as that text (empty when that is not it).
+std::string quoted_rest(const step_form& form, const step_view& step) {
+    const std::size_t last = form.most - 1;
+    const bool last_is_text = form.most > 0 && form.word != step_word::timer &&
+                              std::find(form.numbers.begin(), form.numbers.end(), last) == form.numbers.end();
+    if (!last_is_text || step.args.size() <= form.most) return "";
+    std::string line(form.name);
+    for (std::size_t at = 0; at < last; ++at) line += " " + quoted_word(step.args[at]);
+    std::string text(step.args[last]);
+    for (std::size_t at = last + 1; at < step.args.size(); ++at) text += " " + std::string(step.args[at]);
+    return line + " " + quoted_word(text);
+}
+
 bool check_step(const step_form& form, step_view& step, std::string& error) {
     if (form.word == step_word::sent) {
         if (step.rest.empty()) {
@@ -70,6 +95,8 @@ bool check_step(const step_form& form, step_view& step, std::string& error) {
     }
     if (step.args.size() < form.least || step.args.size() > form.most) {
         error = std::string("expected: ") + form.usage;
+        const std::string fixed = quoted_rest(form, step);
+        if (!fixed.empty()) error += "; quote a text with spaces: `" + echoed(fixed) + "`";
         return false;
     }
     std::size_t count = 0;

@@ -29,6 +29,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <cerrno>
 #include <cstdlib>
 #endif
@@ -333,6 +335,10 @@ child_ending run_child(const child_job& job, const child_limits& limits) {
 }
 
 bool is_terminal(std::FILE* out) { return _isatty(_fileno(out)) != 0; }
+
+// Windows programs are started by their name (mivo_host.exe beside the
+// user's folder or on PATH), as the SDK's manual shows.
+void note_program_start(const char*) {}
 
 long process_id() { return static_cast<long>(_getpid()); }
 
@@ -646,8 +652,57 @@ bool is_terminal(std::FILE* out) { return isatty(fileno(out)) != 0; }
 
 long process_id() { return static_cast<long>(getpid()); }
 
-std::string program_command() { return "mivo_host"; }
+namespace {
+std::string started_as = "mivo_host";  // NOLINT(cert-err58-cpp): set once by main, before any thread
+}  // namespace
+
+namespace {
+
+// Whether the bare `name` on PATH is this very program (the first found is what a shell runs).
+bool found_on_path_as_this(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "";
+    std::error_code failed;
+    for (std::size_t at = 0; at <= folders.size();) {
+        const std::size_t end = std::min(folders.find(':', at), folders.size());
+        const std::string folder = end > at ? folders.substr(at, end - at) : ".";
+        const std::string candidate = folder + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return std::filesystem::equivalent(candidate, "/proc/self/exe", failed);
+        at = end + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+void note_program_start(const char* argv0) {
+    if (argv0 == nullptr || argv0[0] == '\0') return;
+    const std::string name = argv0;
+    std::error_code failed;
+    // A bare name the shell found on PATH is found so again; anything else is named from the root.
+    if (name.find('/') == std::string::npos && found_on_path_as_this(name)) {
+        started_as = shell_word(name);
+        return;
+    }
+    const std::filesystem::path where = name.find('/') == std::string::npos
+                                            ? std::filesystem::read_symlink("/proc/self/exe", failed)
+                                            : std::filesystem::absolute(name, failed);
+    started_as = shell_word(failed ? name : where.lexically_normal().string());
+}
+
+std::string program_command() { return started_as; }
 
 #endif
+
+std::string shell_word(const std::string& word) {
+    const bool safe = !word.empty() && word.find_first_not_of(
+                                           "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                           "0123456789_-+=./:,@%") == std::string::npos;
+    if (safe) return word;
+    std::string quoted = "'";
+    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
 
 }  // namespace mivo_host_emu

@@ -105,9 +105,18 @@ bool is_terminal(std::FILE* out);
 // This process's number, as a name part of a file of its own.
 long process_id();
 
-// The words that start this program again as a user would type them: natively
-// "mivo_host", on Windows "mivo_host.exe", and under wine "wine mivo_host.exe".
+// Notes how the program was started (main's argv[0]), for program_command.
+void note_program_start(const char* argv0);
+
+// The words that start this program again as a user would type them, from
+// the folder the user stands in: natively the bare name it was started by
+// when it was found on PATH, else its absolute path (shell-quoted); on
+// Windows "mivo_host.exe", and under wine "wine mivo_host.exe".
 std::string program_command();
+
+// `word` as a shell reads it back: as it is when it holds only safe
+// characters, else in single quotes.
+std::string shell_word(const std::string& word);
 
 }  // namespace mivo_host_emu
 

@@ -19,15 +19,6 @@
 #endif
 
 namespace mivo_host_emu {
-namespace {
-
-// A directory is refused the same way on both platforms, before the loader sees it.
-bool is_directory(const std::string& path) {
-    std::error_code failed;
-    return std::filesystem::is_directory(path, failed);
-}
-
-}  // namespace
 
 std::string directory_of(const std::string& path) {
     const std::size_t slash = path.find_last_of("/\\");
@@ -61,10 +52,6 @@ static void* open_library(const std::string& path, std::string& error) {
     const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
     if (length == 0 || length >= sizeof full) {
         error = path + ": cannot load the module: bad path";
-        return nullptr;
-    }
-    if (GetFileAttributesA(full) == INVALID_FILE_ATTRIBUTES) {
-        error = path + ": cannot load the module: no such file";
         return nullptr;
     }
     HMODULE library = LoadLibraryExA(full, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
@@ -182,11 +169,7 @@ namespace {
 // Opens `path` and finds the export; the library handle, or null with `error`.
 void* open_module(const std::string& path, mivo_load_function& load, std::string& error) {
     load = nullptr;
-    if (is_directory(path)) {
-        error = path + ": cannot load the module: is a directory";
-        return nullptr;
-    }
-    if (!module_file_whole(path, error)) return nullptr;
+    if (!module_file_there(path, error) || !module_file_whole(path, error)) return nullptr;
     // A sanitized module loaded without its runtime in place would end the process.
     const std::vector<std::string> runtimes = sanitizer_runtimes_of(path);
     const std::string missing = runtime_missing_first(runtimes);
@@ -208,6 +191,21 @@ void* open_module(const std::string& path, mivo_load_function& load, std::string
 }
 
 }  // namespace
+
+// A missing file or a directory is refused the same way on both platforms, before the loader sees it.
+bool module_file_there(const std::string& path, std::string& error) {
+    std::error_code failed;
+    const std::filesystem::file_status status = std::filesystem::status(path, failed);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        error = path + ": cannot load the module: no such file";
+        return false;
+    }
+    if (status.type() == std::filesystem::file_type::directory) {
+        error = path + ": cannot load the module: is a directory";
+        return false;
+    }
+    return true;
+}
 
 bool load_module(const std::string& path, loaded_module& module, std::string& error) {
     module = loaded_module{};

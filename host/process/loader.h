@@ -23,6 +23,11 @@ struct loaded_module {
     void* library = nullptr;                             // the loaded library, for release_module
 };
 
+// False with "path: cannot load the module: no such file" (or ": is a
+// directory") when there is no module file at `path` to load; the file is
+// not opened. load_module says the same; check says it before any case runs.
+bool module_file_there(const std::string& path, std::string& error);
+
 // Loads `path` and finds MIVO_LOAD_FUNCTION_NAME. False with a one-line
 // `error` ("path: ...") when the file cannot be loaded or lacks the export.
 bool load_module(const std::string& path, loaded_module& module, std::string& error);

@@ -72,10 +72,6 @@ void pick(session& host, int who, const std::string& panel, const std::string& c
     }
 }
 
-const char* help_text =
-    "commands: N (pick source N)  pick PANEL CONTROL N  status DEVICE INDEX TEXT  route DEVICE SOURCE DESTINATION\n"
-    "          press PANEL CONTROL COMMAND  request TEXT  wait MILLISECONDS  unload  help  quit\n";
-
 // The values a control holds besides its text and selection (alarm, value,
 // enabled ...), as " [NAME=VALUE ...]"; empty when it holds none.
 std::string other_states(const control& each) {
@@ -130,18 +126,31 @@ std::string item_list(const std::vector<panel_layout>& panels) {
     return list;
 }
 
-// The first selector of the panel object's panels: where a bare number picks.
-bool first_selector(const std::vector<panel_layout>& panels, std::string& panel, std::string& control_id) {
+// The first selector of the panel object's panels: where a bare number
+// picks (null when they have none), and the panel it is on.
+const control* first_selector(const std::vector<panel_layout>& panels, std::string& panel) {
     for (const panel_layout& each : panels) {
         for (const control& c : each.controls) {
             if (c.kind == control_kind::selector) {
                 panel = each.id;
-                control_id = c.id;
-                return true;
+                return &c;
             }
         }
     }
-    return false;
+    return nullptr;
+}
+
+// The commands, with what a bare number picks on these panels (their first
+// selector's id and items), then the items of every selector.
+std::string help_text(const std::vector<panel_layout>& panels) {
+    std::string panel;
+    const control* first = first_selector(panels, panel);
+    const std::string bare =
+        first == nullptr ? "" : "N (pick item N of " + first->id + ", 1 to " + std::to_string(first->items) + ")  ";
+    return "commands: " + bare +
+           "pick PANEL CONTROL N  status DEVICE INDEX TEXT  route DEVICE SOURCE DESTINATION\n"
+           "          press PANEL CONTROL COMMAND  request TEXT  wait MILLISECONDS  unload  help  quit\n" +
+           item_list(panels);
 }
 
 // Lets the real clock run for `milliseconds` before the next line is read,
@@ -173,13 +182,14 @@ bool obey(session& host, int who, const std::string& line, std::FILE* out, const
     std::int32_t a = 0, b = 0, c = 0;
     if (w == "quit" || w == "q" || w == "exit") return false;
     if (w == "help" || w == "?") {
-        std::fprintf(out, "%s%s", help_text, item_list(host.view().panels(who)).c_str());
+        std::fprintf(out, "%s", help_text(host.view().panels(who)).c_str());
     } else if (t.size() == 1 && parse_int(w, a)) {
-        std::string panel, control_id;
-        if (!first_selector(host.view().panels(who), panel, control_id)) {
+        std::string panel;
+        const control* first = first_selector(host.view().panels(who), panel);
+        if (first == nullptr) {
             std::fprintf(out, "? no selector on a loaded panel\n");
         } else {
-            pick(host, who, panel, control_id, a, out, record);
+            pick(host, who, panel, first->id, a, out, record);
         }
     } else if (w == "pick" && t.size() == 4 && parse_int(t[3], a)) {
         pick(host, who, t[1], t[2], a, out, record);
@@ -236,7 +246,7 @@ int run_console(const host_setup& setup, const console_options& options, std::is
         std::fprintf(out, "the export returned no panel\n");
         return exit_breach;
     }
-    std::fprintf(out, "%s%s", help_text, item_list(host.view().panels(who)).c_str());
+    std::fprintf(out, "%s", help_text(host.view().panels(who)).c_str());
     std::string last_view;
     const std::function<void()> show = [&] {
         const std::string view = render(host.view().panels(who));

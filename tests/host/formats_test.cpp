@@ -276,6 +276,16 @@ TEST(ScenarioFile, ReportsTheLineOfEachMistake) {
                        {"wait -1\n", "bad.scenario:1: wait takes a time of 0 or more milliseconds"},
                        {"timer 1 maybe\n", "bad.scenario:1: expected: timer ID running|stopped"},
                        {"sent\n", "bad.scenario:1: expected: sent TEXT"},
+                       // Words past a step's last text: the error shows the line with them quoted.
+                       {"answer take 3 done\n",
+                        "bad.scenario:1: expected: answer [TEXT]; quote a text with spaces: `answer 'take 3 done'`"},
+                       {"control 1 State text AFV off\n",
+                        "bad.scenario:1: expected: control PANEL CONTROL COMMAND VALUE; quote a text with spaces: "
+                        "`control 1 State text 'AFV off'`"},
+                       {"status 12 64 it's 'on air'\n",
+                        "bad.scenario:1: expected: status DEVICE INDEX TEXT; quote a text with spaces: "
+                        "`status 12 64 \"it's on air\"`"},
+                       {"wait 5 6\n", "bad.scenario:1: expected: wait MILLISECONDS"},
                        {"status 12 64 'open\n", "bad.scenario:1: unclosed quote"},
                    });
 }

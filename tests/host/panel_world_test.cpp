@@ -11,6 +11,7 @@
 
 #include "check/command_dictionary.h"
 #include "check/panel_world.h"
+#include "check/reproducer.h"
 #include "process/loader.h"
 #include "world/session.h"
 
@@ -41,6 +42,16 @@ protected:
     std::unique_ptr<session> host;
     int who = 0;
 };
+
+// The shrinker's last pass: waits in a row read as one; the other steps, and
+// waits apart, stay as they are.
+TEST(ReproducerTest, MergesWaitsInARow) {
+    const std::vector<std::string> steps{"wait 295",       "wait 342", "tick 2", "wait 5",
+                                         "press 1 B take", "wait 0",   "wait 1"};
+    EXPECT_EQ(merged_waits(steps),
+              (std::vector<std::string>{"wait 637", "tick 2", "wait 5", "press 1 B take", "wait 1"}));
+    EXPECT_EQ(merged_waits({"wait 2147483647", "wait 9"}), std::vector<std::string>{"wait 2147483647"});
+}
 
 TEST(CommandDictionaryTest, HoldsTheModulesLiteralsAndTheLayoutsCommands) {
     const std::vector<std::string> words = module_words(module_path);

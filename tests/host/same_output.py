@@ -1,5 +1,6 @@
 """Runs a mivo_host check command once with --jobs=1 and once with many jobs,
-each in a fresh folder, and fails unless both printed the same, byte for
+each in the same folder made afresh (the reproducers' Replay lines name it),
+and fails unless both printed the same, byte for
 byte, and wrote the same report (its times aside) and the same files.
 
   same_output.py --workdir DIR --jobs N -- COMMAND...   (COMMAND writes report.json)
@@ -47,8 +48,8 @@ def main():
     parser.add_argument("command", nargs=argparse.REMAINDER)
     args = parser.parse_args()
     command = [each for each in args.command if each not in ("--", "")]
-    one = run(command, os.path.join(args.workdir, "one"), 1)
-    many = run(command, os.path.join(args.workdir, "many"), args.jobs)
+    one = run(command, os.path.join(args.workdir, "run"), 1)
+    many = run(command, os.path.join(args.workdir, "run"), args.jobs)
     problems = [what for what, a, b in zip(("exit code", "output", "report", "files"), one, many) if a != b]
     if problems:
         print("--jobs=1:\n" + one[1].decode(errors="replace"))

@@ -54,7 +54,8 @@ class two_checks_in_one_folder(unittest.TestCase):
             with open(os.path.join(folder, shown.group(1))) as f:
                 text = f.read()
             self.assertIn("of the check case random-1 of " + module + "\n", text)
-            self.assertRegex(text, r"Replay: [^\n]* " + re.escape(shown.group(1)) + "\n")
+            # The Replay line names the file from the root, to run from any folder.
+            self.assertRegex(text, r"Replay: [^\n]* \S*/" + re.escape(shown.group(1)) + "\n")
         self.assertEqual(reports["first"], "mivo_host-failures/random-1.scenario")
         self.assertEqual(reports["other"], "mivo_host-failures/random-1-2.scenario")
         self.assertEqual(reports["first again"], reports["first"], "a rerun replaces its own reproducer")

@@ -48,7 +48,7 @@ mivo_host_run(hostile_world_absent_panel_check CODE 2 ARGS check --router=${worl
 # Faults behind the panel's own set-up, each found by the default battery and
 # left as a shrunk reproducer whose replay line holds the world, and which
 # play replays as the same failure.
-set(world_replay "Replay: (wine )?mivo_host(\\.exe)? play --router=[^\n]*studio_b.router --timeout=[0-9]+ [^\n]*")
+set(world_replay "Replay: (wine )?[^ \n]*mivo_host(\\.exe)? play --router=[^\n]*studio_b.router --timeout=[0-9]+ [^\n]*")
 set(world_options --router=${world_router})
 mivo_check_run(hostile_world_take_crash CODE 2 ARGS check ${world_options} $<TARGET_FILE:hostile_world_take_crash>
   MATCH "CRASHED +random-[0-9]: the module crashed [^\n]* during code 2 \\(button event\\) into panel #1 \\(step [0-9]+: press B [A-Za-z]+ take\\)"
