@@ -3,7 +3,9 @@
 # first the checks of the sources alone, `make format` in its checking form
 # (cmake/format.sh --check) and `make tidy`; then `make native` and
 # `make windows` build, each tested with ctest (native with the memcheck and
-# the browser tests, windows under wine); `make asan` builds and tests with
+# the browser tests, windows under wine, where a test that fails runs once
+# more: the windows test preset's repeat, for wine's own client errors under
+# load, which a second run does not meet); `make asan` builds and tests with
 # AddressSanitizer and UndefinedBehaviorSanitizer, `make tsan` the tests that
 # use threads with ThreadSanitizer; then `make coverage`,
 # `make fuzz` and `make sdk` (the SDK archives, each built from nothing in a
