@@ -93,8 +93,8 @@ case_outcome run_case_in_child(const case_request& request, const battery_option
     limits.kept_mark = case_marker();  // what the child tells is kept whole, apart from the bound
     limits.stop_when = interruption_asked;
     const child_ending ended = run_child(job, limits);
-    return case_outcome{case_ending(ended.ending), ended.code, ending_words(ended),
-                        told.lines() + ended.kept + shown_output(ended)};
+    return case_outcome{case_ending(ended.ending), ended.code, ending_words(ended), told.take(),
+                        ended.kept + shown_output(ended)};
 }
 
 }  // namespace mivo_host_emu

@@ -8,17 +8,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "check/behaviour.h"
 
-#if !defined(_WIN32)
-#include <sys/mman.h>
-#endif
-
 #include "check/case_child.h"
+#include "check/panel_world.h"
 #include "formats/text_file.h"
 #include "process/child_process.h"
 #include "process/crash_guard.h"
@@ -86,7 +84,7 @@ void take_marker(case_result& result, const std::string& line, std::size_t at, t
     } else if (kind == "warning") {
         if (result.warnings.empty()) result.steps_before_warning = result.steps.size();
         markers.warnings.count(result.warnings, text);
-    } else if (kind == "step") result.steps.push_back(text);
+    } else if (kind == "step") result.steps.add_line(text);
     else if (kind == "problem") markers.problem = text;
     else if (kind == "note") result.notes.push_back(text);
     else if (kind == "leak") result.leak_step = text;
@@ -131,7 +129,7 @@ void fail_by_warnings(case_result& result) {
 // echoed (cut at 80 characters, as every echoed text).
 std::string at_step(const case_result& result) {
     if (result.steps.empty()) return "";
-    return " (step " + std::to_string(result.steps.size()) + ": " + echoed(result.steps.back()) + ")";
+    return " (step " + std::to_string(result.steps.size()) + ": " + echoed(result.steps.last()) + ")";
 }
 
 // Why a case whose child told its end did not pass.
@@ -190,42 +188,115 @@ const char* status_name(case_status status) {
 
 namespace {
 
-// The told log this child writes into (see told_log), or null: its bytes
-// begin with the count of bytes told, then the lines.
-struct told_header {
-    std::atomic<std::size_t> used;
-};
-told_header* told_here = nullptr;
-std::size_t told_room = 0;  // the bytes after the header
+// The told log this child writes into (see told_log), or null.
+shared_log* told_here = nullptr;
 
-// The most a told log holds; the memory is taken only as it is written.
-constexpr std::size_t told_log_size = 64u << 20;
+// The memory of a told log: what the child's memory and the parent's hold of
+// it at most, whatever the count of steps; the rest is in its file.
+constexpr std::size_t told_log_memory = 1u << 20;
 
-// Writes `piece` into the told log at `at` with line ends made spaces.
+// Begins a step record in the told log, before its size (4 bytes) and its
+// bytes; a marker line begins with the marker instead.
+constexpr char record_lead = '\x1f';
+
+// Writes `piece` at `at` with line ends made spaces.
 char* put_line_part(char* at, const char* piece, std::size_t length) {
     for (std::size_t i = 0; i < length; ++i) at[i] = piece[i] == '\n' || piece[i] == '\r' ? ' ' : piece[i];
     return at + length;
 }
 
-// Tells the line into the told log; false when there is none or no room left.
+// Tells the line into the told log; false when there is none or it can take no more.
 bool tell_into_log(const char* kind, const std::string& text) {
     if (told_here == nullptr) return false;
     const std::size_t kind_length = std::strlen(kind);
     const std::size_t length = marker.size() + kind_length + 1 + text.size() + 1;
-    const std::size_t used = told_here->used.load(std::memory_order_relaxed);
-    if (length > told_room - used) {
-        told_here = nullptr;  // full: the rest goes to standard output, after what is here
-        return false;
+    char* room = told_here->reserve(length);
+    std::string whole;  // a line longer than the log's memory, made apart
+    if (room == nullptr) {
+        whole.resize(length);
+        room = &whole[0];
     }
-    char* at = reinterpret_cast<char*>(told_here + 1) + used;
-    at = put_line_part(at, marker.data(), marker.size());
+    char* at = put_line_part(room, marker.data(), marker.size());
     at = put_line_part(at, kind, kind_length);
     *at++ = ' ';
     at = put_line_part(at, text.data(), text.size());
     *at = '\n';
-    told_here->used.store(used + length, std::memory_order_release);
-    return true;
+    if (whole.empty()) told_here->commit(length);
+    else if (!told_here->append(whole.data(), whole.size())) told_here = nullptr;  // the rest goes to the channel
+    return told_here != nullptr;
 }
+
+// Reads a told log's records in order: its file's bytes, then its tail.
+class told_reader {
+public:
+    explicit told_reader(const told_records& told) : told_(told), file_left_(told.file_bytes) {
+        if (file_left_ > 0) file_.open(told.path, std::ios::binary);
+        if (!file_) file_left_ = 0;
+    }
+
+    // The next record: a step's bytes (`step` true), or a marker line
+    // without its end. False at the end of the log.
+    bool next(std::string& record, bool& step) {
+        if (!have(1)) return false;
+        step = buffer_[at_] == record_lead;
+        if (step) {
+            std::uint32_t size = 0;
+            if (!have(1 + sizeof size)) return false;
+            std::memcpy(&size, buffer_.data() + at_ + 1, sizeof size);
+            if (!have(1 + sizeof size + size)) return false;
+            record.assign(buffer_, at_ + 1 + sizeof size, size);
+            at_ += 1 + sizeof size + size;
+            return true;
+        }
+        std::size_t end = buffer_.find('\n', at_);
+        while (end == std::string::npos) {
+            const std::size_t had = buffer_.size() - at_;
+            if (!have(had + 1)) {  // a last line without its end
+                record.assign(buffer_, at_, std::string::npos);
+                at_ = buffer_.size();
+                return !record.empty();
+            }
+            end = buffer_.find('\n', at_ + had);
+        }
+        record.assign(buffer_, at_, end - at_);
+        at_ = end + 1;
+        return true;
+    }
+
+private:
+    // Whether `count` bytes are there from at_ on, reading more when not.
+    bool have(std::size_t count) {
+        while (buffer_.size() - at_ < count) {
+            if (!more()) return false;
+        }
+        return true;
+    }
+    bool more() {
+        buffer_.erase(0, at_);
+        at_ = 0;
+        if (file_left_ > 0) {
+            const std::size_t had = buffer_.size();
+            const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(file_left_, 64u << 10));
+            buffer_.resize(had + piece);
+            file_.read(&buffer_[had], static_cast<std::streamsize>(piece));
+            const auto got = static_cast<std::size_t>(file_.gcount());
+            buffer_.resize(had + got);
+            file_left_ = got == 0 ? 0 : file_left_ - got;
+            return got > 0 || more();
+        }
+        if (tail_read_) return false;
+        tail_read_ = true;
+        buffer_ += told_.tail;
+        return !told_.tail.empty();
+    }
+
+    const told_records& told_;
+    std::ifstream file_;
+    std::uint64_t file_left_;
+    bool tail_read_ = false;
+    std::string buffer_;
+    std::size_t at_ = 0;
+};
 
 }  // namespace
 
@@ -245,35 +316,88 @@ bool tell_line(const char* kind, const std::string& text) {
 
 void tell_parent(const char* kind, const std::string& text) { tell_line(kind, text); }
 
-told_log::told_log() {
-#if !defined(_WIN32)
-    void* memory =
-        mmap(nullptr, told_log_size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (memory == MAP_FAILED) return;
-    memory_ = memory;
-    size_ = told_log_size;
-    new (memory_) told_header{};
-#endif
+bool tell_step_record(const std::string& record) {
+    if (told_here == nullptr) return false;
+    const auto size = static_cast<std::uint32_t>(record.size());
+    const std::size_t length = 1 + sizeof size + record.size();
+    if (char* room = told_here->reserve(length)) {
+        room[0] = record_lead;
+        std::memcpy(room + 1, &size, sizeof size);
+        std::memcpy(room + 1 + sizeof size, record.data(), record.size());
+        told_here->commit(length);
+        return true;
+    }
+    std::string whole(1, record_lead);
+    whole.append(reinterpret_cast<const char*>(&size), sizeof size);
+    whole += record;
+    if (told_here->append(whole.data(), whole.size())) return true;
+    told_here = nullptr;  // from now on every tell goes to the channel, after what the log holds
+    return false;
 }
 
-told_log::~told_log() {
-#if !defined(_WIN32)
-    if (memory_ != nullptr) munmap(memory_, size_);
-#endif
+told_records::~told_records() {
+    if (path.empty()) return;
+    std::error_code failed;
+    std::filesystem::remove(path, failed);
 }
+
+namespace {
+
+// A file of this process's own for a told log to spill into.
+std::string told_file_path() {
+    static std::atomic<unsigned> made{0};
+    std::error_code failed;
+    std::filesystem::path dir = std::filesystem::temp_directory_path(failed);
+    if (failed) dir = ".";
+    return (dir / ("mivo_host-told-" + std::to_string(process_id()) + "-" + std::to_string(++made))).string();
+}
+
+}  // namespace
+
+told_log::told_log() : log_(told_log_memory, told_file_path()) {}
 
 void told_log::tell_here() {
-    if (memory_ == nullptr) return;
+    if (!log_.usable()) return;
     std::fflush(stdout);  // what was told before comes first
-    told_here = static_cast<told_header*>(memory_);
-    told_room = size_ - sizeof(told_header);
+    told_here = &log_;
 }
 
-std::string told_log::lines() const {
-    if (memory_ == nullptr) return std::string();
-    const auto* header = static_cast<const told_header*>(memory_);
-    const std::size_t used = header->used.load(std::memory_order_acquire);
-    return std::string(reinterpret_cast<const char*>(header + 1), std::min(used, size_ - sizeof(told_header)));
+std::shared_ptr<const told_records> told_log::take() {
+    if (!log_.usable()) return nullptr;
+    auto told = std::make_shared<told_records>();
+    told->file_bytes = log_.spilled_bytes();
+    told->tail = log_.tail();
+    if (told->file_bytes > 0) {
+        told->path = log_.spill_path();
+        log_.keep_spill();
+    }
+    if (told->file_bytes == 0 && told->tail.empty()) return nullptr;
+    return told;
+}
+
+std::string told_steps::last() const {
+    if (!lines_.empty()) return lines_.back();
+    return records_ > 0 ? record_line(last_record_) : std::string();
+}
+
+std::vector<std::string> told_steps::lines(std::size_t count) const {
+    std::vector<std::string> all;
+    all.reserve(std::min(count, size()));
+    if (told_ != nullptr) {
+        told_reader reader(*told_);
+        std::string record;
+        bool step = false;
+        while (all.size() < std::min(count, records_) && reader.next(record, step)) {
+            if (step) all.push_back(record_line(record));
+        }
+    }
+    for (std::size_t i = 0; all.size() < count && i < lines_.size(); ++i) all.push_back(lines_[i]);
+    return all;
+}
+
+void told_steps::keep_records(std::shared_ptr<const told_records> from, std::string last_record) {
+    told_ = std::move(from);
+    last_record_ = std::move(last_record);
 }
 
 int tell_end(case_end end) {
@@ -340,9 +464,31 @@ void tell_call_hung(const char* cause, const char* activity) {
     tell_stop(length > 0 && static_cast<std::size_t>(length) < sizeof lead ? lead : "", activity);
 }
 
+namespace {
+
+// Reads what a forked child told into its told log: the marker lines, and
+// the steps, counted, their records left in the log.
+void read_told_log(const std::shared_ptr<const told_records>& log, case_result& result, told& markers) {
+    told_reader reader(*log);
+    std::string record, last;
+    bool step = false;
+    while (reader.next(record, step)) {
+        if (!step) {
+            take_marker(result, record, 0, markers);
+            continue;
+        }
+        result.steps.count_record();  // as they come, for the markers after them
+        last.swap(record);
+    }
+    result.steps.keep_records(log, last);
+}
+
+}  // namespace
+
 case_result read_case_output(const case_outcome& outcome, int timeout_ms, bool strict) {
     case_result result;
     told markers;
+    if (outcome.told != nullptr) read_told_log(outcome.told, result, markers);
     std::size_t start = 0;
     while (start < outcome.output.size()) {
         std::size_t end = outcome.output.find('\n', start);

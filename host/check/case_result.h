@@ -10,8 +10,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "process/shared_log.h"
 
 namespace mivo_host_emu {
 
@@ -35,6 +38,47 @@ struct breach_count {
 // are one kind. A quote opens only at the start of a word ("host's" is no quote).
 std::string breach_kind(const std::string& message);
 
+// What a forked child told into its told log, as the parent holds it once
+// the child has ended: the first `file_bytes` bytes of the file at `path`
+// (none when the log never filled its memory; the file is removed with
+// this), then `tail`. Marker lines and step records, in the order told.
+struct told_records {
+    std::string path;
+    std::uint64_t file_bytes = 0;
+    std::string tail;
+    told_records() = default;
+    told_records(const told_records&) = delete;
+    told_records& operator=(const told_records&) = delete;
+    ~told_records();
+};
+
+// The steps a case told, in order: those told as records into the told log
+// (check/panel_world.h's put_event_record), read back from it, then those
+// told as lines. The parent holds their count and the last one; a step's
+// line is written only when it is asked for.
+class told_steps {
+public:
+    std::size_t size() const { return records_ + lines_.size(); }
+    bool empty() const { return size() == 0; }
+    // The last step's scenario line ("" when none).
+    std::string last() const;
+    // The scenario lines of the first `count` steps.
+    std::vector<std::string> lines(std::size_t count) const;
+    // A step told as a record, as the told log is read; then the log the
+    // records are in, and the last of them.
+    void count_record() { ++records_; }
+    void keep_records(std::shared_ptr<const told_records> from, std::string last_record);
+    void add_line(const std::string& line) { lines_.push_back(line); }
+    // Lets go of the told log (the count and the last step stay): no reproducer is written.
+    void let_go() { told_.reset(); }
+
+private:
+    std::shared_ptr<const told_records> told_;
+    std::size_t records_ = 0;         // steps in the told log
+    std::string last_record_;         // the last of them
+    std::vector<std::string> lines_;  // steps told as lines, after those
+};
+
 struct case_result {
     case_status status = case_status::ok;
     std::vector<breach_count> breaches;    // one for each kind, in the order first found
@@ -44,7 +88,7 @@ struct case_result {
     std::string doing;                     // what the host was doing when it crashed or hung
     std::string call_hang;                 // hung in one call: "the module hung (no return within N ms)"; empty
                                            // when the case's time ran out
-    std::vector<std::string> steps;        // a random case: a scenario line for each event performed
+    told_steps steps;                      // a random case: a step for each event performed
     std::size_t steps_before_breach = 0;   // steps performed before the first breach was found (by a
                                            // strict failure: the first warning)
     std::size_t steps_before_warning = 0;  // steps performed before the first warning
@@ -75,28 +119,30 @@ int count_of(const std::vector<breach_count>& counts);
 // One line on the child's channel to its parent (process/child_process.h;
 // on standard output where it has none, or code of the child's closed it);
 // or, in a child made by a fork that
-// was given a told log, one line into that log, which lives in memory shared
-// with the parent and so outlasts any end of the child.
+// was given a told log, one line into that log, which outlasts any end of
+// the child (process/shared_log.h).
 void tell_parent(const char* kind, const std::string& text);
+// A step told before it is performed, as a record (check/panel_world.h)
+// into the told log, with no line written for it. False when this child
+// has no told log, or it can take no more: the step is then told as a line.
+bool tell_step_record(const std::string& record);
 
-// The lines a forked child tells, in memory shared with its parent: made by
-// the parent before the fork, written by the child (tell_parent), read by
-// the parent once the child has ended. When it is full, or cannot be made,
-// the child tells on standard output as without it. It owns the mapping.
+// What a forked child tells, in a log shared with its parent (a bounded
+// memory and a file it spills into, process/shared_log.h): made by the
+// parent before the fork, written by the child (tell_parent,
+// tell_step_record), read by the parent once the child has ended. When it
+// cannot be written, or cannot be made (Windows), the child tells on its
+// channel as without it. Owns the log.
 class told_log {
 public:
-    told_log();  // empty where memory cannot be shared (Windows) or mapped
-    ~told_log();
-    told_log(const told_log&) = delete;
-    told_log& operator=(const told_log&) = delete;
+    told_log();
     // In the child: its tells go here from now on.
     void tell_here();
-    // In the parent, after the child ended: the lines told, in order.
-    std::string lines() const;
+    // In the parent, after the child ended: what was told (null when nothing was).
+    std::shared_ptr<const told_records> take();
 
 private:
-    void* memory_ = nullptr;
-    std::size_t size_ = 0;
+    shared_log log_;
 };
 
 // How the child's case ended, told as its last marker line; a child that

@@ -318,9 +318,14 @@ const std::vector<std::string>& sample_texts() {
 }
 
 std::vector<std::string> module_words(const std::string& module_path) {
-    std::ifstream file(module_path, std::ios::binary);
+    std::ifstream file(module_path, std::ios::binary | std::ios::ate);
     if (!file) return {};
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::streamoff size = file.tellg();
+    if (size < 0) return {};
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    file.seekg(0);
+    file.read(&bytes[0], size);
+    bytes.resize(static_cast<std::size_t>(file.gcount()));
     std::vector<byte_span> spans = elf_read_only(bytes);
     if (spans.empty()) spans = pe_read_only(bytes);
     if (spans.empty()) spans.push_back(byte_span{0, bytes.size()});

@@ -49,9 +49,11 @@ std::vector<std::pair<std::string, const control*>> controls_of(const session_vi
 }  // namespace
 
 std::string long_text(std::size_t length) {
+    static const std::string alphabet = "abcdefghijklmnopqrstuvwxyz";
     std::string text;
     text.reserve(length);
-    for (std::size_t i = 0; i < length; ++i) text += static_cast<char>('a' + i % 26);
+    while (text.size() + alphabet.size() <= length) text += alphabet;
+    text.append(alphabet, 0, length - text.size());
     return text;
 }
 
@@ -73,6 +75,76 @@ std::string event_line(const panel_event& event) {
     while (!line.empty() && line.back() == '\n') line.pop_back();
     if (!line.empty() && line[0] == '#') return std::string();  // a word the scenario cannot hold
     return line;
+}
+
+bool event_has_line(const panel_event& event) {
+    const auto word = scenario_writer::writable_word;
+    switch (event.kind) {
+    case event_kind::none: return false;
+    case event_kind::pick: return word(event.panel) && word(event.control);
+    case event_kind::press: return word(event.panel) && word(event.control) && word(event.text);
+    case event_kind::status:
+    case event_kind::record: return word(event.text);
+    case event_kind::request: return event.null_text || word(event.text);
+    case event_kind::wait: return event.number > 0;
+    default: return true;
+    }
+}
+
+namespace {
+
+// A record: its kind (event_kind, or none for a line step), then for an
+// event its null flag, device, source and number, the sizes of its panel
+// and control, and its panel, control and text; for a line step the line.
+struct record_numbers {
+    std::int32_t device;
+    std::int32_t source;
+    std::int32_t number;
+    std::uint32_t panel_size;
+    std::uint32_t control_size;
+    std::int32_t null_text;
+};
+
+}  // namespace
+
+void put_event_record(const panel_event& event, std::string& record) {
+    const record_numbers numbers{event.device,
+                                 event.source,
+                                 event.number,
+                                 static_cast<std::uint32_t>(event.panel.size()),
+                                 static_cast<std::uint32_t>(event.control.size()),
+                                 event.null_text ? 1 : 0};
+    record.assign(1, static_cast<char>(event.kind));
+    record.append(reinterpret_cast<const char*>(&numbers), sizeof numbers);
+    record += event.panel;
+    record += event.control;
+    record += event.text;
+}
+
+void put_line_record(const std::string& line, std::string& record) {
+    record.assign(1, static_cast<char>(event_kind::none));
+    record += line;
+}
+
+std::string record_line(std::string_view record) {
+    if (record.empty()) return std::string();
+    const auto kind = static_cast<event_kind>(record[0]);
+    if (kind == event_kind::none) return std::string(record.substr(1));
+    record_numbers numbers{};
+    if (record.size() < 1 + sizeof numbers) return std::string();
+    std::copy(record.data() + 1, record.data() + 1 + sizeof numbers, reinterpret_cast<char*>(&numbers));
+    std::string_view rest = record.substr(1 + sizeof numbers);
+    if (std::size_t(numbers.panel_size) + numbers.control_size > rest.size()) return std::string();
+    panel_event event;
+    event.kind = kind;
+    event.device = numbers.device;
+    event.source = numbers.source;
+    event.number = numbers.number;
+    event.null_text = numbers.null_text != 0;
+    event.panel = std::string(rest.substr(0, numbers.panel_size));
+    event.control = std::string(rest.substr(numbers.panel_size, numbers.control_size));
+    event.text = std::string(rest.substr(std::size_t(numbers.panel_size) + numbers.control_size));
+    return event_line(event);
 }
 
 bool event_runs(const session_view& view, int who, const panel_event& event) {
@@ -116,16 +188,18 @@ request_answer perform_event(session& host, int who, const panel_event& event) {
 
 bool event_performer::perform(int who, const panel_event& event) {
     if (!event_runs(host_.view(), who, event)) return false;
-    const std::string line = event_line(event);
-    if (line.empty() && event.kind != event_kind::wait) return false;  // a scenario could not hold it
-    if (!line.empty()) tell(who, line);
+    if (event_has_line(event)) tell(who, event);
+    else if (event.kind != event_kind::wait) return false;  // a scenario could not hold it
     answer_ = perform_event(host_, who, event);
     return true;
 }
 
 int event_performer::start() {
     const int who = host_.panel_count() + 1;
-    if (who > 1 && telling_) tell_step(who, "start");
+    if (who > 1 && telling_) {
+        put_line_record("start", record_);
+        tell_record(who);
+    }
     told_who_ = who;
     return host_.create("");
 }
@@ -136,24 +210,37 @@ void event_performer::unload(int who) {
     host_.destroy(who);
 }
 
-void event_performer::tell(int who, const std::string& line) {
+void event_performer::tell(int who, const panel_event& event) {
     if (!telling_) return;
-    if (who != told_who_) {
-        scenario_writer w;
-        w.use(who);
-        std::string use = w.text();
-        use.pop_back();
-        tell_step(who, use);
-        told_who_ = who;
-    }
-    tell_step(who, line);
+    tell_use(who);
+    put_event_record(event, record_);
+    tell_record(who);
 }
 
-void event_performer::tell_step(int who, const std::string& line) {
-    tell_parent("step", line);
+void event_performer::tell(int who, const std::string& line) {
+    if (!telling_) return;
+    tell_use(who);
+    put_line_record(line, record_);
+    tell_record(who);
+}
+
+void event_performer::tell_use(int who) {
+    if (who == told_who_) return;
+    scenario_writer w;
+    w.use(who);
+    std::string use = w.text();
+    use.pop_back();
+    put_line_record(use, record_);
+    tell_record(who);
+    told_who_ = who;
+}
+
+void event_performer::tell_record(int who) {
+    // The line is written only where it is read: without a told log, and in a trace.
+    if (!tell_step_record(record_)) tell_parent("step", record_line(record_));
     ++told_steps_;
     if (host_.tracer().listening())
-        host_.tracer().emit(who, step_event{"step " + std::to_string(told_steps_) + ":", line});
+        host_.tracer().emit(who, step_event{"step " + std::to_string(told_steps_) + ":", record_line(record_)});
 }
 
 panel_event panel_world::random_event(const session_view& view, int who) {

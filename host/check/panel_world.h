@@ -18,6 +18,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "check/choices.h"
 #include "check/command_dictionary.h"
@@ -52,6 +53,18 @@ struct panel_event {
 // The event's scenario line, without its line end ("" for none, and for an
 // event whose words a scenario cannot hold).
 std::string event_line(const panel_event& event);
+// Whether the event has a scenario line (event_line is not empty), found
+// without writing it.
+bool event_has_line(const panel_event& event);
+
+// A step as a record of bytes: what a case tells its parent before each step
+// (check/case_result.h), so that no line is written for it unless it is read.
+// The record replaces what `record` held, in the room it has.
+void put_event_record(const panel_event& event, std::string& record);
+// A step that is a line already ("start", "use 2", "unload").
+void put_line_record(const std::string& line, std::string& record);
+// The scenario line of a record put by either.
+std::string record_line(std::string_view record);
 // Whether play would run the event on panel object `who` as the session is
 // now (the rule of play/player.h, and a pick's selector and item, a route's
 // crosspoint); `none` never runs.
@@ -108,7 +121,7 @@ private:
 };
 
 // Performs events on one session for a case, each told to the case's parent
-// as a scenario line before it is performed (so that a crash still leaves
+// as a step record before it is performed (so that a crash still leaves
 // it), when telling: the one place a drawn event becomes a step. An event
 // play would not run is not performed (nor told). Panel objects are made in
 // order, so that panel object N is the scenario's Nth `start`; a step for
@@ -128,15 +141,20 @@ public:
     const request_answer& last_answer() const { return answer_; }
 
 private:
+    // Tells the step of `event` (or the line step `line`) for panel object
+    // `who`, after a `use N` when the steps told so far drive another.
+    void tell(int who, const panel_event& event);
     void tell(int who, const std::string& line);
-    // Tells the parent one step and writes it in the trace as "step N:",
-    // N counted as the parent counts the steps (the CRASHED line's number).
-    void tell_step(int who, const std::string& line);
+    void tell_use(int who);
+    // Tells the parent the step in record_ and writes it in the trace as
+    // "step N:", N counted as the parent counts the steps (the CRASHED line's number).
+    void tell_record(int who);
 
     session& host_;
     bool telling_;
     int told_who_ = 1;  // the panel object the steps told so far drive
     int told_steps_ = 0;
+    std::string record_;  // the step being told (its room kept from step to step)
     request_answer answer_;
 };
 
