@@ -226,76 +226,90 @@ bool tell_into_log(const char* kind, const std::string& text) {
     return told_here != nullptr;
 }
 
-// Reads a told log's records in order: its file's bytes, then its tail.
+// The records of a told log in order: its file's bytes, read a piece at a
+// time, then its tail. A spill moves whole records, so none spans the two.
 class told_reader {
 public:
+    enum class record { step, step_line, marker, end };
+
     explicit told_reader(const told_records& told) : told_(told), file_left_(told.file_bytes) {
         if (file_left_ > 0) file_.open(told.path, std::ios::binary);
         if (!file_) file_left_ = 0;
+        if (file_left_ == 0) from_tail();
     }
 
-    // The next record: a step's bytes (`step` true), or a marker line
-    // without its end. False at the end of the log.
-    bool next(std::string& record, bool& step) {
-        if (!have(1)) return false;
-        step = buffer_[at_] == record_lead;
-        if (step) {
-            std::uint32_t size = 0;
-            if (!have(1 + sizeof size)) return false;
-            std::memcpy(&size, buffer_.data() + at_ + 1, sizeof size);
-            if (!have(1 + sizeof size + size)) return false;
-            record.assign(buffer_, at_ + 1 + sizeof size, size);
-            at_ += 1 + sizeof size + size;
-            return true;
+    // The next record, in `bytes` (valid until the next call): a step's
+    // record, the text of a step told as a line, or another marker line
+    // without its end.
+    record next(std::string_view& bytes) {
+        for (;;) {
+            const record found = take(bytes);
+            if (found != record::end) return found;
+            if (!more()) return record::end;
         }
-        std::size_t end = buffer_.find('\n', at_);
-        while (end == std::string::npos) {
-            const std::size_t had = buffer_.size() - at_;
-            if (!have(had + 1)) {  // a last line without its end
-                record.assign(buffer_, at_, std::string::npos);
-                at_ = buffer_.size();
-                return !record.empty();
-            }
-            end = buffer_.find('\n', at_ + had);
-        }
-        record.assign(buffer_, at_, end - at_);
-        at_ = end + 1;
-        return true;
     }
 
 private:
-    // Whether `count` bytes are there from at_ on, reading more when not.
-    bool have(std::size_t count) {
-        while (buffer_.size() - at_ < count) {
-            if (!more()) return false;
+    // A whole record from the bytes at hand; end when they hold none.
+    record take(std::string_view& bytes) {
+        const std::size_t left = end_ - at_;
+        if (left == 0) return record::end;
+        if (data_[at_] == record_lead) {
+            std::uint32_t size = 0;
+            if (left < 1 + sizeof size) return record::end;
+            std::memcpy(&size, data_ + at_ + 1, sizeof size);
+            if (left < 1 + sizeof size + size) return record::end;
+            bytes = std::string_view(data_ + at_ + 1 + sizeof size, size);
+            at_ += 1 + sizeof size + size;
+            return record::step;
         }
-        return true;
+        const void* line_end = std::memchr(data_ + at_, '\n', left);
+        if (line_end == nullptr) return record::end;
+        const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(line_end) - data_);
+        bytes = std::string_view(data_ + at_, end - at_);
+        at_ = end + 1;
+        const std::string_view step = step_marker();
+        if (bytes.compare(0, step.size(), step) != 0) return record::marker;
+        bytes.remove_prefix(step.size());
+        return record::step_line;
     }
+    static std::string_view step_marker() {
+        static const std::string step = marker + "step ";
+        return step;
+    }
+    // More bytes: the file's next piece after what is left of the last, or the tail.
     bool more() {
-        buffer_.erase(0, at_);
-        at_ = 0;
-        if (file_left_ > 0) {
-            const std::size_t had = buffer_.size();
-            const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(file_left_, 64u << 10));
-            buffer_.resize(had + piece);
-            file_.read(&buffer_[had], static_cast<std::streamsize>(piece));
-            const auto got = static_cast<std::size_t>(file_.gcount());
-            buffer_.resize(had + got);
-            file_left_ = got == 0 ? 0 : file_left_ - got;
-            return got > 0 || more();
+        if (file_left_ == 0) {
+            if (data_ == told_.tail.data() || at_ < end_) return false;  // the tail read, or a record cut short
+            from_tail();
+            return end_ > 0;
         }
-        if (tail_read_) return false;
-        tail_read_ = true;
-        buffer_ += told_.tail;
-        return !told_.tail.empty();
+        buffer_.erase(0, at_);
+        const std::size_t had = buffer_.size();
+        const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(file_left_, std::max(had, piece_size)));
+        buffer_.resize(had + piece);
+        file_.read(&buffer_[had], static_cast<std::streamsize>(piece));
+        const auto got = static_cast<std::size_t>(file_.gcount());
+        buffer_.resize(had + got);
+        file_left_ = got == 0 ? 0 : file_left_ - got;
+        data_ = buffer_.data();
+        at_ = 0;
+        end_ = buffer_.size();
+        return got > 0 || more();
+    }
+    void from_tail() {
+        data_ = told_.tail.data();
+        at_ = 0;
+        end_ = told_.tail.size();
     }
 
+    static constexpr std::size_t piece_size = 256u << 10;
     const told_records& told_;
     std::ifstream file_;
     std::uint64_t file_left_;
-    bool tail_read_ = false;
-    std::string buffer_;
-    std::size_t at_ = 0;
+    std::string buffer_;  // the file's bytes at hand
+    const char* data_ = nullptr;
+    std::size_t at_ = 0, end_ = 0;
 };
 
 }  // namespace
@@ -316,24 +330,20 @@ bool tell_line(const char* kind, const std::string& text) {
 
 void tell_parent(const char* kind, const std::string& text) { tell_line(kind, text); }
 
-bool tell_step_record(const std::string& record) {
-    if (told_here == nullptr) return false;
-    const auto size = static_cast<std::uint32_t>(record.size());
-    const std::size_t length = 1 + sizeof size + record.size();
-    if (char* room = told_here->reserve(length)) {
-        room[0] = record_lead;
-        std::memcpy(room + 1, &size, sizeof size);
-        std::memcpy(room + 1 + sizeof size, record.data(), record.size());
-        told_here->commit(length);
-        return true;
+char* step_record_room(std::size_t size) {
+    if (told_here == nullptr) return nullptr;
+    const auto length = static_cast<std::uint32_t>(size);
+    char* room = told_here->reserve(1 + sizeof length + size);
+    if (room == nullptr) {
+        if (told_here->reserve(0) == nullptr) told_here = nullptr;  // it cannot spill: the rest goes to the channel
+        return nullptr;
     }
-    std::string whole(1, record_lead);
-    whole.append(reinterpret_cast<const char*>(&size), sizeof size);
-    whole += record;
-    if (told_here->append(whole.data(), whole.size())) return true;
-    told_here = nullptr;  // from now on every tell goes to the channel, after what the log holds
-    return false;
+    room[0] = record_lead;
+    std::memcpy(room + 1, &length, sizeof length);
+    return room + 1 + sizeof length;
 }
+
+void step_record_told(std::size_t size) { told_here->commit(1 + sizeof(std::uint32_t) + size); }
 
 told_records::~told_records() {
     if (path.empty()) return;
@@ -375,29 +385,41 @@ std::shared_ptr<const told_records> told_log::take() {
     return told;
 }
 
+namespace {
+
+// The step's line of a record of the told log.
+std::string step_line(told_reader::record kind, std::string_view bytes) {
+    return kind == told_reader::record::step ? record_line(bytes) : std::string(bytes);
+}
+
+}  // namespace
+
 std::string told_steps::last() const {
     if (!lines_.empty()) return lines_.back();
-    return records_ > 0 ? record_line(last_record_) : std::string();
+    if (log_ == nullptr || in_log_ == 0) return std::string();
+    told_reader reader(*log_);
+    std::string_view bytes;
+    std::string last;
+    for (told_reader::record kind = reader.next(bytes); kind != told_reader::record::end; kind = reader.next(bytes)) {
+        if (kind != told_reader::record::marker) last = step_line(kind, bytes);
+    }
+    return last;
 }
 
 std::vector<std::string> told_steps::lines(std::size_t count) const {
     std::vector<std::string> all;
     all.reserve(std::min(count, size()));
-    if (told_ != nullptr) {
-        told_reader reader(*told_);
-        std::string record;
-        bool step = false;
-        while (all.size() < std::min(count, records_) && reader.next(record, step)) {
-            if (step) all.push_back(record_line(record));
+    if (log_ != nullptr) {
+        told_reader reader(*log_);
+        std::string_view bytes;
+        while (all.size() < std::min(count, in_log_)) {
+            const told_reader::record kind = reader.next(bytes);
+            if (kind == told_reader::record::end) break;
+            if (kind != told_reader::record::marker) all.push_back(step_line(kind, bytes));
         }
     }
     for (std::size_t i = 0; all.size() < count && i < lines_.size(); ++i) all.push_back(lines_[i]);
     return all;
-}
-
-void told_steps::keep_records(std::shared_ptr<const told_records> from, std::string last_record) {
-    told_ = std::move(from);
-    last_record_ = std::move(last_record);
 }
 
 int tell_end(case_end end) {
@@ -467,20 +489,15 @@ void tell_call_hung(const char* cause, const char* activity) {
 namespace {
 
 // Reads what a forked child told into its told log: the marker lines, and
-// the steps, counted, their records left in the log.
+// the steps, counted, left in the log.
 void read_told_log(const std::shared_ptr<const told_records>& log, case_result& result, told& markers) {
     told_reader reader(*log);
-    std::string record, last;
-    bool step = false;
-    while (reader.next(record, step)) {
-        if (!step) {
-            take_marker(result, record, 0, markers);
-            continue;
-        }
-        result.steps.count_record();  // as they come, for the markers after them
-        last.swap(record);
+    std::string_view bytes;
+    for (told_reader::record kind = reader.next(bytes); kind != told_reader::record::end; kind = reader.next(bytes)) {
+        if (kind == told_reader::record::marker) take_marker(result, std::string(bytes), 0, markers);
+        else result.steps.count_in_log();
     }
-    result.steps.keep_records(log, last);
+    result.steps.keep_log(log);
 }
 
 }  // namespace

@@ -52,30 +52,29 @@ struct told_records {
     ~told_records();
 };
 
-// The steps a case told, in order: those told as records into the told log
-// (check/panel_world.h's put_event_record), read back from it, then those
-// told as lines. The parent holds their count and the last one; a step's
-// line is written only when it is asked for.
+// The steps a case told, in order: those told into the told log (as records,
+// check/panel_world.h's put_event_record, or as lines), read back from it,
+// then those told as lines on the channel. The parent holds their count; a
+// step's line is written only when it is asked for.
 class told_steps {
 public:
-    std::size_t size() const { return records_ + lines_.size(); }
+    std::size_t size() const { return in_log_ + lines_.size(); }
     bool empty() const { return size() == 0; }
     // The last step's scenario line ("" when none).
     std::string last() const;
     // The scenario lines of the first `count` steps.
     std::vector<std::string> lines(std::size_t count) const;
-    // A step told as a record, as the told log is read; then the log the
-    // records are in, and the last of them.
-    void count_record() { ++records_; }
-    void keep_records(std::shared_ptr<const told_records> from, std::string last_record);
+    // A step in the told log, as the log is read; then the log they are in.
+    void count_in_log() { ++in_log_; }
+    void keep_log(std::shared_ptr<const told_records> log) { log_ = std::move(log); }
+    // A step told as a line on the channel, after those in the log.
     void add_line(const std::string& line) { lines_.push_back(line); }
-    // Lets go of the told log (the count and the last step stay): no reproducer is written.
-    void let_go() { told_.reset(); }
+    // Lets go of the told log (the count stays): no reproducer is written.
+    void let_go() { log_.reset(); }
 
 private:
-    std::shared_ptr<const told_records> told_;
-    std::size_t records_ = 0;         // steps in the told log
-    std::string last_record_;         // the last of them
+    std::shared_ptr<const told_records> log_;
+    std::size_t in_log_ = 0;          // steps in the told log
     std::vector<std::string> lines_;  // steps told as lines, after those
 };
 
@@ -123,9 +122,12 @@ int count_of(const std::vector<breach_count>& counts);
 // the child (process/shared_log.h).
 void tell_parent(const char* kind, const std::string& text);
 // A step told before it is performed, as a record (check/panel_world.h)
-// into the told log, with no line written for it. False when this child
-// has no told log, or it can take no more: the step is then told as a line.
-bool tell_step_record(const std::string& record);
+// into the told log, with no line written for it: room for its `size`
+// bytes, where the caller puts it, then step_record_told(size). Null when
+// this child has no told log, or it cannot take the record: the step is
+// then told as a line (tell_parent "step"). Neither allocates.
+char* step_record_room(std::size_t size);
+void step_record_told(std::size_t size);
 
 // What a forked child tells, in a log shared with its parent (a bounded
 // memory and a file it spills into, process/shared_log.h): made by the

@@ -2,6 +2,7 @@
 #include "check/panel_world.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "check/case_result.h"
 #include "formats/scenario_writer.h"
@@ -107,23 +108,31 @@ struct record_numbers {
 
 }  // namespace
 
-void put_event_record(const panel_event& event, std::string& record) {
+std::size_t event_record_size(const panel_event& event) {
+    return 1 + sizeof(record_numbers) + event.panel.size() + event.control.size() + event.text.size();
+}
+
+void put_event_record(const panel_event& event, char* at) {
     const record_numbers numbers{event.device,
                                  event.source,
                                  event.number,
                                  static_cast<std::uint32_t>(event.panel.size()),
                                  static_cast<std::uint32_t>(event.control.size()),
                                  event.null_text ? 1 : 0};
-    record.assign(1, static_cast<char>(event.kind));
-    record.append(reinterpret_cast<const char*>(&numbers), sizeof numbers);
-    record += event.panel;
-    record += event.control;
-    record += event.text;
+    *at++ = static_cast<char>(event.kind);
+    std::memcpy(at, &numbers, sizeof numbers);
+    at += sizeof numbers;
+    for (const std::string* text : {&event.panel, &event.control, &event.text}) {
+        std::memcpy(at, text->data(), text->size());
+        at += text->size();
+    }
 }
 
-void put_line_record(const std::string& line, std::string& record) {
-    record.assign(1, static_cast<char>(event_kind::none));
-    record += line;
+std::size_t line_record_size(const std::string& line) { return 1 + line.size(); }
+
+void put_line_record(const std::string& line, char* at) {
+    *at = static_cast<char>(event_kind::none);
+    std::memcpy(at + 1, line.data(), line.size());
 }
 
 std::string record_line(std::string_view record) {
@@ -196,10 +205,7 @@ bool event_performer::perform(int who, const panel_event& event) {
 
 int event_performer::start() {
     const int who = host_.panel_count() + 1;
-    if (who > 1 && telling_) {
-        put_line_record("start", record_);
-        tell_record(who);
-    }
+    if (who > 1 && telling_) tell_step(who, std::string("start"));
     told_who_ = who;
     return host_.create("");
 }
@@ -213,15 +219,13 @@ void event_performer::unload(int who) {
 void event_performer::tell(int who, const panel_event& event) {
     if (!telling_) return;
     tell_use(who);
-    put_event_record(event, record_);
-    tell_record(who);
+    tell_step(who, event);
 }
 
 void event_performer::tell(int who, const std::string& line) {
     if (!telling_) return;
     tell_use(who);
-    put_line_record(line, record_);
-    tell_record(who);
+    tell_step(who, line);
 }
 
 void event_performer::tell_use(int who) {
@@ -230,17 +234,35 @@ void event_performer::tell_use(int who) {
     w.use(who);
     std::string use = w.text();
     use.pop_back();
-    put_line_record(use, record_);
-    tell_record(who);
+    tell_step(who, use);
     told_who_ = who;
 }
 
-void event_performer::tell_record(int who) {
+namespace {
+
+// The record and the line of a step, an event's or a line's.
+std::size_t record_size(const panel_event& event) { return event_record_size(event); }
+std::size_t record_size(const std::string& line) { return line_record_size(line); }
+void put_record(const panel_event& event, char* at) { put_event_record(event, at); }
+void put_record(const std::string& line, char* at) { put_line_record(line, at); }
+std::string line_of(const panel_event& event) { return event_line(event); }
+const std::string& line_of(const std::string& line) { return line; }
+
+}  // namespace
+
+template <typename Step>
+void event_performer::tell_step(int who, const Step& step) {
     // The line is written only where it is read: without a told log, and in a trace.
-    if (!tell_step_record(record_)) tell_parent("step", record_line(record_));
+    const std::size_t size = record_size(step);
+    if (char* room = step_record_room(size)) {
+        put_record(step, room);
+        step_record_told(size);
+    } else {
+        tell_parent("step", line_of(step));
+    }
     ++told_steps_;
     if (host_.tracer().listening())
-        host_.tracer().emit(who, step_event{"step " + std::to_string(told_steps_) + ":", record_line(record_)});
+        host_.tracer().emit(who, step_event{"step " + std::to_string(told_steps_) + ":", line_of(step)});
 }
 
 panel_event panel_world::random_event(const session_view& view, int who) {

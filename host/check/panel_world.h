@@ -59,10 +59,12 @@ bool event_has_line(const panel_event& event);
 
 // A step as a record of bytes: what a case tells its parent before each step
 // (check/case_result.h), so that no line is written for it unless it is read.
-// The record replaces what `record` held, in the room it has.
-void put_event_record(const panel_event& event, std::string& record);
-// A step that is a line already ("start", "use 2", "unload").
-void put_line_record(const std::string& line, std::string& record);
+// The record of `event` is event_record_size(event) bytes, put at `at`.
+std::size_t event_record_size(const panel_event& event);
+void put_event_record(const panel_event& event, char* at);
+// A step that is a line already ("start", "use 2", "unload"): 1 + its size.
+std::size_t line_record_size(const std::string& line);
+void put_line_record(const std::string& line, char* at);
 // The scenario line of a record put by either.
 std::string record_line(std::string_view record);
 // Whether play would run the event on panel object `who` as the session is
@@ -146,15 +148,16 @@ private:
     void tell(int who, const panel_event& event);
     void tell(int who, const std::string& line);
     void tell_use(int who);
-    // Tells the parent the step in record_ and writes it in the trace as
-    // "step N:", N counted as the parent counts the steps (the CRASHED line's number).
-    void tell_record(int who);
+    // Tells the parent one step: its record into the told log, or where
+    // there is none its line; and writes it in the trace as "step N:", N
+    // counted as the parent counts the steps (the CRASHED line's number).
+    template <typename Step>
+    void tell_step(int who, const Step& step);
 
     session& host_;
     bool telling_;
     int told_who_ = 1;  // the panel object the steps told so far drive
     int told_steps_ = 0;
-    std::string record_;  // the step being told (its room kept from step to step)
     request_answer answer_;
 };
 

@@ -30,11 +30,18 @@ word_kinds kinds_of(const std::string& text) {
 
 bool writable(const word_kinds& kinds) { return !(kinds.single_quote && kinds.double_quote) && !kinds.line_break; }
 
-bool has_line_break(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
+bool has_line_break(const std::string& text) {
+    return text.find('\n') != std::string::npos || text.find('\r') != std::string::npos;
+}
 
 }  // namespace
 
-bool scenario_writer::writable_word(const std::string& text) { return writable(kinds_of(text)); }
+// As writable(kinds_of(text)), each kind looked for on its own (a fast scan
+// of memory: the drivers of check ask it of every text they draw).
+bool scenario_writer::writable_word(const std::string& text) {
+    const bool both_quotes = text.find('\'') != std::string::npos && text.find('"') != std::string::npos;
+    return !both_quotes && !has_line_break(text);
+}
 
 bool scenario_writer::writable_rest(const std::string& text) { return !text.empty() && !has_line_break(text); }
 
