@@ -284,17 +284,24 @@ private:
             from_tail();
             return end_ > 0;
         }
-        buffer_.erase(0, at_);
-        const std::size_t had = buffer_.size();
-        const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(file_left_, std::max(had, piece_size)));
-        buffer_.resize(had + piece);
-        file_.read(&buffer_[had], static_cast<std::streamsize>(piece));
+        // What is left of the last piece moves to the front; the room doubles for a record larger than it.
+        const std::size_t had = end_ - at_;
+        if (had * 2 > room_) room_ = std::max(piece_size, had * 2);
+        if (buffer_ == nullptr || room_ > buffer_room_) {
+            std::unique_ptr<char[]> larger(new char[room_]);
+            std::copy(data_ + at_, data_ + end_, larger.get());
+            buffer_ = std::move(larger);
+            buffer_room_ = room_;
+        } else {
+            std::memmove(buffer_.get(), data_ + at_, had);
+        }
+        const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(file_left_, buffer_room_ - had));
+        file_.read(buffer_.get() + had, static_cast<std::streamsize>(piece));
         const auto got = static_cast<std::size_t>(file_.gcount());
-        buffer_.resize(had + got);
         file_left_ = got == 0 ? 0 : file_left_ - got;
-        data_ = buffer_.data();
+        data_ = buffer_.get();
         at_ = 0;
-        end_ = buffer_.size();
+        end_ = had + got;
         return got > 0 || more();
     }
     void from_tail() {
@@ -307,7 +314,9 @@ private:
     const told_records& told_;
     std::ifstream file_;
     std::uint64_t file_left_;
-    std::string buffer_;  // the file's bytes at hand
+    std::unique_ptr<char[]> buffer_;  // the file's bytes at hand
+    std::size_t buffer_room_ = 0;
+    std::size_t room_ = piece_size;  // the room the next piece needs
     const char* data_ = nullptr;
     std::size_t at_ = 0, end_ = 0;
 };

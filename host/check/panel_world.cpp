@@ -11,12 +11,11 @@
 namespace mivo_host_emu {
 namespace {
 
-// Every range the panel object watched or polled, on any device.
-std::vector<watch_range> asked_ranges(const session_view& view, int who) {
-    const panel_asked& asked = view.asked(who);
-    std::vector<watch_range> ranges = asked.watched;
-    ranges.insert(ranges.end(), asked.polled.begin(), asked.polled.end());
-    return ranges;
+// The ranges the panel object watched or polled, on any device: the
+// watched, then the polled, counted and taken by place without a copy.
+std::size_t range_count(const panel_asked& asked) { return asked.watched.size() + asked.polled.size(); }
+const watch_range& range_at(const panel_asked& asked, std::size_t at) {
+    return at < asked.watched.size() ? asked.watched[at] : asked.polled[at - asked.watched.size()];
 }
 
 // The destinations of `router` that the panel object watched or polled, at
@@ -25,7 +24,9 @@ std::vector<std::int32_t> watched_destinations(const session_view& view, int who
                                                std::size_t most = 64) {
     std::vector<std::int32_t> found;
     const auto destinations = static_cast<std::int32_t>(router.routed.size());
-    for (const watch_range& range : asked_ranges(view, who)) {
+    const panel_asked& asked = view.asked(who);
+    for (std::size_t at = 0; at < range_count(asked); ++at) {
+        const watch_range& range = range_at(asked, at);
         if (range.device != router.device) continue;
         for (std::int32_t d = std::max(range.first, 1); d <= std::min(range.last, destinations); ++d) {
             if (found.size() == most) return found;
@@ -36,12 +37,12 @@ std::vector<std::int32_t> watched_destinations(const session_view& view, int who
 }
 
 // The selectors of the loaded panels, with the id of the panel of each.
-std::vector<std::pair<std::string, const control*>> controls_of(const session_view& view, int who,
-                                                                bool selectors_only) {
-    std::vector<std::pair<std::string, const control*>> found;
+std::vector<std::pair<const std::string*, const control*>> controls_of(const session_view& view, int who,
+                                                                       bool selectors_only) {
+    std::vector<std::pair<const std::string*, const control*>> found;
     for (const panel_layout& panel : view.panels(who)) {
         for (const control& each : panel.controls) {
-            if (!selectors_only || each.kind == control_kind::selector) found.emplace_back(panel.id, &each);
+            if (!selectors_only || each.kind == control_kind::selector) found.emplace_back(&panel.id, &each);
         }
     }
     return found;
@@ -50,11 +51,13 @@ std::vector<std::pair<std::string, const control*>> controls_of(const session_vi
 }  // namespace
 
 std::string long_text(std::size_t length) {
-    static const std::string alphabet = "abcdefghijklmnopqrstuvwxyz";
-    std::string text;
+    // The letters a to z over and over: the text doubled while it fits (a
+    // whole count of alphabets stays one), then its start.
+    std::string text = "abcdefghijklmnopqrstuvwxyz";
+    if (length <= text.size()) return text.substr(0, length);
     text.reserve(length);
-    while (text.size() + alphabet.size() <= length) text += alphabet;
-    text.append(alphabet, 0, length - text.size());
+    while (text.size() * 2 <= length) text.append(text);
+    text.append(text, 0, length - text.size());
     return text;
 }
 
@@ -122,10 +125,9 @@ void put_event_record(const panel_event& event, char* at) {
     *at++ = static_cast<char>(event.kind);
     std::memcpy(at, &numbers, sizeof numbers);
     at += sizeof numbers;
-    for (const std::string* text : {&event.panel, &event.control, &event.text}) {
-        std::memcpy(at, text->data(), text->size());
-        at += text->size();
-    }
+    at = std::copy(event.panel.begin(), event.panel.end(), at);
+    at = std::copy(event.control.begin(), event.control.end(), at);
+    std::memcpy(at, event.text.data(), event.text.size());
 }
 
 std::size_t line_record_size(const std::string& line) { return 1 + line.size(); }
@@ -291,7 +293,7 @@ panel_event panel_world::pick(const session_view& view, int who) {
     const auto& chosen = one_of(selectors);
     panel_event event;
     event.kind = event_kind::pick;
-    event.panel = chosen.first;
+    event.panel = *chosen.first;
     event.control = chosen.second->id;
     event.number = 1 + below(chosen.second->items);
     return event;
@@ -313,7 +315,7 @@ panel_event panel_world::press(const session_view& view, int who) {
     const auto& chosen = one_of(controls);
     const control& target = *chosen.second;
     event.kind = event_kind::press;
-    event.panel = chosen.first;
+    event.panel = *chosen.first;
     event.control = target.id;
     switch (below(8)) {
     case 0:
@@ -332,10 +334,11 @@ panel_event panel_world::press(const session_view& view, int who) {
 }
 
 panel_event panel_world::status(const session_view& view, int who) {
-    const std::vector<watch_range> ranges = asked_ranges(view, who);
+    const panel_asked& asked = view.asked(who);
+    const std::size_t ranges = range_count(asked);
     panel_event event;
     event.kind = event_kind::status;
-    if (ranges.empty() || below(8) == 0) {
+    if (ranges == 0 || below(8) == 0) {
         // Now and then (and for a panel that watched nothing) a destination of any router.
         const auto& routers = view.routers();
         if (routers.empty()) return panel_event{};
@@ -343,7 +346,7 @@ panel_event panel_world::status(const session_view& view, int who) {
         event.device = router.device;
         event.number = 1 + below(static_cast<int>(router.routed.size()));
     } else {
-        const watch_range& range = one_of(ranges);
+        const watch_range& range = range_at(asked, static_cast<std::size_t>(below(static_cast<int>(ranges))));
         event.device = range.device;
         switch (below(6)) {
         case 0: event.number = range.first; break;
@@ -425,8 +428,8 @@ std::string panel_world::some_name(const session_view& view, int who) {
     // rest half from the words given, when there are some; the rest from the
     // module's words, those shaped like a command most often, or from the
     // samples.
-    const std::vector<std::string> layout = command_dictionary::layout_commands(view.panels(who));
-    if (!layout.empty() && below(3) == 0) return one_of(layout);
+    const std::vector<std::string_view> layout = command_dictionary::layout_command_views(view.panels(who));
+    if (!layout.empty() && below(3) == 0) return std::string(one_of(layout));
     if (!words_.given().empty() && below(2) == 0) return one_of(words_.given());
     switch (below(4)) {
     case 0:
