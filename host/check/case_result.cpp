@@ -403,6 +403,32 @@ std::string step_line(told_reader::record kind, std::string_view bytes) {
 
 }  // namespace
 
+told_channel::told_channel() : path_(told_file_path()), file_(std::fopen(path_.c_str(), "wb")) {}
+
+told_channel::~told_channel() {
+    if (file_ == nullptr) return;
+    std::fclose(file_);
+    std::error_code failed;
+    std::filesystem::remove(path_, failed);
+}
+
+void told_channel::write(const char* bytes, std::size_t size) {
+    if (file_ == nullptr || size == 0) return;
+    bytes_ += std::fwrite(bytes, 1, size, file_);
+    line_ended_ = bytes[size - 1] == '\n';
+}
+
+std::shared_ptr<const told_records> told_channel::take() {
+    if (file_ == nullptr || bytes_ == 0) return nullptr;
+    if (!line_ended_) bytes_ += std::fwrite("\n", 1, 1, file_);  // a last line cut short is read all the same
+    const bool written = std::fclose(file_) == 0;
+    file_ = nullptr;
+    auto told = std::make_shared<told_records>();
+    told->path = path_;  // removed with the records from now on
+    told->file_bytes = written ? bytes_ : 0;
+    return told;
+}
+
 std::string told_steps::last() const {
     if (!lines_.empty()) return lines_.back();
     if (log_ == nullptr || in_log_ == 0) return std::string();

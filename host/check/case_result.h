@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -145,6 +146,28 @@ public:
 
 private:
     shared_log log_;
+};
+
+// What a child started anew tells on its channel, as the parent reads it:
+// written into a file of this process's own, so that the parent's memory
+// does not grow with what is told, then read as a told log. Owns the file.
+class told_channel {
+public:
+    told_channel();
+    ~told_channel();
+    told_channel(const told_channel&) = delete;
+    told_channel& operator=(const told_channel&) = delete;
+    // Whether the file could be made (else the channel is kept in memory).
+    bool open() const { return file_ != nullptr; }
+    void write(const char* bytes, std::size_t size);
+    // Once the child has ended: what it told (null when nothing was).
+    std::shared_ptr<const told_records> take();
+
+private:
+    std::string path_;
+    std::FILE* file_ = nullptr;
+    std::uint64_t bytes_ = 0;
+    bool line_ended_ = true;  // the last byte written ends a line
 };
 
 // How the child's case ended, told as its last marker line; a child that
