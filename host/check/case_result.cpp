@@ -343,10 +343,7 @@ char* step_record_room(std::size_t size) {
     if (told_here == nullptr) return nullptr;
     const auto length = static_cast<std::uint32_t>(size);
     char* room = told_here->reserve(1 + sizeof length + size);
-    if (room == nullptr) {
-        if (told_here->reserve(0) == nullptr) told_here = nullptr;  // it cannot spill: the rest goes to the channel
-        return nullptr;
-    }
+    if (room == nullptr) return nullptr;  // told as a line: into the log's file, or on the channel when it cannot spill
     room[0] = record_lead;
     std::memcpy(room + 1, &length, sizeof length);
     return room + 1 + sizeof length;

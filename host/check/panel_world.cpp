@@ -127,14 +127,14 @@ void put_event_record(const panel_event& event, char* at) {
     at += sizeof numbers;
     at = std::copy(event.panel.begin(), event.panel.end(), at);
     at = std::copy(event.control.begin(), event.control.end(), at);
-    std::memcpy(at, event.text.data(), event.text.size());
+    std::copy(event.text.begin(), event.text.end(), at);
 }
 
 std::size_t line_record_size(const std::string& line) { return 1 + line.size(); }
 
 void put_line_record(const std::string& line, char* at) {
     *at = static_cast<char>(event_kind::none);
-    std::memcpy(at + 1, line.data(), line.size());
+    std::copy(line.begin(), line.end(), at + 1);
 }
 
 std::string record_line(std::string_view record) {
