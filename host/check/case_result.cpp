@@ -268,6 +268,7 @@ private:
         const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(line_end) - data_);
         bytes = std::string_view(data_ + at_, end - at_);
         at_ = end + 1;
+        if (!bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
         const std::string_view step = step_marker();
         if (bytes.compare(0, step.size(), step) != 0) return record::marker;
         bytes.remove_prefix(step.size());
@@ -520,13 +521,26 @@ void tell_call_hung(const char* cause, const char* activity) {
 
 namespace {
 
-// Reads what a forked child told into its told log: the marker lines, and
-// the steps, counted, left in the log.
+// Takes one line the child wrote (without its end): a marker, from where it
+// starts (after a part line of the module's, which is output), or output.
+void take_line(case_result& result, std::string_view line, told& markers) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::size_t at = line.find(marker);
+    if (at == std::string_view::npos) {
+        result.output.append(line.data(), line.size()).push_back('\n');
+        return;
+    }
+    if (at > 0) result.output.append(line.data(), at).push_back('\n');
+    take_marker(result, std::string(line), at, markers);
+}
+
+// Reads what the child told into its told log: the marker lines, and the
+// steps, counted, left in the log.
 void read_told_log(const std::shared_ptr<const told_records>& log, case_result& result, told& markers) {
     told_reader reader(*log);
     std::string_view bytes;
     for (told_reader::record kind = reader.next(bytes); kind != told_reader::record::end; kind = reader.next(bytes)) {
-        if (kind == told_reader::record::marker) take_marker(result, std::string(bytes), 0, markers);
+        if (kind == told_reader::record::marker) take_line(result, bytes, markers);
         else result.steps.count_in_log();
     }
     result.steps.keep_log(log);
@@ -542,16 +556,8 @@ case_result read_case_output(const case_outcome& outcome, int timeout_ms, bool s
     while (start < outcome.output.size()) {
         std::size_t end = outcome.output.find('\n', start);
         if (end == std::string::npos) end = outcome.output.size();
-        std::string line = outcome.output.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        take_line(result, std::string_view(outcome.output).substr(start, end - start), markers);
         start = end + 1;
-        const std::size_t at = line.find(marker);
-        if (at == std::string::npos) {
-            result.output += line + "\n";
-            continue;
-        }
-        if (at > 0) result.output += line.substr(0, at) + "\n";
-        take_marker(result, line, at, markers);
     }
     if (result.breaches.empty()) result.steps_before_breach = result.steps.size();
     if (result.warnings.empty()) result.steps_before_warning = result.steps.size();

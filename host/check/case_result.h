@@ -3,7 +3,7 @@
 // reads the whole output back into a `case_result` (`read_case_output`):
 // the breaches and the warnings (the commands the world refused), each
 // counted by kind; the steps of a random
-// case as scenario lines; what the host was doing when the case hung; the
+// case (counted, their lines written when asked for); what the host was doing when the case hung; the
 // crash line. The rest of the output is kept to be shown.
 #ifndef MIVO_HOST_CASE_RESULT_H
 #define MIVO_HOST_CASE_RESULT_H
@@ -39,10 +39,11 @@ struct breach_count {
 // are one kind. A quote opens only at the start of a word ("host's" is no quote).
 std::string breach_kind(const std::string& message);
 
-// What a forked child told into its told log, as the parent holds it once
-// the child has ended: the first `file_bytes` bytes of the file at `path`
-// (none when the log never filled its memory; the file is removed with
-// this), then `tail`. Marker lines and step records, in the order told.
+// What a case's child told, as the parent holds it once the child has ended
+// (a forked child's told log, or what a child started anew wrote on its
+// channel): the first `file_bytes` bytes of the file at `path` (none when a
+// told log never filled its memory; the file is removed with this), then
+// `tail`. Marker lines and step records, in the order told.
 struct told_records {
     std::string path;
     std::uint64_t file_bytes = 0;
@@ -133,7 +134,7 @@ void step_record_told(std::size_t size);
 // What a forked child tells, in a log shared with its parent (a bounded
 // memory and a file it spills into, process/shared_log.h): made by the
 // parent before the fork, written by the child (tell_parent,
-// tell_step_record), read by the parent once the child has ended. When it
+// step_record_room), read by the parent once the child has ended. When it
 // cannot be written, or cannot be made (Windows), the child tells on its
 // channel as without it. Owns the log.
 class told_log {
