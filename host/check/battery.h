@@ -51,6 +51,10 @@ struct battery_case {
 // form's words; for a case that tells its steps, that none were told).
 std::string no_reproducer_reason(const battery_case& which);
 
+// The line saying why the case `which` did not pass, given its `detail`:
+// for a case of what a real host would not send, said so first.
+std::string failure_line(const battery_case& which, const std::string& detail);
+
 // Every case of the battery with these seeds, in the order they run.
 std::vector<battery_case> battery_cases(const battery_options& options);
 // The case called `name`: one of battery_cases, or random-N for any seed N.
