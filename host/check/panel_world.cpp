@@ -2,6 +2,7 @@
 #include "check/panel_world.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "check/case_result.h"
 #include "formats/scenario_writer.h"
@@ -292,6 +293,7 @@ panel_event panel_world::request(const session_view& view, int who) {
     case 4: event.text = some_name(view, who) + "=" + std::to_string(below(20) - 2); break;
     default: event.text = some_name(view, who); break;
     }
+    event.text = fitted(std::move(event.text));
     return event;
 }
 
@@ -372,7 +374,14 @@ std::string panel_world::some_name(const session_view& view, int who) {
     return one_of(sample_texts());
 }
 
-std::string panel_world::some_text(const std::vector<std::string>* labels) {
+std::string panel_world::some_text(const std::vector<std::string>* labels) { return fitted(any_text(labels)); }
+
+std::string panel_world::fitted(std::string text) const {
+    if (!out_of_contract_ && text.size() > longest_real_text) text.resize(longest_real_text);
+    return text;
+}
+
+std::string panel_world::any_text(const std::vector<std::string>* labels) {
     switch (below(10)) {
     case 0: return std::string();
     case 1: return long_letters();

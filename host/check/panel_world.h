@@ -130,6 +130,10 @@ private:
 
     // A text of letters, as long as a real one may be (out of contract: now and then longer).
     std::string long_letters();
+    // A text of any kind (some_text's), not yet fitted.
+    std::string any_text(const std::vector<std::string>* labels);
+    // `text`, cut to longest_real_text unless the driver sends out of contract.
+    std::string fitted(std::string text) const;
 
     static constexpr std::int64_t most_ticks_in_a_wait = 1000;
 

@@ -12,3 +12,21 @@ foreach(fault IN LISTS real_faults)
   mivo_hostile_module(real_${fault} ${real_src} ${fault_number})
   math(EXPR fault_number "${fault_number} + 1")
 endforeach()
+
+# Every tick of every default case's trace comes from the host's clock: to a
+# running timer, no earlier than its interval after its start or last tick.
+# The reader itself is shown to see ticks the clock could not give, in
+# out-of-contract's trace.
+add_test(NAME hostile_real_none_ticks COMMAND ${MIVO_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/timer_ticks.py
+  --workdir ${CMAKE_CURRENT_BINARY_DIR}/check_out/hostile_real_none_ticks --least 1000 --stray out-of-contract --
+  ${host_emulator} $<TARGET_FILE:mivo_host> check ${real_options} --trace-dir=traces $<TARGET_FILE:hostile_real_none>)
+set_tests_properties(hostile_real_none_ticks PROPERTIES TIMEOUT 300)
+
+# A fault only a tick before its time reaches fails out-of-contract alone,
+# which says a real host would not send it, and leaves a reproducer with the
+# tick as a step, which play replays as the same breach.
+mivo_check_run(hostile_real_early_check CODE 2 ARGS check --only-failed ${real_options} $<TARGET_FILE:hostile_real_early>
+  MATCH "^checking [^\n]*\n  FAILED   out-of-contract: a real host would not send this, but the panel should survive it: a contract breach[^\n]*\n[^\n]*unknown command word ZZ in \"ZZ early\"\n *reproducer: mivo_host-failures/out-of-contract.scenario \\(1 of [0-9]+ steps\\)\n13 cases: 12 passed, 1 failed\n$"
+  FILES "mivo_host-failures/out-of-contract.scenario=\n# failed: a real host would not send this, but the panel should survive it: a contract breach[^\n]*\n[^\n]*\nstart\ntick 2\n$"
+  REPLAY play --trace=none ${real_options} $<TARGET_FILE:hostile_real_early> mivo_host-failures/out-of-contract.scenario
+  REPLAY_CODE 2 REPLAY_MATCH "contract breach: panel #1: unknown command word ZZ in \"ZZ early\"")
