@@ -119,8 +119,8 @@ public:
             }
         }
         for (const router_setup& router : view.routers()) {
-            for (const std::int32_t index : {0, -1, static_cast<std::int32_t>(router.routed.size()) + 1, INT32_MIN,
-                                             INT32_MAX}) {
+            for (const std::int32_t index :
+                 {0, -1, static_cast<std::int32_t>(router.routed.size()) + 1, INT32_MIN, INT32_MAX}) {
                 if (host_.alive(who)) host_.router_status(who, router.device, index, past);
             }
         }
@@ -176,11 +176,14 @@ void fail(const case_context& c, const std::string& problem) {
     ++c.problems;
 }
 
-// One panel, made with the host or a null one, then every code.
+// One panel, made with the host or a null one, then every code. A null host
+// is no real host: a panel made with one has every code, those outside 1 to 7
+// too (it loaded no layout, so only a press of no control reaches code 2).
 void every_code_on(const case_context& c, bool with_host) {
     case_driver driver(c.host, c.words, 1);
     const int who = c.host.create("", with_host);
     if (c.host.alive(who)) driver.every_code(who);
+    if (c.host.alive(who) && !with_host) driver.unreal_codes(who);
 }
 
 void null_host(const case_context& c) { every_code_on(c, false); }
@@ -445,7 +448,7 @@ struct case_form {
     const char* name;  // "random" is a family: random-1, random-2 ..., one per seed
     const char* description;
     void (*run)(const case_context&);
-    const char* no_reproducer;  // why a crash or hang of it leaves none (null: it tells its steps)
+    const char* no_reproducer;            // why a crash or hang of it leaves none (null: it tells its steps)
     const char* failure_words = nullptr;  // what its failure's line begins with (null: nothing)
 };
 
@@ -461,10 +464,9 @@ const case_form case_forms[] = {
     {"null-host", "the export with a null host, then every code", null_host,
      "a scenario cannot call the export with a null host"},
     {"create-destroy", "one panel made and ended", create_destroy, "its steps are a scenario's start and unload"},
-    {"every-code", "codes 1 to 7, with the data a real host sends", every_code,
-     "a scenario cannot send every kind of data a real host sends"},
-    {"command-requests", "code 3 with empty, long and dotted texts, and the names of the dictionary",
-     command_requests, untold},
+    {"every-code", "codes 1 to 7, with the data a real host sends", every_code, untold},
+    {"command-requests", "code 3 with empty, long and dotted texts, and the names of the dictionary", command_requests,
+     untold},
     {random_family, "seeded random events within the contract", random_events, nullptr},
     {"many-panels", "twelve panels at once, events mixed among them, ended in shuffled order", many_panels, nullptr},
     {"one-after-another", "twenty panels made and ended in turn", one_after_another, untold},
