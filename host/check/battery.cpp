@@ -64,7 +64,8 @@ public:
 
     // Every message code a real host sends (1 to 7) once or more, with the
     // data it may: each of the panel's own controls, the watched indexes of
-    // the world's routers, and time enough for each running timer to tick.
+    // the world's routers, and time passing (2000 ms and one running timer's
+    // interval) for its timers to tick.
     void every_code(int who) {
         const session_view view = host_.view();
         const panel_asked asked = view.asked(who);

@@ -309,8 +309,8 @@ panel_event panel_world::timer_wait(const session_view& view, int who) {
     for (const timer_entry& timer : running) {
         std::int64_t ticks = 0;
         for (const timer_entry& other : running) ticks += timer.interval / other.interval;
-        if (ticks <= most_ticks_in_a_wait && timer.interval <= INT32_MAX)
-            waits.push_back(static_cast<std::int32_t>(timer.interval));
+        if (ticks <= most_ticks_in_a_wait)
+            waits.push_back(static_cast<std::int32_t>(timer.interval));  // from "ET"'s field
     }
     if (waits.empty()) return panel_event{};
     panel_event event;
