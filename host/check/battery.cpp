@@ -468,7 +468,7 @@ const case_form case_forms[] = {
     {"every-code", "codes 1 to 7, with the data a real host sends", every_code, untold},
     {"command-requests", "code 3 with empty, long and dotted texts, and the names of the dictionary", command_requests,
      untold},
-    {random_family, "seeded random events within the contract", random_events, nullptr},
+    {random_family, "seeded random events a real host could send", random_events, nullptr},
     {"many-panels", "twelve panels at once, events mixed among them, ended in shuffled order", many_panels, nullptr},
     {"one-after-another", "twenty panels made and ended in turn", one_after_another, untold},
     {"answer-leak",

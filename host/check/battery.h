@@ -1,7 +1,8 @@
 // The check battery: a fixed set of cases run against any module, each in a
 // child process, so that a module that crashes or hangs is reported and the
-// battery goes on. Every case drives a fresh session within the contract and
-// passes when the checker found no breach. A random case that fails leaves a
+// battery goes on. Every case drives a fresh session with what a real host
+// could send (but out-of-contract, which sends what one would not, and
+// null-host) and passes when the checker found no breach. A random case that fails leaves a
 // reproducer: a scenario of its events, shrunk (check/reproducer.h).
 #ifndef MIVO_HOST_BATTERY_H
 #define MIVO_HOST_BATTERY_H
