@@ -14,11 +14,14 @@ foreach(fault IN LISTS real_faults)
 endforeach()
 
 # Every tick of every default case's trace comes from the host's clock: to a
-# running timer, no earlier than its interval after its start or last tick.
-# The reader itself is shown to see ticks the clock could not give, in
-# out-of-contract's trace.
-add_test(NAME hostile_real_none_ticks COMMAND ${MIVO_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/timer_ticks.py
-  --workdir ${CMAKE_CURRENT_BINARY_DIR}/check_out/hostile_real_none_ticks --least 1000 --stray out-of-contract --
+# running timer, no earlier than its interval after its start or last tick;
+# every router status is of a destination the panel watched (1 to 4) or the
+# one next to them the router has (5). The reader itself is shown to see
+# ticks the clock could not give and other statuses, in out-of-contract's
+# trace. (null-host has no real host: it sends every code.)
+add_test(NAME hostile_real_none_ticks COMMAND ${MIVO_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/real_sends.py
+  --workdir ${CMAKE_CURRENT_BINARY_DIR}/check_out/hostile_real_none_ticks --least 1000 --statuses 3:1-5
+  --stray out-of-contract --skip null-host --
   ${host_emulator} $<TARGET_FILE:mivo_host> check ${real_options} --trace-dir=traces $<TARGET_FILE:hostile_real_none>)
 set_tests_properties(hostile_real_none_ticks PROPERTIES TIMEOUT 300)
 
