@@ -305,11 +305,11 @@ panel_event panel_world::tick(const session_view& view, int who) {
 
 panel_event panel_world::timer_wait(const session_view& view, int who) {
     const std::vector<timer_entry>& running = view.timers(who);
+    double per_ms = 0;  // the ticks of all its running timers in a millisecond
+    for (const timer_entry& timer : running) per_ms += 1.0 / static_cast<double>(timer.interval);
     std::vector<std::int32_t> waits;  // the intervals short enough
     for (const timer_entry& timer : running) {
-        std::int64_t ticks = 0;
-        for (const timer_entry& other : running) ticks += timer.interval / other.interval;
-        if (ticks <= most_ticks_in_a_wait)
+        if (static_cast<double>(timer.interval) * per_ms <= most_ticks_in_a_wait)
             waits.push_back(static_cast<std::int32_t>(timer.interval));  // from "ET"'s field
     }
     if (waits.empty()) return panel_event{};

@@ -135,7 +135,7 @@ private:
     // `text`, cut to longest_real_text unless the driver sends out of contract.
     std::string fitted(std::string text) const;
 
-    static constexpr std::int64_t most_ticks_in_a_wait = 1000;
+    static constexpr double most_ticks_in_a_wait = 1000;
 
     const command_dictionary& words_;
     std::unique_ptr<choice_source> own_;  // the seeded generator, when no source was given
