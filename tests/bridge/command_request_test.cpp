@@ -42,6 +42,7 @@ void expectSameRecord(const command_parts& got, const command_parts& wanted) {
     }
 }
 
+// The lengths run through each width of the copy into the room.
 TEST(CommandRequest, TextsUpToTheRoomTakeNoBlockAndLongerOnesOne) {
     struct Case {
         const char* what;
@@ -53,6 +54,8 @@ TEST(CommandRequest, TextsUpToTheRoomTakeNoBlockAndLongerOnesOne) {
         {"empty", std::string(), 0},
         {"return=all", std::string("return=all"), 0},
         {"one character", std::string("x"), 0},
+        {"five characters", std::string("a.b=c"), 0},
+        {"fifteen characters", std::string("a.b.c.d.e.f.g=h"), 0},
         {"33 dots", "x" + std::string(33, '.') + "y", 0},
         {"the room's size", textOfLength(room - 1), 0},
         {"one past the room", textOfLength(room), 1},
