@@ -18,16 +18,14 @@ namespace {
 char* unsetText() noexcept { return const_cast<char*>(mivo_empty_text); }
 
 // Every field as for a null text, except `buffer`, which the caller owns.
-// The sub-parts are set eight a round: the 32-bit build has no vector stores
-// to fill them with, and one slot a round costs four instructions a slot.
+// The sub-parts are set in one straight run of stores: the 32-bit build has
+// no vector stores to fill them with, and a loop costs four instructions a
+// slot there.
 void clearFields(command_parts& parts) noexcept {
     char* const unset = unsetText();
     parts.name = unset;
-    static_assert(command_parts::maxSubs % 8 == 0, "sub-parts are cleared eight at a time");
-    for (char** slot = parts.subs; slot != parts.subs + command_parts::maxSubs; slot += 8) {
-        slot[0] = slot[1] = slot[2] = slot[3] = unset;
-        slot[4] = slot[5] = slot[6] = slot[7] = unset;
-    }
+#pragma GCC unroll 32
+    for (char*& sub : parts.subs) sub = unset;
     parts.value = unset;
     parts.count = 0;
     parts.hasValue = false;
