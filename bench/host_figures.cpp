@@ -14,7 +14,9 @@
 // Then the emulator's instructions per step, counted by callgrind (valgrind)
 // as the difference of a 1,000- and a 3,000-step run of the scenario, so that
 // loading and the start-up drop out. Then `mivo_host check`'s random events per second: random cases of the
-// module run on one core (--jobs=1) and on every core (--jobs=N).
+// module run on one core (--jobs=1) and on every core (--jobs=N); the peak
+// memory of a case of 1M events; and check's instructions per random event
+// (callgrind, the parent's and the case child's, 30,000 minus 10,000 events).
 // --quick leaves out the 1M-step run and shortens the check runs. With
 // --explore: the seconds and runs `mivo_host check --explore=60` takes to
 // find the studio panel's fault behind a sequence, built with the hit
@@ -29,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -89,6 +92,32 @@ double counted_instructions(const std::string& host, const std::string& module, 
     }
     std::remove(out.c_str());
     return total;
+}
+
+// The instructions callgrind counts for `mivo_host check --jobs=1
+// --case=random-1 --events=EVENTS MODULE`, the parent's and its case
+// child's summed (callgrind follows the fork into a file of its own); -1
+// when valgrind is missing or the run fails.
+double counted_check_instructions(const std::string& host, const std::string& module, int events,
+                                  const std::string& folder) {
+    const std::string dumps = folder + "/check-callgrind";
+    std::filesystem::create_directories(dumps);
+    const run_figures f =
+        measured_run("/usr/bin/valgrind",
+                     {"--tool=callgrind", "--quiet", "--callgrind-out-file=" + dumps + "/counts.%p", host, "check",
+                      "--jobs=1", "--case=random-1", "--events=" + std::to_string(events), module});
+    double total = f.ok ? 0 : -1;
+    int files = 0;
+    for (const auto& dump : std::filesystem::directory_iterator(dumps)) {
+        std::ifstream in(dump.path());
+        std::string line;
+        while (f.ok && std::getline(in, line)) {
+            if (line.compare(0, 8, "totals: ") == 0) total += std::atof(line.c_str() + 8);
+        }
+        ++files;
+    }
+    std::filesystem::remove_all(dumps);
+    return files == 2 ? total : -1;
 }
 
 // Runs `mivo_host check --jobs=JOBS --events=EVENTS` on the random cases
@@ -249,6 +278,23 @@ int main(int argc, char** argv) {
               shorter_run.ok && longer_run.ok
                   ? bench_table::verdict(driver_rate >= 600000, ">= 600,000 per s; one case, 1M minus 100k events")
                   : "MISS (a run failed)");
+    // The memory of a long case: the larger peak of check and its case child.
+    const double long_case_mb = static_cast<double>(longer_run.peak_kb) / 1024.0;
+    print_row("check, 1M random events", "peak MB", {"", "", number(long_case_mb, 1)},
+              longer_run.ok ? bench_table::verdict(long_case_mb < 30, "< 30 MB; check and its case child, the larger")
+                            : "MISS (the run failed)");
+    // Instructions per random event: the difference of a short and a longer
+    // case, so that the start-up of the check and its child drops out.
+    const int few_events = 10000, more_events = 30000;
+    const double few_check = counted_check_instructions(host, module, few_events, folder);
+    const double more_check = counted_check_instructions(host, module, more_events, folder);
+    const bool check_counted = few_check >= 0 && more_check >= 0;
+    const double per_event = check_counted ? (more_check - few_check) / (more_events - few_events) : std::nan("");
+    print_row("check, per random event", "instructions", {number(per_event, 0)},
+              check_counted ? bench_table::verdict(per_event <= 4000,
+                                                   "<= 4,000; callgrind, check and its case child, 30,000 minus "
+                                                   "10,000 events of random-1")
+                            : "not measured (valgrind missing or the run failed)");
 
     int explore_at = 0;  // the place of --explore among the arguments
     for (int i = 3; i + 3 < argc; ++i) {
