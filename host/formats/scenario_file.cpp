@@ -178,30 +178,51 @@ bool read_scenario(const std::string& path, scenario& out, input_error& error) {
     return error.message.empty();
 }
 
+namespace {
+
+// The steps that read the texts a panel sent.
+bool reads_texts(step_word word) {
+    return word == step_word::sent || word == step_word::nothing || word == step_word::forget;
+}
+
+// The steps that end a stretch (text_stretch).
+bool ends_stretch(step_word word) {
+    return word == step_word::forget || word == step_word::start || word == step_word::use ||
+           word == step_word::nothing;
+}
+
+}  // namespace
+
 bool check_scenario(const std::string& path, input_error& error, scenario_outline* outline) {
     scenario_reader reader;
     if (!reader.open(path, error)) return false;
     step_view step;
-    text_stretch stretch;
+    int last_text_check = 0;
     while (reader.next(step, error)) {
-        if (outline == nullptr) continue;
-        const bool reads_texts =
-            step.word == step_word::sent || step.word == step_word::nothing || step.word == step_word::forget;
-        if (reads_texts) outline->last_text_check = step.line;
-        if (step.word == step_word::sent) ++stretch.sents;
-        if (step.word != step_word::forget && step.word != step_word::start && step.word != step_word::use &&
-            step.word != step_word::nothing)
-            continue;
-        stretch.end_line = step.line;
-        stretch.ends_with_nothing = step.word == step_word::nothing;
-        outline->stretches.push_back(stretch);
-        stretch = text_stretch{};
+        if (reads_texts(step.word)) last_text_check = step.line;
     }
-    if (outline != nullptr) {
-        stretch.end_line = INT_MAX;
-        outline->stretches.push_back(stretch);
-    }
+    if (outline != nullptr) outline->last_text_check = last_text_check;
     return error.message.empty();
+}
+
+bool stretch_reader::open(const std::string& path, input_error& error, const std::string& opened) {
+    return lines_.open(path, error, {}, opened);
+}
+
+text_stretch stretch_reader::next() {
+    text_stretch stretch;
+    std::string_view word;
+    while (lines_.next_word(word)) {
+        const step_form* form = find_form(word);
+        if (form == nullptr) continue;  // a bad line: the check has told of it
+        if (form->word == step_word::sent) ++stretch.sents;
+        if (!ends_stretch(form->word)) continue;
+        stretch.end_line = lines_.line_number();
+        stretch.ends_with_nothing = form->word == step_word::nothing;
+        return stretch;
+    }
+    stretch.end_line = INT_MAX;
+    return stretch;
 }
 
 }  // namespace mivo_host_emu

@@ -117,14 +117,27 @@ struct text_stretch {
     bool ends_with_nothing = false;  // it ends with a `nothing`, which shows what waits
 };
 
-// What a check of a whole scenario file learns for its run.
+// Reads a checked scenario file a stretch at a time, ahead of its play, so
+// that a player knows how many texts a later step can read; in the memory of
+// the reader's block, however long the file or its stretches.
+class stretch_reader {
+public:
+    // As scenario_reader::open.
+    bool open(const std::string& path, input_error& error, const std::string& opened = "");
+    // The stretch after the last one (the first: from the top of the file);
+    // after the file's last one, an empty one that ends at INT_MAX.
+    text_stretch next();
+
+private:
+    text_reader lines_;
+};
+
+// What a check of a whole scenario file learns for its run: no more than a
+// few numbers, whatever its length.
 struct scenario_outline {
     // The line of the last step that reads the texts a panel sent ("sent",
     // "nothing", "forget"); 0 when none does. After it no text is kept.
     int last_text_check = 0;
-    // The file's stretches, in order: one for each "forget", "start", "use"
-    // and "nothing", and one for the end.
-    std::vector<text_stretch> stretches;
 };
 
 // Checks every line of a scenario file without keeping any; fills `outline`

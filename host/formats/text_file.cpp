@@ -139,22 +139,45 @@ bool text_reader::next_text() {
     }
 }
 
-bool text_reader::next(line_view& line, input_error& error) {
+namespace {
+
+// Where the first token of `line` begins when it is a bare word (not quoted,
+// no comment), past the spaces and tabs before it; npos when it is not one.
+inline std::size_t bare_word_at(std::string_view line) {
+    std::size_t at = 0;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    if (at == line.size()) return std::string_view::npos;
+    const char c = line[at];
+    return c == '#' || c == '\'' || c == '"' || c == '\r' ? std::string_view::npos : at;
+}
+
+// The end of the bare word that begins at `at`.
+inline std::size_t word_end(std::string_view line, std::size_t at) {
+    while (at < line.size() && !is_blank(line[at])) ++at;
+    return at;
+}
+
+}  // namespace
+
+inline bool text_reader::next_line() {
     // A whole line in the block is cut at once; next_text refills the block.
-    while (cut_line(block_, begin_, end_, text_) || next_text()) {
-        ++number_;
-        if (!text_.empty() && text_.back() == '\r') text_.remove_suffix(1);
+    if (!cut_line(block_, begin_, end_, text_) && !next_text()) return false;
+    ++number_;
+    if (!text_.empty() && text_.back() == '\r') text_.remove_suffix(1);
+    return true;
+}
+
+bool text_reader::next(line_view& line, input_error& error) {
+    while (next_line()) {
         line.number = number_;
         line.tokens.clear();
         line.rest = std::string_view();
         line.raw = -1;
         // A line that begins with a bare word: that word is its first token,
         // and when it is a raw word the rest after one blank is kept verbatim.
-        std::size_t at = 0;
-        while (at < text_.size() && (text_[at] == ' ' || text_[at] == '\t')) ++at;
-        if (at < text_.size() && text_[at] != '#' && text_[at] != '\'' && text_[at] != '"' && text_[at] != '\r') {
-            std::size_t end = at;
-            while (end < text_.size() && !is_blank(text_[end])) ++end;
+        std::size_t at = bare_word_at(text_);
+        if (at != std::string_view::npos) {
+            const std::size_t end = word_end(text_, at);
             const std::string_view word = text_.substr(at, end - at);
             line.tokens.push_back(word);
             if (end == text_.size() || text_[end] != '\r') line.raw = raw_index(word, raw_words_);
@@ -163,6 +186,8 @@ bool text_reader::next(line_view& line, input_error& error) {
                 return true;
             }
             at = end;
+        } else {
+            at = 0;
         }
         std::string problem;
         if (!cut_tokens(text_, at, line.tokens, problem)) {
@@ -172,6 +197,24 @@ bool text_reader::next(line_view& line, input_error& error) {
         if (!line.tokens.empty()) return true;
     }
     error.message.clear();
+    return false;
+}
+
+bool text_reader::next_word(std::string_view& word) {
+    while (next_line()) {
+        const std::size_t at = bare_word_at(text_);
+        if (at != std::string_view::npos) {
+            word = text_.substr(at, word_end(text_, at) - at);
+            return true;
+        }
+        // Quoted, or a comment or blank line: the one rule of tokens says.
+        std::string problem;
+        views_.tokens.clear();
+        if (cut_tokens(text_, 0, views_.tokens, problem) && !views_.tokens.empty()) {
+            word = views_.tokens[0];
+            return true;
+        }
+    }
     return false;
 }
 

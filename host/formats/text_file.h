@@ -73,6 +73,13 @@ public:
     bool next(file_line& line, input_error& error);
     // The same as views into the reader's block, valid until the next call.
     bool next(line_view& line, input_error& error);
+    // Only the first token of the next line that holds something, as `next`
+    // cuts it (valid until the next call); false at the end. For a reader
+    // that looks at what each line is and not at the rest of it. A line that
+    // is bad (an unclosed quote before any token) holds nothing here.
+    bool next_word(std::string_view& word);
+    // The number of the last line read.
+    int line_number() const { return number_; }
     const std::string& path() const { return path_; }
     // The last line `next` returned, as written (without its line end);
     // valid until the next call.
@@ -82,7 +89,10 @@ private:
     struct file_closer {
         void operator()(std::FILE* file) const { std::fclose(file); }
     };
-    // The next line of the file, whatever it holds, into text_; false at the end.
+    // The next line of the file, whatever it holds, into text_ without its
+    // line end, counted; false at the end.
+    bool next_line();
+    // The same when the block holds no whole line: refills it.
     bool next_text();
 
     std::unique_ptr<std::FILE, file_closer> file_;
@@ -93,7 +103,7 @@ private:
     std::size_t end_ = 0;
     bool at_end_ = false;    // the file has nothing more to read
     std::string_view text_;  // the line being read, in block_
-    line_view views_;        // for next(file_line&)
+    line_view views_;        // for next(file_line&) and next_word
     int number_ = 0;
 };
 

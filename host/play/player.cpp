@@ -16,9 +16,11 @@ constexpr std::size_t nothing_shows = 100;
 // Plays one scenario on one session; owns nothing but its own progress.
 class scenario_player {
 public:
+    // With `ahead` (the same file, read ahead of the play) the texts are
+    // kept only while a step can read them.
     scenario_player(const std::string& path, session& host, std::FILE* errors, const play_settings& settings,
-                    const scenario_outline* outline)
-        : path_(path), host_(host), errors_(errors), settings_(settings), outline_(outline) {
+                    const scenario_outline* outline, stretch_reader* ahead)
+        : path_(path), host_(host), errors_(errors), settings_(settings), outline_(outline), ahead_(ahead) {
         result_.strict = settings.strict;
         host_.contract().show_refusals(true);
     }
@@ -34,7 +36,7 @@ public:
             if (settings_.progress != nullptr) settings_.progress->at_step(step.line, result_, breaches());
             set_place_line(path_.c_str(), step.line);
             if (host_.tracer().listening()) host_.tracer().emit(who_, step_event{where(), reader.step_text()});
-            if (outline_ != nullptr) bound_texts(step);
+            if (ahead_ != nullptr) bound_texts(step);
             perform(step);
             count_warnings();
             if (outline_ != nullptr && step.line >= outline_->last_text_check) drop_texts(who_);
@@ -141,7 +143,7 @@ private:
     // one, and by that `nothing`, which shows what waits. So only as many are
     // kept as those `sent` steps can take, and for a `nothing` a few more to
     // show (it counts the rest): within one long `wait`, too, memory stays
-    // bounded. The stretches are the outline's, from the file's check.
+    // bounded. The stretches are read ahead of the play (`ahead_`).
     void bound_texts(const step_view& step) {
         if (step.line >= stretch_end_) {
             enter_stretch(step.line);
@@ -151,14 +153,12 @@ private:
         host_.limit_unread(sents_ahead_ + (nothing_ends_ ? nothing_shows : 0));
     }
 
-    // Takes the stretch that runs on after `line`. Entered in its middle (at
-    // the first step), it counts the `sent` steps before `line` too: a few
-    // texts more are kept, never fewer.
+    // Takes the stretch that runs on after `line`, read ahead of the play.
+    // Entered in its middle (at the first step), it counts the `sent` steps
+    // before `line` too: a few texts more are kept, never fewer.
     void enter_stretch(int line) {
-        const std::vector<text_stretch>& all = outline_->stretches;
-        while (next_stretch_ < all.size() && all[next_stretch_].end_line <= line) ++next_stretch_;
-        const text_stretch none{INT_MAX, 0, false};
-        const text_stretch& now = next_stretch_ < all.size() ? all[next_stretch_] : none;
+        text_stretch now = ahead_->next();
+        while (now.end_line <= line) now = ahead_->next();
         sents_ahead_ = now.sents;
         nothing_ends_ = now.ends_with_nothing;
         stretch_end_ = now.end_line;
@@ -306,6 +306,7 @@ private:
     std::FILE* errors_;
     const play_settings& settings_;
     const scenario_outline* outline_;  // the file's check; null: keep every text
+    stretch_reader* ahead_;            // with the outline: the stretches, read ahead
     play_result result_;
     int line_ = 0;       // the line of the step being performed
     std::string where_;  // "file:line" of where_line_, made when first asked
@@ -316,10 +317,9 @@ private:
     std::vector<int> started_;       // the panel object of each 'start', in order
     request_answer last_answer_;
     bool asked_ = false;
-    // With an outline: the stretch after the step being performed (the
-    // outline's next_stretch_) ends at line stretch_end_, holds sents_ahead_
-    // `sent` steps still to come, and whether a `nothing` ends it.
-    std::size_t next_stretch_ = 0;
+    // With an outline: the stretch after the step being performed ends at
+    // line stretch_end_, holds sents_ahead_ `sent` steps still to come, and
+    // whether a `nothing` ends it.
     int stretch_end_ = 0;
     std::size_t sents_ahead_ = 0;
     bool nothing_ends_ = false;
@@ -398,9 +398,11 @@ play_result play_scenario_file(const std::string& path, session& host, std::FILE
 
 play_result play_scenario_file(const std::string& path, session& host, std::FILE* errors, const play_settings& settings,
                                const scenario_outline* outline) {
-    scenario_player player(path, host, errors, settings, outline);
     scenario_reader reader;
     input_error error;
+    stretch_reader ahead;
+    const bool reads_ahead = outline != nullptr && ahead.open(path, error, settings.opened);
+    scenario_player player(path, host, errors, settings, outline, reads_ahead ? &ahead : nullptr);
     if (!reader.open(path, error, settings.opened)) {
         if (errors != nullptr) std::fprintf(errors, "%s\n", error.message.c_str());
         play_result bad;
