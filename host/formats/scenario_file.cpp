@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include <initializer_list>
@@ -43,20 +45,26 @@ const step_form step_forms[] = {
 };
 static_assert(sizeof step_forms / sizeof *step_forms == step_word_count, "one form per step word");
 
-// The forms by the first letter of their word, so that finding one compares
-// a word or two, not all of them.
-struct forms_by_letter {
-    std::vector<const step_form*> letters[26];
-    forms_by_letter() {
-        for (const step_form& form : step_forms) letters[form.name[0] - 'a'].push_back(&form);
+// The forms by the first letter and the length of their word, so that
+// finding one compares a word or two, not all of them.
+constexpr std::size_t longest_word = 7;
+struct form_table {
+    const step_form* slots[26][longest_word + 1][2] = {};
+    form_table() {
+        for (const step_form& form : step_forms) {
+            const step_form** slot = slots[form.name[0] - 'a'][form.name.size()];
+            if (slot[1] != nullptr) std::abort();  // a third word of one letter and length: widen the slots
+            slot[slot[0] == nullptr ? 0 : 1] = &form;
+        }
     }
 };
+const form_table forms_by_word;
 
 const step_form* find_form(std::string_view word) {
-    static const forms_by_letter table;
-    if (word.empty() || word[0] < 'a' || word[0] > 'z') return nullptr;
-    for (const step_form* form : table.letters[word[0] - 'a']) {
-        if (same_text(word, form->name)) return form;
+    if (word.empty() || word.size() > longest_word || word[0] < 'a' || word[0] > 'z') return nullptr;
+    const step_form* const* slot = forms_by_word.slots[word[0] - 'a'][word.size()];
+    for (int i = 0; i < 2 && slot[i] != nullptr; ++i) {
+        if (same_text(word, slot[i]->name)) return slot[i];
     }
     return nullptr;
 }
@@ -196,12 +204,25 @@ bool ends_stretch(step_word word) {
 bool check_scenario(const std::string& path, input_error& error, scenario_outline* outline) {
     scenario_reader reader;
     if (!reader.open(path, error)) return false;
+    scenario_outline learnt;
     step_view step;
-    int last_text_check = 0;
+    text_stretch stretch;
     while (reader.next(step, error)) {
-        if (reads_texts(step.word)) last_text_check = step.line;
+        if (reads_texts(step.word)) learnt.last_text_check = step.line;
+        if (step.word == step_word::sent) ++stretch.sents;
+        if (!ends_stretch(step.word)) continue;
+        stretch.end_line = step.line;
+        stretch.ends_with_nothing = step.word == step_word::nothing;
+        if (!learnt.read_ahead) learnt.stretches.push_back(stretch);
+        stretch = text_stretch{};
+        if (learnt.stretches.size() == scenario_outline::most_stretches) {
+            learnt.stretches = std::vector<text_stretch>();  // too many to keep: read ahead
+            learnt.read_ahead = true;
+        }
     }
-    if (outline != nullptr) outline->last_text_check = last_text_check;
+    stretch.end_line = INT_MAX;
+    if (!learnt.read_ahead) learnt.stretches.push_back(stretch);
+    if (outline != nullptr) *outline = std::move(learnt);
     return error.message.empty();
 }
 

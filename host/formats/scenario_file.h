@@ -132,12 +132,19 @@ private:
     text_reader lines_;
 };
 
-// What a check of a whole scenario file learns for its run: no more than a
-// few numbers, whatever its length.
+// What a check of a whole scenario file learns for its run, in a bounded
+// memory whatever the file's length.
 struct scenario_outline {
     // The line of the last step that reads the texts a panel sent ("sent",
     // "nothing", "forget"); 0 when none does. After it no text is kept.
     int last_text_check = 0;
+    // The file's stretches in order, one for each "forget", "start", "use"
+    // and "nothing" and one for the end, while there are at most
+    // `most_stretches`; for a file with more, none, and `read_ahead`: a
+    // player reads them with a stretch_reader.
+    static constexpr std::size_t most_stretches = 4096;
+    std::vector<text_stretch> stretches;
+    bool read_ahead = false;
 };
 
 // Checks every line of a scenario file without keeping any; fills `outline`

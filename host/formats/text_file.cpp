@@ -12,32 +12,51 @@ namespace mivo_host_emu {
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+// The bytes that part tokens: a table, one load a byte.
+struct blank_bytes {
+    bool is[256] = {};
+    constexpr blank_bytes() {
+        is[static_cast<unsigned char>(' ')] = true;
+        is[static_cast<unsigned char>('\t')] = true;
+        is[static_cast<unsigned char>('\r')] = true;
+    }
+};
+constexpr blank_bytes blanks;
+
+inline bool is_blank(char c) { return blanks.is[static_cast<unsigned char>(c)]; }
+
+// The end of the bare word that begins at `from`: the first blank, or `end`.
+inline const char* word_end(const char* from, const char* end) {
+    while (from != end && !is_blank(*from)) ++from;
+    return from;
+}
 
 // Cuts `line` from `at` on into tokens, added to `tokens`: the one rule of
 // tokens (text_file.h).
 bool cut_tokens(std::string_view line, std::size_t at, std::vector<std::string_view>& tokens, std::string& error) {
-    while (at < line.size()) {
-        const char c = line[at];
+    const char* from = line.data() + at;
+    const char* const end = line.data() + line.size();
+    while (from != end) {
+        const char c = *from;
         if (is_blank(c)) {
-            ++at;
+            ++from;
             continue;
         }
         if (c == '#') break;
         if (c == '\'' || c == '"') {
-            const std::size_t close = line.find(c, at + 1);
-            if (close == std::string_view::npos) {
+            const auto* close =
+                static_cast<const char*>(std::memchr(from + 1, c, static_cast<std::size_t>(end - from - 1)));
+            if (close == nullptr) {
                 error = std::string("unclosed ") + (c == '"' ? "double quote" : "quote");
                 return false;
             }
-            tokens.push_back(line.substr(at + 1, close - at - 1));
-            at = close + 1;
+            tokens.emplace_back(from + 1, static_cast<std::size_t>(close - from - 1));
+            from = close + 1;
             continue;
         }
-        std::size_t end = at;
-        while (end < line.size() && !is_blank(line[end])) ++end;
-        tokens.push_back(line.substr(at, end - at));
-        at = end;
+        const char* const word = word_end(from, end);
+        tokens.emplace_back(from, static_cast<std::size_t>(word - from));
+        from = word;
     }
     return true;
 }
@@ -59,10 +78,15 @@ bool split_tokens(const std::string& line, std::vector<std::string>& tokens, std
 
 namespace {
 
-// Which of `raw_words` `word` is, or -1.
-int raw_index(std::string_view word, const std::vector<std::string>& raw_words) {
+// Which of `raw_words` is the bare word at `at` of `line`, or -1: the word
+// followed by a space, a tab or the line's end (a word followed by a carriage
+// return inside the line is not raw).
+int raw_word_at(std::string_view line, std::size_t at, const std::vector<std::string>& raw_words) {
     for (std::size_t i = 0; i < raw_words.size(); ++i) {
-        if (raw_words[i][0] == word[0] && same_text(word, raw_words[i])) return static_cast<int>(i);
+        const std::string& raw = raw_words[i];
+        const std::size_t end = at + raw.size();
+        if (end > line.size() || line[at] != raw[0] || !same_text(line.substr(at, raw.size()), raw)) continue;
+        if (end == line.size() || line[end] == ' ' || line[end] == '\t') return static_cast<int>(i);
     }
     return -1;
 }
@@ -144,17 +168,13 @@ namespace {
 // Where the first token of `line` begins when it is a bare word (not quoted,
 // no comment), past the spaces and tabs before it; npos when it is not one.
 inline std::size_t bare_word_at(std::string_view line) {
-    std::size_t at = 0;
-    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
-    if (at == line.size()) return std::string_view::npos;
-    const char c = line[at];
-    return c == '#' || c == '\'' || c == '"' || c == '\r' ? std::string_view::npos : at;
-}
-
-// The end of the bare word that begins at `at`.
-inline std::size_t word_end(std::string_view line, std::size_t at) {
-    while (at < line.size() && !is_blank(line[at])) ++at;
-    return at;
+    const char* at = line.data();
+    const char* const end = at + line.size();
+    while (at != end && (*at == ' ' || *at == '\t')) ++at;
+    if (at == end) return std::string_view::npos;
+    const char c = *at;
+    return c == '#' || c == '\'' || c == '"' || c == '\r' ? std::string_view::npos
+                                                          : static_cast<std::size_t>(at - line.data());
 }
 
 }  // namespace
@@ -177,15 +197,13 @@ bool text_reader::next(line_view& line, input_error& error) {
         // and when it is a raw word the rest after one blank is kept verbatim.
         std::size_t at = bare_word_at(text_);
         if (at != std::string_view::npos) {
-            const std::size_t end = word_end(text_, at);
-            const std::string_view word = text_.substr(at, end - at);
-            line.tokens.push_back(word);
-            if (end == text_.size() || text_[end] != '\r') line.raw = raw_index(word, raw_words_);
+            line.raw = raw_word_at(text_, at, raw_words_);
             if (line.raw >= 0) {
+                const std::size_t end = at + raw_words_[static_cast<std::size_t>(line.raw)].size();
+                line.tokens.push_back(text_.substr(at, end - at));
                 line.rest = text_.substr(end < text_.size() ? end + 1 : end);
                 return true;
             }
-            at = end;
         } else {
             at = 0;
         }
@@ -204,7 +222,8 @@ bool text_reader::next_word(std::string_view& word) {
     while (next_line()) {
         const std::size_t at = bare_word_at(text_);
         if (at != std::string_view::npos) {
-            word = text_.substr(at, word_end(text_, at) - at);
+            const char* const from = text_.data() + at;
+            word = std::string_view(from, static_cast<std::size_t>(word_end(from, text_.data() + text_.size()) - from));
             return true;
         }
         // Quoted, or a comment or blank line: the one rule of tokens says.
