@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -158,7 +159,28 @@ bool scenario_reader::next(scenario_step& step, input_error& error) {
 }
 
 bool scenario_reader::next(step_view& step, input_error& error) {
-    if (!lines_.next(line_, error)) return false;
+    std::string_view text;
+    while (lines_.next_text_line(text)) {
+        remembered_step* slot = nullptr;
+        if (text.size() <= longest_remembered) {
+            slot = &memo_[static_cast<std::size_t>(text_hash(text) >> 54) % remembered_steps];
+            if (slot->kept && slot->text.size() == text.size() &&
+                std::memcmp(slot->text.data(), text.data(), text.size()) == 0) {
+                recall(*slot, text, step);
+                return true;
+            }
+        }
+        if (!lines_.cut(text, line_, error)) return false;
+        if (line_.tokens.empty()) continue;  // a blank or comment line
+        if (!read_step(step, error)) return false;
+        if (slot != nullptr) remember(*slot, text, step);
+        return true;
+    }
+    error.message.clear();
+    return false;
+}
+
+bool scenario_reader::read_step(step_view& step, input_error& error) {
     step.line = line_.number;
     step.args = step_words(line_.tokens.data() + 1, line_.tokens.size() - 1);
     step.rest = line_.rest;
@@ -174,6 +196,33 @@ bool scenario_reader::next(step_view& step, input_error& error) {
     }
     error.message = located(path(), line_.number, problem);
     return false;
+}
+
+void scenario_reader::remember(remembered_step& slot, std::string_view text, const step_view& step) {
+    slot.kept = false;
+    if (step.args.size() > most_args) return;
+    slot.text.assign(text);
+    slot.word = step.word;
+    slot.args = static_cast<std::uint16_t>(step.args.size());
+    for (std::size_t i = 0; i < step.args.size(); ++i) {
+        slot.arg_at[i] = static_cast<std::uint16_t>(step.args[i].data() - text.data());
+        slot.arg_size[i] = static_cast<std::uint16_t>(step.args[i].size());
+    }
+    slot.rest_at = static_cast<std::uint16_t>(step.rest.empty() ? 0 : step.rest.data() - text.data());
+    slot.rest_size = static_cast<std::uint16_t>(step.rest.size());
+    std::copy(step.numbers, step.numbers + most_step_numbers, slot.numbers);
+    slot.kept = true;
+}
+
+void scenario_reader::recall(const remembered_step& slot, std::string_view text, step_view& step) {
+    step.line = lines_.line_number();
+    step.word = slot.word;
+    const char* const line = text.data();
+    for (std::size_t i = 0; i < slot.args; ++i)
+        recalled_args_[i] = std::string_view(line + slot.arg_at[i], slot.arg_size[i]);
+    step.args = step_words(recalled_args_, slot.args);
+    step.rest = std::string_view(line + slot.rest_at, slot.rest_size);
+    for (std::size_t i = 0; i < most_step_numbers; ++i) step.numbers[i] = slot.numbers[i];
 }
 
 bool read_scenario(const std::string& path, scenario& out, input_error& error) {

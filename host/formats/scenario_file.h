@@ -95,9 +95,33 @@ public:
     std::string_view step_text() const;
 
 private:
+    // The step of a line read lately: a scenario repeats its lines, and a
+    // line found here is not cut and checked again. Its texts are kept as
+    // places in the line, so that the step found points into the line read.
+    static constexpr std::size_t most_args = 4;  // "control"
+    struct remembered_step {
+        std::string text;  // the line as written
+        bool kept = false;
+        step_word word = step_word::start;
+        std::uint16_t args = 0;
+        std::uint16_t arg_at[most_args] = {};
+        std::uint16_t arg_size[most_args] = {};
+        std::uint16_t rest_at = 0;
+        std::uint16_t rest_size = 0;
+        std::int32_t numbers[most_step_numbers] = {0, 0, 0};
+    };
+    static constexpr std::size_t remembered_steps = 1024;
+    static constexpr std::size_t longest_remembered = 240;  // longer lines are cut each time
+    // Cuts and checks the line just read into `step`.
+    bool read_step(step_view& step, input_error& error);
+    void remember(remembered_step& slot, std::string_view text, const step_view& step);
+    void recall(const remembered_step& slot, std::string_view text, step_view& step);
+
     text_reader lines_;
     line_view line_;
     step_view view_;  // for next(scenario_step&)
+    std::vector<remembered_step> memo_ = std::vector<remembered_step>(remembered_steps);
+    std::string_view recalled_args_[most_args];  // the arguments of a step recalled
 };
 
 // Reads a whole scenario file, checking every line; for a check before a run

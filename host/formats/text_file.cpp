@@ -124,25 +124,9 @@ bool text_reader::open(const std::string& path, input_error& error, std::vector<
     return false;
 }
 
-namespace {
-
-// Cuts the next whole line of [begin, end) of `block` into `text`; false
-// when the block holds no line end.
-inline bool cut_line(const std::vector<char>& block, std::size_t& begin, std::size_t end, std::string_view& text) {
-    if (begin >= end) return false;
-    const char* const from = block.data() + begin;
-    const void* const line_end = std::memchr(from, '\n', end - begin);
-    if (line_end == nullptr) return false;
-    text = std::string_view(from, static_cast<std::size_t>(static_cast<const char*>(line_end) - from));
-    begin += text.size() + 1;
-    return true;
-}
-
-}  // namespace
-
 bool text_reader::next_text() {
     while (true) {
-        if (cut_line(block_, begin_, end_, text_)) return true;
+        if (cut_line()) return true;
         const char* const from = block_.data() + begin_;
         if (at_end_ || !file_) {
             if (begin_ == end_) return false;
@@ -179,39 +163,34 @@ inline std::size_t bare_word_at(std::string_view line) {
 
 }  // namespace
 
-inline bool text_reader::next_line() {
-    // A whole line in the block is cut at once; next_text refills the block.
-    if (!cut_line(block_, begin_, end_, text_) && !next_text()) return false;
-    ++number_;
-    if (!text_.empty() && text_.back() == '\r') text_.remove_suffix(1);
-    return true;
+bool text_reader::cut(std::string_view text, line_view& line, input_error& error) const {
+    line.number = number_;
+    line.tokens.clear();
+    line.rest = std::string_view();
+    line.raw = -1;
+    // A line that begins with a bare word: that word is its first token,
+    // and when it is a raw word the rest after one blank is kept verbatim.
+    std::size_t at = bare_word_at(text);
+    if (at != std::string_view::npos) {
+        line.raw = raw_word_at(text, at, raw_words_);
+        if (line.raw >= 0) {
+            const std::size_t end = at + raw_words_[static_cast<std::size_t>(line.raw)].size();
+            line.tokens.push_back(text.substr(at, end - at));
+            line.rest = text.substr(end < text.size() ? end + 1 : end);
+            return true;
+        }
+    } else {
+        at = 0;
+    }
+    std::string problem;
+    if (cut_tokens(text, at, line.tokens, problem)) return true;
+    error.message = located(path_, number_, problem);
+    return false;
 }
 
 bool text_reader::next(line_view& line, input_error& error) {
     while (next_line()) {
-        line.number = number_;
-        line.tokens.clear();
-        line.rest = std::string_view();
-        line.raw = -1;
-        // A line that begins with a bare word: that word is its first token,
-        // and when it is a raw word the rest after one blank is kept verbatim.
-        std::size_t at = bare_word_at(text_);
-        if (at != std::string_view::npos) {
-            line.raw = raw_word_at(text_, at, raw_words_);
-            if (line.raw >= 0) {
-                const std::size_t end = at + raw_words_[static_cast<std::size_t>(line.raw)].size();
-                line.tokens.push_back(text_.substr(at, end - at));
-                line.rest = text_.substr(end < text_.size() ? end + 1 : end);
-                return true;
-            }
-        } else {
-            at = 0;
-        }
-        std::string problem;
-        if (!cut_tokens(text_, at, line.tokens, problem)) {
-            error.message = located(path_, number_, problem);
-            return false;
-        }
+        if (!cut(text_, line, error)) return false;
         if (!line.tokens.empty()) return true;
     }
     error.message.clear();
@@ -253,6 +232,27 @@ bool read_text_file(const std::string& path, std::vector<file_line>& lines, inpu
     file_line line;
     while (reader.next(line, error)) lines.push_back(line);
     return error.message.empty();
+}
+
+std::uint64_t text_hash(std::string_view text) {
+    constexpr std::uint64_t mix = 0x9E3779B97F4A7C15ull;
+    const char* const bytes = text.data();
+    const std::size_t size = text.size();
+    std::uint64_t hash = size;
+    std::uint64_t word = 0;
+    if (size < 8) {
+        for (std::size_t at = 0; at < size; ++at) word = (word << 8) | static_cast<unsigned char>(bytes[at]);
+        return (hash ^ word) * mix;
+    }
+    // Eight bytes at a time, the last eight (which may overlap) at the end.
+    for (std::size_t at = 0; at + 8 < size; at += 8) {
+        std::memcpy(&word, bytes + at, 8);
+        hash = (hash ^ word) * mix;
+        hash ^= hash >> 29;
+    }
+    std::memcpy(&word, bytes + size - 8, 8);
+    hash = (hash ^ word) * mix;
+    return hash ^ (hash >> 32);
 }
 
 std::string echoed(std::string_view text, std::size_t limit) {
