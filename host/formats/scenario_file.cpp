@@ -160,13 +160,21 @@ bool scenario_reader::next(scenario_step& step, input_error& error) {
 
 bool scenario_reader::next(step_view& step, input_error& error) {
     std::string_view text;
+    const remembered_step* found = nullptr;
+    if (!next_line(text, step, found, error)) return false;
+    if (found != nullptr) recall(*found, text, step);
+    return true;
+}
+
+bool scenario_reader::next_line(std::string_view& text, step_view& step, const remembered_step*& found,
+                                input_error& error) {
     while (lines_.next_text_line(text)) {
         remembered_step* slot = nullptr;
         if (text.size() <= longest_remembered) {
             slot = &memo_[static_cast<std::size_t>(text_hash(text) >> 54) % remembered_steps];
             if (slot->kept && slot->text.size() == text.size() &&
                 std::memcmp(slot->text.data(), text.data(), text.size()) == 0) {
-                recall(*slot, text, step);
+                found = slot;
                 return true;
             }
         }
@@ -174,10 +182,20 @@ bool scenario_reader::next(step_view& step, input_error& error) {
         if (line_.tokens.empty()) continue;  // a blank or comment line
         if (!read_step(step, error)) return false;
         if (slot != nullptr) remember(*slot, text, step);
+        found = nullptr;
         return true;
     }
     error.message.clear();
     return false;
+}
+
+bool scenario_reader::next_word(step_word& word, int& line, input_error& error) {
+    std::string_view text;
+    const remembered_step* found = nullptr;
+    if (!next_line(text, view_, found, error)) return false;
+    word = found != nullptr ? found->word : view_.word;
+    line = lines_.line_number();
+    return true;
 }
 
 bool scenario_reader::read_step(step_view& step, input_error& error) {
@@ -254,14 +272,15 @@ bool check_scenario(const std::string& path, input_error& error, scenario_outlin
     scenario_reader reader;
     if (!reader.open(path, error)) return false;
     scenario_outline learnt;
-    step_view step;
+    step_word word = step_word::start;
+    int line = 0;
     text_stretch stretch;
-    while (reader.next(step, error)) {
-        if (reads_texts(step.word)) learnt.last_text_check = step.line;
-        if (step.word == step_word::sent) ++stretch.sents;
-        if (!ends_stretch(step.word)) continue;
-        stretch.end_line = step.line;
-        stretch.ends_with_nothing = step.word == step_word::nothing;
+    while (reader.next_word(word, line, error)) {
+        if (reads_texts(word)) learnt.last_text_check = line;
+        if (word == step_word::sent) ++stretch.sents;
+        if (!ends_stretch(word)) continue;
+        stretch.end_line = line;
+        stretch.ends_with_nothing = word == step_word::nothing;
         if (!learnt.read_ahead) learnt.stretches.push_back(stretch);
         stretch = text_stretch{};
         if (learnt.stretches.size() == scenario_outline::most_stretches) {

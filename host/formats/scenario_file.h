@@ -89,6 +89,8 @@ public:
     bool next(step_view& step, input_error& error);
     // The same, copied.
     bool next(scenario_step& step, input_error& error);
+    // Only the word and the line of the next step, checked as `next` checks it.
+    bool next_word(step_word& word, int& line, input_error& error);
     const std::string& path() const { return lines_.path(); }
     // The line of the last step `next` returned, as written, without the
     // spaces around it; valid until the next call of `next`.
@@ -112,6 +114,9 @@ private:
     };
     static constexpr std::size_t remembered_steps = 1024;
     static constexpr std::size_t longest_remembered = 240;  // longer lines are cut each time
+    // Reads the next line that holds a step: `found` is its remembered step,
+    // or null when it was cut and checked into `step`.
+    bool next_line(std::string_view& text, step_view& step, const remembered_step*& found, input_error& error);
     // Cuts and checks the line just read into `step`.
     bool read_step(step_view& step, input_error& error);
     void remember(remembered_step& slot, std::string_view text, const step_view& step);
