@@ -1,8 +1,9 @@
 // Scenario files: one step a line (format in host/README.md), each parsed
 // once into a typed step: its word, its arguments, its numbers checked. The
 // reader hands out one step at a time, so a scenario of any length is read in
-// the memory of one line; a player takes it as a step_view, whose texts stay
-// in the reader's block, so that a step costs no copy.
+// the memory of one block and of a bounded memo of the lines read lately; a
+// player takes it as a step_view, whose texts stay in the reader's block, so
+// that a step costs no copy.
 #ifndef MIVO_HOST_SCENARIO_FILE_H
 #define MIVO_HOST_SCENARIO_FILE_H
 
