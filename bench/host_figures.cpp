@@ -9,7 +9,9 @@
 //   mivo_host_figures MIVO_HOST MODULE [--quick] [--explore STUDIO_EXPLORE STUDIO_PLAIN ROUTER]
 //
 // Figures: a pick-and-wait scenario of 10k, 100k and 1M steps (time per step
-// and peak memory of each), and 1,000 against 8,000 `start` lines. A step is
+// and peak memory of each), the peak memory of 1M steps that each end with a
+// `forget` and of 1M bare `forget` lines (which must stay that of the
+// shortest run), and 1,000 against 8,000 `start` lines. A step is
 // one pick with the five texts it causes checked, and the wait that clears it.
 // Then the emulator's instructions per step, counted by callgrind (valgrind)
 // as the difference of a 1,000- and a 3,000-step run of the scenario, so that
@@ -141,6 +143,24 @@ void write_pick_and_wait(const std::string& path, long steps) {
     }
 }
 
+// A scenario of `steps` steps that each end with a `forget`: a pick, the
+// first text it causes checked, the wait that clears it, and the rest forgotten.
+void write_forget_steps(const std::string& path, long steps) {
+    std::ofstream out(path, std::ios::binary);
+    out << "start\nforget\n";
+    for (long i = 0; i < steps; ++i) {
+        const long source = 1 + i % 16;
+        out << "pick 1 Sources " << source << "\nsent RC 12 " << source << " 64 ',' 0\nwait 200\nforget\n";
+    }
+}
+
+// A scenario of one `start` and `lines` bare `forget` lines.
+void write_forgets(const std::string& path, long lines) {
+    std::ofstream out(path, std::ios::binary);
+    out << "start\n";
+    for (long i = 0; i < lines; ++i) out << "forget\n";
+}
+
 void write_starts(const std::string& path, long panels) {
     std::ofstream out(path, std::ios::binary);
     for (long i = 0; i < panels; ++i) out << "start\n";
@@ -218,16 +238,38 @@ int main(int argc, char** argv) {
     print_row("host emulator", "figure", {"seconds", "us per step", "peak MB"}, "mivo_host play --trace=none");
     std::vector<long> lengths = {10000, 100000};
     if (!quick) lengths.push_back(1000000);
+    long flat_kb = 0;  // the peak of the shortest run: what a longer scenario should stay within
     for (const long steps : lengths) {
         const std::string path = folder + "/pick_and_wait.scenario";
         write_pick_and_wait(path, steps);
         const run_figures f = play(host, module, path);
         std::remove(path.c_str());
         failed = failed || !f.ok;
+        if (flat_kb == 0) flat_kb = f.peak_kb;
         print_row(std::to_string(steps) + " pick-and-wait steps", "wall clock",
                   {number(f.seconds, 2), number(f.seconds * 1e6 / static_cast<double>(steps), 2),
                    number(static_cast<double>(f.peak_kb) / 1024.0, 1)},
                   f.ok ? "" : "MISS (the run failed)");
+    }
+    // Memory that must not grow with the steps: a `forget` in every step,
+    // and a file of nothing but `forget` lines.
+    const long many = quick ? 100000 : 1000000;
+    const struct {
+        std::string name;
+        void (*write)(const std::string&, long);
+    } flat_runs[] = {{std::to_string(many) + " pick+forget steps", write_forget_steps},
+                     {std::to_string(many) + " forget lines", write_forgets}};
+    for (const auto& run : flat_runs) {
+        const std::string path = folder + "/flat.scenario";
+        run.write(path, many);
+        const run_figures f = play(host, module, path);
+        std::remove(path.c_str());
+        failed = failed || !f.ok;
+        const bool flat = f.peak_kb <= flat_kb + 4096;
+        print_row(run.name, "peak memory",
+                  {number(f.seconds, 2), "", number(static_cast<double>(f.peak_kb) / 1024.0, 1)},
+                  f.ok ? bench_table::verdict(flat, "peak within 4 MB of the 10000-step run's")
+                       : "MISS (the run failed)");
     }
     for (const long panels : {1000L, 8000L}) {
         const std::string path = folder + "/starts.scenario";
