@@ -94,7 +94,8 @@ std::string& text_queue::next_slot() {
         slots_ = std::move(grown);
         head_ = 0;
     }
-    return slots_[(head_ + count_) % slots_.size()];
+    const std::size_t at = head_ + count_;
+    return slots_[at < slots_.size() ? at : at - slots_.size()];
 }
 
 void text_queue::push_back(std::string_view text) {
@@ -129,39 +130,11 @@ session::session(const loaded_module& module, world_setup setup, const std::stri
 
 session::~session() { destroy_all(); }
 
-panel_record* session::record(int who) {
-    if (who < 1 || who > panel_count()) return nullptr;
-    return records_[static_cast<std::size_t>(who - 1)].get();
-}
-
-panel_record* session::live_record(int who) {
-    panel_record* rec = record(who);
-    return rec != nullptr && rec->phase == panel_phase::alive ? rec : nullptr;
-}
-
-bool session::alive(int who) { return live_record(who) != nullptr; }
-
-bool session::keeps_next_text(const panel_record& rec) const {
-    return rec.unread_not_kept == 0 && rec.unread.size() < unread_limit_;
-}
-
 bool session::take_unread(int who, std::string& text) {
     const std::string* first = first_unread(who);
     if (first == nullptr) return false;
     text = *first;
     return drop_first_unread(who);
-}
-
-const std::string* session::first_unread(int who) {
-    panel_record* rec = record(who);
-    return rec == nullptr || rec->unread.empty() ? nullptr : &rec->unread.front();
-}
-
-bool session::drop_first_unread(int who) {
-    panel_record* rec = record(who);
-    if (rec == nullptr || rec->unread.empty()) return false;
-    rec->unread.pop_front();
-    return true;
 }
 
 void session::drop_unread(int who) {

@@ -10,8 +10,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -129,8 +129,8 @@ public:
 
     // A new panel object's space; numbers count from 1.
     int add_space();
-    panel_space& space(int who);
-    const panel_space& space(int who) const;
+    panel_space& space(int who) { return *spaces_[static_cast<std::size_t>(who - 1)]; }
+    const panel_space& space(int who) const { return *spaces_[static_cast<std::size_t>(who - 1)]; }
     // Forgets the watches and timers of a panel object that is gone.
     void retire(int who);
 
@@ -199,7 +199,7 @@ private:
     std::string layout_dir_;
     trace& trace_;
     contract_log& contract_;
-    std::deque<panel_space> spaces_;  // [who - 1]; a deque keeps references stable
+    std::vector<std::unique_ptr<panel_space>> spaces_;  // [who - 1]; each in a block of its own, so references stay
     report_queue pending_;
     std::int64_t now_ = 0;
     std::uint64_t timer_order_ = 0;
