@@ -13,7 +13,7 @@ const std::string* control::value(std::string_view command_name) const {
 void control::set(std::string_view command_name, std::string_view text) {
     for (auto& entry : values) {
         if (same_text(entry.first, command_name)) {
-            entry.second.assign(text);
+            copy_text(entry.second, text);
             return;
         }
     }

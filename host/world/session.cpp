@@ -61,8 +61,7 @@ void copy_module_text(const void* data, std::string& text) {
         const code_scope host_side(false);
         text.reserve(length);
     }
-    text.resize(length);
-    if (length > 0) std::memcpy(&text[0], data, length);
+    copy_text(text, std::string_view(static_cast<const char*>(data), length));
 }
 
 std::string module_text(const void* data) {
@@ -99,7 +98,7 @@ std::string& text_queue::next_slot() {
 }
 
 void text_queue::push_back(std::string_view text) {
-    next_slot().assign(text);
+    copy_text(next_slot(), text);
     push_next_slot();
 }
 

@@ -19,6 +19,7 @@
 #include "formats/command_reader.h"
 #include "formats/layout.h"
 #include "formats/router_file.h"
+#include "formats/text_file.h"
 #include "world/contract.h"
 #include "world/trace.h"
 
@@ -94,7 +95,7 @@ public:
         slot.who = who;
         slot.device = device;
         slot.index = index;
-        slot.text.assign(text);
+        copy_text(slot.text, text);
     }
     // Moves the oldest report into `into` and drops it; their texts trade
     // storage, so that neither is copied.
