@@ -434,18 +434,9 @@ void* session::from_panel(int who, void* data, int code) {
         copy_module_text(data, copy);
         text = &copy;
     }
-    if (rec->phase == panel_phase::destroyed) {
-        trace_.emit(who, late_send_event{code, text != nullptr ? text->c_str() : nullptr});
-        contract_.breach(who,
-                         "called the host after the panel's destructor returned (code " + std::to_string(code) + ")");
-        return nullptr;
+    if (rec->phase == panel_phase::destroyed || calling_ != who || rec->closed) {
+        if (!sent_out_of_turn(*rec, code, text)) return nullptr;
     }
-    if (calling_ == 0) {
-        contract_.breach(who, "called the host outside any call of the host into the panel");
-    } else if (calling_ != who) {
-        contract_.breach(who, "called its host during the host's call into panel #" + std::to_string(calling_));
-    }
-    if (rec->closed) contract_.breach(who, "sent a message after the close notice AS: " + shown_message(text, code));
     if (code == MIVO_COMMAND) return on_command(*rec, text);
     if (code == MIVO_HAND_BACK) {
         on_hand_back(*rec, data);
@@ -454,6 +445,23 @@ void* session::from_panel(int who, void* data, int code) {
     trace_.emit(who, send_event{code, nullptr});
     contract_.breach(who, "sent code " + std::to_string(code) + "; a panel sends only 0 and 5");
     return nullptr;
+}
+
+bool session::sent_out_of_turn(const panel_record& rec, int code, const std::string* text) {
+    const int who = rec.who;
+    if (rec.phase == panel_phase::destroyed) {
+        trace_.emit(who, late_send_event{code, text != nullptr ? text->c_str() : nullptr});
+        contract_.breach(who,
+                         "called the host after the panel's destructor returned (code " + std::to_string(code) + ")");
+        return false;
+    }
+    if (calling_ == 0) {
+        contract_.breach(who, "called the host outside any call of the host into the panel");
+    } else if (calling_ != who) {
+        contract_.breach(who, "called its host during the host's call into panel #" + std::to_string(calling_));
+    }
+    if (rec.closed) contract_.breach(who, "sent a message after the close notice AS: " + shown_message(text, code));
+    return true;
 }
 
 void* session::on_command(panel_record& rec, const std::string* sent) {
@@ -472,12 +480,10 @@ void* session::on_command(panel_record& rec, const std::string* sent) {
     trace_.emit(who, send_event{MIVO_COMMAND, text.c_str()});
     const read_command* read = nullptr;
     std::string problem;
-    switch (commands_.read(text, read, problem)) {
-    case command_reading::ok: break;
-    case command_reading::malformed:
-        contract_.breach(who, "malformed command text " + echoed_quoted(text) + ": " + problem);
+    const command_reading reading = commands_.read(text, read, problem);
+    if (reading != command_reading::ok) {
+        command_refused(who, reading, text, problem);
         return nullptr;
-    case command_reading::bad_form: contract_.breach(who, problem + " in " + echoed_quoted(text)); return nullptr;
     }
     const read_command& command = *read;
     if (rec.closed) return nullptr;  // after "AS" nothing is carried out
@@ -491,6 +497,14 @@ void* session::on_command(panel_record& rec, const std::string* sent) {
         reply.present ? contract_.give(who, command.form->word, command.form->reply, reply.text) : nullptr;
     trace_.emit(who, reply_event{command.word, given});
     return const_cast<char*>(given);
+}
+
+void session::command_refused(int who, command_reading reading, const std::string& text, const std::string& problem) {
+    if (reading == command_reading::malformed) {
+        contract_.breach(who, "malformed command text " + echoed_quoted(text) + ": " + problem);
+    } else {
+        contract_.breach(who, problem + " in " + echoed_quoted(text));
+    }
 }
 
 void session::on_hand_back(panel_record& rec, void* data) {

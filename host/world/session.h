@@ -214,6 +214,12 @@ private:
     void check_no_result(int who, int code, const void* result);
     // `text` is the copy of the command text, null when the pointer was null.
     void* on_command(panel_record& rec, const std::string* text);
+    // A message of `rec` sent after its end, outside the host's call into it,
+    // or after its close notice: each a breach. False when it goes no further
+    // (after the end).
+    bool sent_out_of_turn(const panel_record& rec, int code, const std::string* text);
+    // A command text that could not be read (`reading`, with what `problem` says): a breach.
+    void command_refused(int who, command_reading reading, const std::string& text, const std::string& problem);
     // A call from another thread: noted (atomics only), on that thread.
     void note_foreign_call(int who, int code);
     // The calls from other threads noted since the last time, as a breach;
