@@ -13,6 +13,7 @@
 
 #include "check/battery.h"
 #include "check/case_child.h"
+#include "check/coverage_report.h"
 #include "check/explorer.h"
 #include "check/report.h"
 #include "check/reproducer.h"
@@ -319,9 +320,17 @@ int run_battery(const battery_options& options, std::FILE* out) {
         std::fprintf(stderr, "%s: cannot make the trace directory\n", options.trace_dir.shown.c_str());
         return exit_breach;
     }
+    coverage_plan coverage;
+    std::string coverage_note;
+    const bool covered = !options.coverage_dir.empty() && coverage_reports_made_here(coverage_note);
+    if (covered && !start_coverage(options.paths.module_path, options.coverage_dir, coverage, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return exit_breach;
+    }
     const auto started = std::chrono::steady_clock::now();
     watch_for_interruption();  // from now on Ctrl-C and SIGTERM stop the battery, which reports what it ran
     std::fprintf(out, "checking %s\n", options.paths.module_path.c_str());
+    if (!coverage_note.empty()) std::fprintf(out, "  note     %s\n", coverage_note.c_str());
     live_line live(out);
     std::vector<checked_case> done;
     std::vector<std::string> noted;  // each note is printed once, after the first case that found it
@@ -351,6 +360,12 @@ int run_battery(const battery_options& options, std::FILE* out) {
     if (!end.interrupted.empty())
         std::fprintf(out, "interrupted by %s: %d of %d case%s run\n", end.interrupted.c_str(), ran, total,
                      plural(total));
+    coverage_figures reached;
+    if (covered && !write_coverage_report(coverage, reached, error)) {
+        std::fprintf(stderr, "coverage: no report: %s\n", error.c_str());
+        return exit_breach;
+    }
+    if (covered) std::fprintf(out, "%s\n", coverage_line(coverage, reached).c_str());
     std::fflush(out);
     if (!options.report_path.empty() && !write_report(options, done, end, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
