@@ -1,7 +1,7 @@
 # The CMake helpers of the panel SDK, the same in this project and in the
 # installed package (MivoPanelConfig.cmake includes this file):
 #
-#   mivo_add_panel(<name> SOURCES <files...> [LAYOUT <file>] [EXPLORE] [SANITIZE])
+#   mivo_add_panel(<name> SOURCES <files...> [LAYOUT <file>] [EXPLORE] [SANITIZE] [COVERAGE])
 #     A panel module <name>.so natively, <name>.dll on Windows, with the link
 #     rules of mivo::panel (the export shown alone, the runtime linked in), and
 #     its layout copied beside it, where mivo_host looks for it; on Windows
@@ -25,6 +25,13 @@
 #     mivo_add_scenario_test and mivo_add_check_test run the twin, which
 #     mivo_host loads with the sanitizer runtime. MinGW-w64 has no such
 #     runtime: on Windows SANITIZE changes nothing but a note.
+#     COVERAGE also builds, natively, its coverage twin <name>_coverage: the
+#     same sources compiled with the compiler's line and branch counters
+#     (--coverage -O0 -g; with SANITIZE, the sanitizers too), as
+#     coverage/<name>.so beside the module, with its layout, the counters'
+#     dump entry shown and the folder of its sources written in it, which
+#     `mivo_host check --coverage=DIR` reads (on Windows a note alone: the
+#     counts are not written under wine).
 #
 #   mivo_shipped_flags(<out>)
 #     The compiler flags of a shipped module, as a list in <out>: the flags
@@ -40,7 +47,7 @@
 #     contract (with STRICT, also when the host refused none of its commands).
 #
 #   mivo_add_check_test(<name> PANEL <target> [ROUTER <file>] [LAYOUTS <dir>] [TIMEOUT <ms>] [STRICT]
-#                       [DICT <file>] [ARGS <arguments...>])
+#                       [DICT <file>] [COVERAGE] [ARGS <arguments...>])
 #     A ctest test that runs mivo_host's check battery on the panel (its
 #     sanitized twin when it has one):
 #     `mivo_host check [--router=FILE] [--layouts=DIR] [--timeout=MS] [--strict] [--dict=FILE]
@@ -50,8 +57,10 @@
 #     world; LAYOUTS where its layouts are (default: beside the module);
 #     TIMEOUT the time each case may take; STRICT fails each case in which
 #     the host refused a command of the panel (a warning otherwise); DICT a
-#     dictionary of the words its requests take (one a line); ARGS any other
-#     options of check.
+#     dictionary of the words its requests take (one a line); COVERAGE runs
+#     the panel's coverage twin with --coverage=<name>/coverage, gcovr's
+#     report of the lines the battery reached (without gcovr on PATH at
+#     configure time, a note and no report); ARGS any other options of check.
 #
 # Relative file names are taken from the calling CMakeLists.txt's folder.
 # When cross-compiling, the tests run mivo_host through
