@@ -128,7 +128,8 @@ bool read_summary(const std::string& summary, coverage_figures& figures, std::st
 
 std::string share(long part, long whole) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f%%", whole > 0 ? 100.0 * static_cast<double>(part) / whole : 0.0);
+    std::snprintf(text, sizeof text, "%.1f%%",
+                  whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0);
     return text;
 }
 
