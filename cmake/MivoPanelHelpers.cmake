@@ -384,7 +384,7 @@ function(mivo_add_check_test name)
     endif()
     find_program(MIVO_GCOVR gcovr)
     if(coverage AND NOT MIVO_GCOVR)
-      message(NOTICE "mivo_add_check_test(${name}): COVERAGE: gcovr is not on PATH, so the test makes no coverage "
+      message(NOTICE "mivo_add_check_test(${name}): COVERAGE: gcovr was not found, so the test makes no coverage "
                      "report (Debian's package gcovr: apt install gcovr; or pip install gcovr)")
       set(coverage OFF)
     endif()
