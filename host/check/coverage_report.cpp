@@ -179,9 +179,7 @@ bool write_coverage_report(const coverage_plan& plan, coverage_figures& figures,
     const int gathered = gather_counts(plan, error);
     if (gathered < 0) return false;
     if (gathered == 0) {
-        error =
-            "no counts were written: no run of the module ended normally (a run that crashes or is stopped "
-            "writes none)";
+        error = "no counts were written: every run of the module crashed (a run that crashes writes none)";
         return false;
     }
     const std::string summary = plan.folder.full + "/summary.json";

@@ -44,7 +44,7 @@ struct coverage_figures {
 
 // Writes the report (DIR/index.html, a page per source file) from the counts
 // written so far. False with `error` when no count was written (every run
-// crashed or was stopped) or gcovr failed.
+// crashed) or gcovr failed.
 bool write_coverage_report(const coverage_plan& plan, coverage_figures& figures, std::string& error);
 
 // The summary line: "coverage: 85.0% of the panel's lines (17 of 20), 50.0%
