@@ -129,9 +129,10 @@ execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${project}/build --out
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the tests of the project mivo_host new wrote failed")
 endif()
-# Natively its check test wrote the coverage report of the panel's source,
-# with lines reached.
-if(NOT CROSS)
+# Natively, with gcovr, its check test wrote the coverage report of the
+# panel's source, with lines reached.
+find_program(gcovr_program gcovr)
+if(NOT CROSS AND gcovr_program)
   set(coverage_page ${project}/build/demo_panel_check/coverage/index.html)
   file(GLOB source_pages ${project}/build/demo_panel_check/coverage/index.demo_panel.cpp.*.html)
   if(NOT EXISTS ${coverage_page} OR NOT source_pages)
