@@ -356,16 +356,18 @@ int run_battery(const battery_options& options, std::FILE* out) {
     std::fprintf(out, "%d case%s: %d passed, %d failed", total, plural(total), ran - failed, failed);
     if (ran < total) std::fprintf(out, ", %d not run", total - ran);
     std::fprintf(out, "\n");
-    const battery_end end{total - ran, interruption_asked() ? interruption_words() : ""};
+    battery_end end{total - ran, interruption_asked() ? interruption_words() : "", "", coverage_figures{}};
     if (!end.interrupted.empty())
         std::fprintf(out, "interrupted by %s: %d of %d case%s run\n", end.interrupted.c_str(), ran, total,
                      plural(total));
-    coverage_figures reached;
-    if (covered && !write_coverage_report(coverage, reached, error)) {
+    if (covered && !write_coverage_report(coverage, end.coverage, error)) {
         std::fprintf(stderr, "coverage: no report: %s\n", error.c_str());
         return exit_breach;
     }
-    if (covered) std::fprintf(out, "%s\n", coverage_line(coverage, reached).c_str());
+    if (covered) {
+        end.coverage_page = coverage_page(coverage);
+        std::fprintf(out, "%s\n", coverage_line(coverage, end.coverage).c_str());
+    }
     std::fflush(out);
     if (!options.report_path.empty() && !write_report(options, done, end, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());

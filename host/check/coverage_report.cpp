@@ -189,12 +189,14 @@ bool write_coverage_report(const coverage_plan& plan, coverage_figures& figures,
     return true;
 }
 
+std::string coverage_page(const coverage_plan& plan) { return plan.folder.shown + "/index.html"; }
+
 std::string coverage_line(const coverage_plan& plan, const coverage_figures& figures) {
     return "coverage: " + share(figures.lines_reached, figures.lines) + " of the panel's lines (" +
            std::to_string(figures.lines_reached) + " of " + std::to_string(figures.lines) + "), " +
            share(figures.branches_reached, figures.branches) + " of its branches (" +
            std::to_string(figures.branches_reached) + " of " + std::to_string(figures.branches) + "), report " +
-           plan.folder.shown + "/index.html";
+           coverage_page(plan);
 }
 
 }  // namespace mivo_host_emu

@@ -47,6 +47,9 @@ struct coverage_figures {
 // crashed) or gcovr failed.
 bool write_coverage_report(const coverage_plan& plan, coverage_figures& figures, std::string& error);
 
+// The report's page as the user named its folder: "DIR/index.html".
+std::string coverage_page(const coverage_plan& plan);
+
 // The summary line: "coverage: 85.0% of the panel's lines (17 of 20), 50.0%
 // of its branches (4 of 8), report DIR/index.html".
 std::string coverage_line(const coverage_plan& plan, const coverage_figures& figures);
