@@ -86,15 +86,11 @@ void set_call_of(int code, int who) { set_call_activity(code, code_name(code), w
 
 }  // namespace
 
-std::string& text_queue::next_slot() {
-    if (count_ == slots_.size()) {  // full: the ring grows, its oldest first
-        std::vector<std::string> grown(slots_.empty() ? 4 : 2 * slots_.size());
-        for (std::size_t i = 0; i < count_; ++i) grown[i] = std::move(slots_[(head_ + i) % slots_.size()]);
-        slots_ = std::move(grown);
-        head_ = 0;
-    }
-    const std::size_t at = head_ + count_;
-    return slots_[at < slots_.size() ? at : at - slots_.size()];
+void text_queue::grow() {
+    std::vector<std::string> grown(slots_.empty() ? 4 : 2 * slots_.size());
+    for (std::size_t i = 0; i < count_; ++i) grown[i] = std::move(slots_[(head_ + i) % slots_.size()]);
+    slots_ = std::move(grown);
+    head_ = 0;
 }
 
 void text_queue::push_back(std::string_view text) {

@@ -68,11 +68,17 @@ public:
     void push_back(std::string_view text);
     // The storage the next text goes into, to be filled in place and then
     // counted with push_next_slot (or left, to be filled again).
-    std::string& next_slot();
+    std::string& next_slot() {
+        if (count_ == slots_.size()) grow();
+        const std::size_t at = head_ + count_;
+        return slots_[at < slots_.size() ? at : at - slots_.size()];
+    }
     void push_next_slot() { ++count_; }
     void clear() { head_ = count_ = 0; }
 
 private:
+    // Full: the ring grows, its oldest first.
+    void grow();
     std::vector<std::string> slots_;  // a ring: count_ texts from head_ on
     std::size_t head_ = 0;
     std::size_t count_ = 0;
