@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <fstream>
 #include <utility>
 
@@ -188,7 +187,7 @@ bool world::pick(int who, std::string_view panel_id, std::string_view control_id
     const std::size_t name = target->command.size();
     command.resize(name + 1 + 11);  // room for any int32
     char* const text = &command[0];
-    if (name > 0) std::memcpy(text, target->command.data(), name);
+    std::copy_n(target->command.data(), name, text);
     text[name] = '=';
     char* const digits = text + name + 1;
     const std::to_chars_result written = std::to_chars(digits, digits + 11, item);
