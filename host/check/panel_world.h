@@ -52,6 +52,11 @@ struct panel_event {
 // The event's scenario line, without its line end ("" for none, and for an
 // event whose words a scenario cannot hold).
 std::string event_line(const panel_event& event);
+// The event of a scenario's step (play/player.h performs the same): false
+// for a step that is no event into one panel object (an expectation, a
+// `start`, `use` or `unload`).
+struct scenario_step;
+bool event_of_step(const scenario_step& step, panel_event& event);
 // Whether play would run the event on panel object `who` as the session is
 // now (the rule of play/player.h, and a pick's selector and item, a route's
 // crosspoint); `none` never runs.
