@@ -123,11 +123,13 @@ struct found_figures {
     long runs = 0;
 };
 
-// Runs `mivo_host check --case=explore --explore=60` on the studio panel and
+// Runs `mivo_host check --case=explore --explore=60 --jobs=1` on the studio
+// panel (one worker: the runs of a seed are the same on any machine) and
 // reads "found in run N after S s" from its output.
 found_figures explore_once(const std::string& host, const std::string& module, const std::string& router,
                            const std::string& folder, int seed) {
-    const std::string command = "'" + host + "' check --case=explore --explore=60 --seed=" + std::to_string(seed) +
+    const std::string command = "'" + host +
+                                "' check --case=explore --explore=60 --jobs=1 --seed=" + std::to_string(seed) +
                                 " --reproducers='" + folder + "/found' --router='" + router + "' '" + module + "' 2>&1";
     found_figures found;
     FILE* out = popen(command.c_str(), "r");

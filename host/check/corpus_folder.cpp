@@ -82,9 +82,10 @@ std::string corpus_file_text(const explore_input& input, const std::vector<std::
                              const std::string& about) {
     scenario_writer writer;
     writer.comment("A run of check's exploration of " + about + " that showed new behaviour; play replays it.");
-    writer.comment("The exploration reads back the lines \"# lead:\" (the steps it performed first) and");
-    writer.comment("\"# tape:\" (its events as choices); the steps after them are what they performed.");
+    writer.start("");
     std::string text = writer.text();
+    for (const std::string& step : steps) text += step + "\n";
+    text += "# What the exploration reads back: the steps it performed first, then its events as choices.\n";
     for (const std::string& line : input.lead) text += lead_mark + line + "\n";
     const std::string rows = tape_text(input.tape);
     std::size_t start = 0;
@@ -93,8 +94,6 @@ std::string corpus_file_text(const explore_input& input, const std::vector<std::
         text += tape_mark + rows.substr(start, end - start) + "\n";
         start = end + 1;
     }
-    text += "start\n";
-    for (const std::string& step : steps) text += step + "\n";
     return text;
 }
 

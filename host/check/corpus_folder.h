@@ -1,6 +1,6 @@
 // The explorer's corpus on disk (check --corpus=DIR), and the user's
 // scenarios it starts from (--scenarios=DIR). A kept run is a scenario file
-// a person can read and `play`: the steps it performed, after comment lines
+// a person can read and `play`: the steps it performed, then comment lines
 // the explorer reads back, "# lead: LINE" for each step it performed first
 // and "# tape: ROW" for each row of its tape (check/choices.h). A scenario
 // file without them (the user's) is read as a lead alone: its events into
@@ -37,8 +37,8 @@ struct corpus_entry {
     bool failure = false;
 };
 
-// The text of a kept run: comments naming `about` (the module), the lead
-// and the tape as comment lines, then `start` and the steps it performed.
+// The text of a kept run: a comment naming `about` (the module), `start`
+// and the steps it performed, then the lead and the tape as comment lines.
 std::string corpus_file_text(const explore_input& input, const std::vector<std::string>& steps,
                              const std::string& about);
 // Reads a scenario file as an input (a kept run's comments, else its event

@@ -59,7 +59,11 @@ public:
     explore_input next() {
         if (tapes_.empty() || mutator_.below(fresh_one_in) == 0)
             return explore_input{{}, mutator_.fresh_tape(fresh_rows)};
-        const kept_tape& chosen = tapes_[mutator_.below(4) == 0 ? newest_one() : rarest_weighted()];
+        const std::size_t way = mutator_.below(4);
+        const std::size_t at = way == 0                      ? newest_one()
+                               : way == 1 && !given_.empty() ? given_[mutator_.below(given_.size())]
+                                                             : rarest_weighted();
+        const kept_tape& chosen = tapes_[at];
         const choice_tape& other = tapes_[rarest_weighted()].input.tape;
         explore_input next{chosen.input.lead, mutator_.mutate(chosen.input.tape, other, most_rows_)};
         for (std::size_t i = 0; i < fresh_tail && next.tape.size() < most_rows_; ++i)
@@ -69,8 +73,10 @@ public:
 
     // Takes a run's behaviours; keeps its input when one of them is new, its
     // tape up to the event of the last new one (the events after it did not
-    // matter; the events of the lead count as the tape's first).
-    bool take(const explore_input& input, const case_result& run) {
+    // matter; the events of the lead count as the tape's first), and always
+    // a run that began with a user's scenario (`given`): a quarter of the
+    // runs go on from one of those, which reach what random runs seldom do.
+    bool take(const explore_input& input, const case_result& run, bool given) {
         const choice_tape& tape = input.tape;
         std::size_t last = 0;
         std::vector<std::uint64_t> firsts;
@@ -79,12 +85,14 @@ public:
             firsts.push_back(run.behaviours[i]);
             last = std::max(last, i < run.behaviour_events.size() ? run.behaviour_events[i] : tape.size());
         }
-        if (firsts.empty()) return false;
+        if (given) given_.push_back(tapes_.size());
+        else if (firsts.empty()) return false;
         const auto end = tape.begin() + static_cast<std::ptrdiff_t>(std::min(tape.size(), last + 1));
         tapes_.push_back(kept_tape{explore_input{input.lead, choice_tape(tape.begin(), end)}, firsts});
         return true;
     }
 
+    choice_tape fresh_tape() { return mutator_.fresh_tape(fresh_rows); }
     std::size_t kept() const { return tapes_.size(); }
     std::size_t behaviours() const { return runs_showing_.size(); }
     std::vector<std::uint64_t> seen() const {
@@ -124,6 +132,7 @@ private:
     tape_mutator mutator_;
     std::size_t most_rows_;
     std::vector<kept_tape> tapes_;
+    std::vector<std::size_t> given_;                               // the kept runs that began with a user's scenario
     std::unordered_map<std::uint64_t, std::size_t> runs_showing_;  // each behaviour seen: how many runs showed it
 };
 
@@ -307,7 +316,8 @@ explored_alone explore_here(const battery_options& options, unsigned seed, const
             from = std::move(waiting.front());
             waiting.pop_front();
         }
-        const explore_input input = read ? from.input : kept.next();
+        explore_input input = read ? from.input : kept.next();
+        if (read && input.tape.empty()) input.tape = kept.fresh_tape();  // a user's scenario: the runs go on from it
         ++done.runs;
         show(std::string(explore_case_name) + ": run " + std::to_string(done.runs) + ", " +
              std::to_string(kept.kept()) + " kept, " + std::to_string(kept.behaviours()) + " behaviours");
@@ -321,7 +331,7 @@ explored_alone explore_here(const battery_options& options, unsigned seed, const
         if (read) ++done.from_files;
         done.branches = std::max(done.branches, result.branches);
         done.counted = done.counted || result.counts_branches;
-        const bool fresh = kept.take(input, result);
+        const bool fresh = kept.take(input, result, read && !input.lead.empty()) && !read;
         if (!words.take(result, error_text)) {
             fail_exploration(done, error_text);
             break;
@@ -536,6 +546,23 @@ std::string found_detail(const explored_failure& found) {
     return found.result.detail + "; found in run " + with_commas(found.run) + " after " + after + " s";
 }
 
+namespace {
+
+// "; 4 workers at once; 37 runs of files read, 12 new ones kept in corpus/"
+std::string corpus_clause(const exploration& done) {
+    std::string clause;
+    if (done.workers > 1) clause += "; " + std::to_string(done.workers) + " workers at once";
+    if (done.from_files > 0)
+        clause += "; " + with_commas(static_cast<long long>(done.from_files)) + " run" +
+                  plural(static_cast<long long>(done.from_files)) + " of files read (the corpus, the scenarios)";
+    if (!done.corpus.empty())
+        clause += (done.from_files > 0 ? ", " : "; ") + with_commas(static_cast<long long>(done.written)) + " new one" +
+                  plural(static_cast<long long>(done.written)) + " kept in " + done.corpus;
+    return clause;
+}
+
+}  // namespace
+
 std::string exploration_summary(const exploration& done) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f", done.seconds);
@@ -549,6 +576,7 @@ std::string exploration_summary(const exploration& done) {
                 " branches a run)";
     else if (done.counted) line += " (the module's hit counters)";  // its only run ended before it told them
     else line += " (behaviour alone: the module has no hit counters)";
+    line += corpus_clause(done);
     line += "; " + with_commas(static_cast<long long>(done.names_tried)) + " request name" +
             plural(static_cast<long long>(done.names_tried)) + " tried";
     if (done.words_given == 0 && !done.traces_compares) {
