@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "check/command_dictionary.h"
+#include "check/corpus_folder.h"
 #include "check/explorer.h"
 #include "process/usable_cpus.h"
 #include "process/exit_codes.h"
@@ -66,8 +67,8 @@ CLI::App* add_check_command(CLI::App& app, check_options& options) {
                     "write the results as JUnit XML to FILE, for a CI server");
     options.battery.jobs = usable_cpus();
     add_count_option(*command, "--jobs", options.battery.jobs, 1,
-                     "cases run at once, each in its own child process; unless told, as many as the CPUs this "
-                     "process may use (its affinity, and its control group's CPU quota)");
+                     "cases run at once, each in its own child process, and the workers of explore; unless told, "
+                     "as many as the CPUs this process may use (its affinity, and its control group's CPU quota)");
     add_count_option(*command, "--shrink-seconds", options.battery.shrink_seconds, 1,
                      "the most seconds shrinking one reproducer may take");
     add_count_option(*command, "--shrink-replays", options.battery.shrink_replays, 1,
@@ -83,11 +84,18 @@ int run_check_command(const check_options& options) {
         list_cases(options.battery, stdout);
         return exit_ok;
     }
+    const battery_options& battery = options.battery;
+    if ((!battery.corpus_dir.empty() || !battery.scenarios_dir.empty()) && battery.explore_seconds == 0) {
+        std::fprintf(stderr, "mivo_host: --corpus and --scenarios are the case explore's: give --explore=SECONDS\n");
+        return exit_breach;
+    }
     host_setup setup;
     std::string error;               // a bad router file or layout directory fails here, not in every case
-    std::vector<std::string> words;  // a bad dictionary fails here too
-    if (!prepare_world(options.battery.paths, setup, error) ||
-        (!options.battery.dict_path.empty() && !read_dictionary_file(options.battery.dict_path, words, error))) {
+    std::vector<std::string> words;  // a bad dictionary or scenario fails here too
+    std::vector<corpus_entry> scenarios;
+    if (!prepare_world(battery.paths, setup, error) ||
+        (!battery.dict_path.empty() && !read_dictionary_file(battery.dict_path, words, error)) ||
+        (!battery.scenarios_dir.empty() && !read_scenario_folder(battery.scenarios_dir.full, scenarios, error))) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return exit_breach;
     }

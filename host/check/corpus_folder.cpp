@@ -2,6 +2,7 @@
 #include "check/corpus_folder.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -126,7 +127,12 @@ bool read_scenario_folder(const std::string& dir, std::vector<corpus_entry>& ent
 }
 
 corpus_folder::corpus_folder(const std::string& dir)
-    : dir_(dir), stem_(name_part(host_name()) + "-" + std::to_string(process_id())) {}
+    : dir_(dir),
+      // the second it started too: a later process of the same number writes names of its own
+      stem_(name_part(host_name()) + "-" + std::to_string(process_id()) + "-" +
+            std::to_string(
+                std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                    .count())) {}
 
 bool corpus_folder::open(std::string& error) {
     std::error_code failed;

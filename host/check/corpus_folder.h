@@ -7,8 +7,8 @@
 // the first panel object, up to a second `start`, a `use` or an `unload`,
 // expectations left out. Several explorations may share one folder at once,
 // on one machine or several: each file is written whole (to a hidden name,
-// then renamed) under a name of its own (the machine, the process, a
-// counter), and each exploration looks now and then for files it has not
+// then renamed) under a name of its own (the machine, the process and
+// the second it started, a counter), and each exploration looks now and then for files it has not
 // seen. The folder object owns the names it writes; it never changes or
 // removes a file.
 #ifndef MIVO_HOST_CORPUS_FOLDER_H

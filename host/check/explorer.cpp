@@ -548,13 +548,13 @@ std::string found_detail(const explored_failure& found) {
 
 namespace {
 
-// "; 4 workers at once; 37 runs of files read, 12 new ones kept in corpus/"
+// "; 4 workers at once; 37 runs of files read (kept runs and scenarios), 12 new ones kept in corpus"
 std::string corpus_clause(const exploration& done) {
     std::string clause;
     if (done.workers > 1) clause += "; " + std::to_string(done.workers) + " workers at once";
     if (done.from_files > 0)
         clause += "; " + with_commas(static_cast<long long>(done.from_files)) + " run" +
-                  plural(static_cast<long long>(done.from_files)) + " of files read (the corpus, the scenarios)";
+                  plural(static_cast<long long>(done.from_files)) + " of files read (kept runs and scenarios)";
     if (!done.corpus.empty())
         clause += (done.from_files > 0 ? ", " : "; ") + with_commas(static_cast<long long>(done.written)) + " new one" +
                   plural(static_cast<long long>(done.written)) + " kept in " + done.corpus;

@@ -7,7 +7,7 @@ set(again check --case=explore --jobs=1 --explore=2 --corpus=corpus ${studio_rou
 mivo_check_run(host_explore_corpus_again CODE 0 ARGS ${again}
   MATCH "behaviours? \\([^)]*\\); [1-9][0-9,]* new ones? kept in corpus; "
   REPLAY ${again}
-  REPLAY_CODE 0 REPLAY_MATCH "; [1-9][0-9,]* runs? of files read \\(the corpus, the scenarios\\), [0-9,]+ new ones? kept in corpus; ")
+  REPLAY_CODE 0 REPLAY_MATCH "; [1-9][0-9,]* runs? of files read \\(kept runs and scenarios\\), [0-9,]+ new ones? kept in corpus; ")
 
 # A failure kept in the corpus is run first by the next exploration, and
 # its reproducer is shrunk again.
@@ -34,6 +34,6 @@ if(timed_exploration)
     ARGS check --case=explore --jobs=1 --explore=60 --seed=1 --scenarios=${studio_dir}/scenarios ${studio_router}
          $<TARGET_FILE:studio_plain>
     MATCH "CRASHED +explore: [^\n]*\\(step [0-9]+: request status[^\n]*; found in run ([1-9]|[1-9][0-9]|[1-9][0-9][0-9]|1,[0-9][0-9][0-9]) after"
-          "; 1 run of files read \\(the corpus, the scenarios\\); ")
+          "; 1 run of files read \\(kept runs and scenarios\\); ")
   set_tests_properties(host_explore_scenarios PROPERTIES RUN_SERIAL TRUE)
 endif()
