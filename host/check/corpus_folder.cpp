@@ -55,7 +55,8 @@ bool read_kept_run(const std::string& path, explore_input& input) {
 }
 
 // A user's scenario: the events into its first panel object as the lead.
-bool read_scenario_lead(const std::string& path, explore_input& input, std::string& error) {
+bool read_scenario_lead(const std::string& path, explore_input& input, std::string& error,
+                        std::vector<std::string>* names) {
     scenario_reader reader;
     input_error failed;
     if (!reader.open(path, failed)) {
@@ -69,6 +70,8 @@ bool read_scenario_lead(const std::string& path, explore_input& input, std::stri
         if (step.word == step_word::start || step.word == step_word::use || step.word == step_word::unload) break;
         const bool event = step.word <= step_word::tick;  // the words before `use` are the events
         if (event) input.lead.emplace_back(reader.step_text());
+        if (names != nullptr && step.word == step_word::request && !step.args.empty() && !step.args[0].empty())
+            names->push_back(step.args[0].substr(0, step.args[0].find('=')));
     }
     if (!failed.message.empty()) {
         error = failed.message;
@@ -98,11 +101,12 @@ std::string corpus_file_text(const explore_input& input, const std::vector<std::
     return text;
 }
 
-bool read_corpus_file(const std::string& path, explore_input& input, std::string& error) {
+bool read_corpus_file(const std::string& path, explore_input& input, std::string& error,
+                      std::vector<std::string>* names) {
     input = explore_input{};
     if (read_kept_run(path, input)) return true;
     input = explore_input{};
-    return read_scenario_lead(path, input, error);
+    return read_scenario_lead(path, input, error, names);
 }
 
 bool read_scenario_folder(const std::string& dir, std::vector<corpus_entry>& entries, std::string& error) {
@@ -120,7 +124,7 @@ bool read_scenario_folder(const std::string& dir, std::vector<corpus_entry>& ent
     for (const std::string& name : names) {
         corpus_entry entry;
         entry.path = dir + "/" + name;
-        if (!read_corpus_file(entry.path, entry.input, error)) return false;
+        if (!read_corpus_file(entry.path, entry.input, error, &entry.names)) return false;
         entries.push_back(std::move(entry));
     }
     return true;

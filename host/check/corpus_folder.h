@@ -35,6 +35,7 @@ struct corpus_entry {
     explore_input input;
     std::string path;
     bool failure = false;
+    std::vector<std::string> names;  // a user's scenario: the names of its requests (the text before a '=')
 };
 
 // The text of a kept run: a comment naming `about` (the module), `start`
@@ -42,8 +43,10 @@ struct corpus_entry {
 std::string corpus_file_text(const explore_input& input, const std::vector<std::string>& steps,
                              const std::string& about);
 // Reads a scenario file as an input (a kept run's comments, else its event
-// steps as the lead); false with `error` ("file:line: ...").
-bool read_corpus_file(const std::string& path, explore_input& input, std::string& error);
+// steps as the lead, and the names its requests ask into `names` when
+// given); false with `error` ("file:line: ...").
+bool read_corpus_file(const std::string& path, explore_input& input, std::string& error,
+                      std::vector<std::string>* names = nullptr);
 // The scenario files (*.scenario) of `dir`, each read as an input, in the
 // order of their names; false with `error` on the first bad one or when
 // `dir` is no folder.

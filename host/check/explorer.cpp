@@ -74,7 +74,7 @@ public:
     // Takes a run's behaviours; keeps its input when one of them is new, its
     // tape up to the event of the last new one (the events after it did not
     // matter; the events of the lead count as the tape's first), and always
-    // a run that began with a user's scenario (`given`): a quarter of the
+    // a user's scenario (`given`), without the run's tape: a quarter of the
     // runs go on from one of those, which reach what random runs seldom do.
     bool take(const explore_input& input, const case_result& run, bool given) {
         const choice_tape& tape = input.tape;
@@ -87,7 +87,9 @@ public:
         }
         if (given) given_.push_back(tapes_.size());
         else if (firsts.empty()) return false;
-        const auto end = tape.begin() + static_cast<std::ptrdiff_t>(std::min(tape.size(), last + 1));
+        // A user's scenario alone: the runs from it draw fresh events right after its steps.
+        const std::size_t rows = given ? 0 : std::min(tape.size(), last + 1);
+        const auto end = tape.begin() + static_cast<std::ptrdiff_t>(rows);
         tapes_.push_back(kept_tape{explore_input{input.lead, choice_tape(tape.begin(), end)}, firsts});
         return true;
     }
@@ -169,6 +171,19 @@ public:
     bool start(std::string& error) {
         return options_.dict_path.empty() || read_dictionary_file(options_.dict_path, given_, error);
     }
+    // Gives the runs the names of requests the user's scenarios ask (words
+    // given, as a dictionary file's); false with `error` when the file cannot be written.
+    bool give(const std::vector<corpus_entry>& scenarios, std::string& error) {
+        bool grown = false;
+        for (const corpus_entry& each : scenarios) {
+            for (const std::string& name : each.names) {
+                if (std::find(given_.begin(), given_.end(), name) != given_.end()) continue;
+                given_.push_back(name);
+                grown = true;
+            }
+        }
+        return !grown || write(error);
+    }
     // Takes a run's words and names; false with `error` when the file cannot be written.
     bool take(const case_result& run, std::string& error) {
         names_.insert(run.names.begin(), run.names.end());
@@ -181,17 +196,7 @@ public:
             traced_.push_back(std::move(word));
             grown = true;
         }
-        if (!grown) return true;
-        std::string text = "# the words given, then those traced in the module's compares\n";
-        for (const std::string& word : given_) text += dictionary_line(word) + "\n";
-        for (const std::string& word : traced_) text += dictionary_line(word) + "\n";
-        if (!write_whole_file(path_, text)) {
-            error = path_ + ": cannot write the words of the exploration";
-            return false;
-        }
-        written_ = true;
-        options_.dict_path = path_;
-        return true;
+        return !grown || write(error);
     }
     // The options the runs take: the dictionary file is this one once a word was traced.
     const battery_options& options() const { return options_; }
@@ -204,6 +209,19 @@ public:
     }
 
 private:
+    bool write(std::string& error) {
+        std::string text = "# the words given, then those traced in the module's compares\n";
+        for (const std::string& word : given_) text += dictionary_line(word) + "\n";
+        for (const std::string& word : traced_) text += dictionary_line(word) + "\n";
+        if (!write_whole_file(path_, text)) {
+            error = path_ + ": cannot write the words of the exploration";
+            return false;
+        }
+        written_ = true;
+        options_.dict_path = path_;
+        return true;
+    }
+
     std::string path_;
     battery_options options_;
     bool written_ = false;
@@ -295,7 +313,7 @@ explored_alone explore_here(const battery_options& options, unsigned seed, const
     std::deque<corpus_entry> waiting;
     std::vector<corpus_entry> given;
     if (!ended && !options.scenarios_dir.empty()) {
-        ended = !read_scenario_folder(options.scenarios_dir.full, given, error_text);
+        ended = !read_scenario_folder(options.scenarios_dir.full, given, error_text) || !words.give(given, error_text);
         queue_entries(std::move(given), waiting);
     }
     std::unique_ptr<corpus_folder> folder;

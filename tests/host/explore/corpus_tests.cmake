@@ -27,13 +27,13 @@ mivo_check_run(host_explore_workers CODE 2 ARGS check --case=explore --jobs=2 --
   REPLAY_CODE 2 REPLAY_MATCH "the module crashed [^\n]* during code 2 \\(button event\\) into panel #1 at ")
 
 # The studio's fault lies one request behind the user's scenario of a take
-# (scenarios/take.scenario): seed 1, which by behaviour alone needs 5,581
-# runs from nothing, finds it from the scenario in a few hundred.
-if(timed_exploration)
-  mivo_check_run(host_explore_scenarios CODE 2
-    ARGS check --case=explore --jobs=1 --explore=60 --seed=1 --scenarios=${studio_dir}/scenarios ${studio_router}
-         $<TARGET_FILE:studio_plain>
-    MATCH "CRASHED +explore: [^\n]*\\(step [0-9]+: request status[^\n]*; found in run ([1-9]|[1-9][0-9]|[1-9][0-9][0-9]|1,[0-9][0-9][0-9]) after"
-          "; 1 run of files read \\(kept runs and scenarios\\); ")
-  set_tests_properties(host_explore_scenarios PROPERTIES RUN_SERIAL TRUE)
-endif()
+# (scenarios/take.scenario, whose status request gives the name): seed 1,
+# which by behaviour alone needs 5,581 runs from nothing, finds it from the
+# scenario in its first run; seeds 1 to 8 in 1 to 60. On every target: the
+# runs it takes are few, under wine too.
+mivo_check_run(host_explore_scenarios CODE 2
+  ARGS check --case=explore --jobs=1 --explore=60 --seed=1 --scenarios=${studio_dir}/scenarios ${studio_router}
+       $<TARGET_FILE:studio_plain>
+  MATCH "CRASHED +explore: [^\n]*\\(step [0-9]+: request status[^\n]*; found in run ([1-9]|[1-9][0-9]|[1-4][0-9][0-9]) after"
+        "; 1 run of files read \\(kept runs and scenarios\\); [0-9]+ request names? tried, with 1 word given"
+  FILES "mivo_host-failures/explore-1.scenario=\nstart\n(request status\n)?pick 1 Sources 6\npick 1 Destinations 4\npress 1 Take take\n")
