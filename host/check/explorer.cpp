@@ -2,6 +2,7 @@
 #include "check/explorer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <chrono>
@@ -490,10 +491,9 @@ exploration explore_at_once(const battery_options& options, int workers, const p
     std::vector<case_outcome> outcomes(static_cast<std::size_t>(workers));
     std::vector<std::string> summaries;
     for (int i = 1; i <= workers; ++i) summaries.push_back(own + ".worker-" + std::to_string(i));
-    show(std::string(explore_case_name) + ": " + std::to_string(workers) + " workers for " +
-         std::to_string(options.explore_seconds) + " s");
     const clock_type::time_point start = clock_type::now();
     {
+        std::atomic<int> ended{0};
         std::vector<std::thread> running;
         for (int i = 1; i <= workers; ++i) {
             running.emplace_back([&, i] {
@@ -501,7 +501,14 @@ exploration explore_at_once(const battery_options& options, int workers, const p
                 request.worker = i;
                 request.summary = summaries[static_cast<std::size_t>(i - 1)];
                 outcomes[static_cast<std::size_t>(i - 1)] = run_case_in_child(request, shared);
+                ++ended;
             });
+        }
+        while (ended < workers) {
+            show(std::string(explore_case_name) + ": " + std::to_string(workers - ended) + " of " +
+                 std::to_string(workers) + " workers, " + std::to_string(static_cast<int>(seconds_since(start))) +
+                 " of " + std::to_string(options.explore_seconds) + " s");
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         for (std::thread& each : running) each.join();
     }
