@@ -124,6 +124,7 @@ bool read_scenario_folder(const std::string& dir, std::vector<corpus_entry>& ent
     for (const std::string& name : names) {
         corpus_entry entry;
         entry.path = dir + "/" + name;
+        entry.scenario = true;
         if (!read_corpus_file(entry.path, entry.input, error, &entry.names)) return false;
         entries.push_back(std::move(entry));
     }

@@ -35,6 +35,7 @@ struct corpus_entry {
     explore_input input;
     std::string path;
     bool failure = false;
+    bool scenario = false;           // one of the user's scenarios (read_scenario_folder)
     std::vector<std::string> names;  // a user's scenario: the names of its requests (the text before a '=')
 };
 

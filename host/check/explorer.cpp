@@ -240,6 +240,13 @@ void fail_exploration(exploration& done, const std::string& why) {
     done.failures.back().result.detail = why;
 }
 
+// The same, once for each text (each worker tells its own).
+void fail_once(exploration& done, const std::string& why) {
+    const bool told = std::any_of(done.failures.begin(), done.failures.end(),
+                                  [&](const explored_failure& each) { return each.result.detail == why; });
+    if (!told) fail_exploration(done, why);
+}
+
 // The files a run's child reads, this process's own (so that two batteries
 // in one folder do not meet): the tape, and the lead as a scenario.
 struct run_files {
@@ -350,7 +357,7 @@ explored_alone explore_here(const battery_options& options, unsigned seed, const
         if (read) ++done.from_files;
         done.branches = std::max(done.branches, result.branches);
         done.counted = done.counted || result.counts_branches;
-        const bool fresh = kept.take(input, result, read && !input.lead.empty()) && !read;
+        const bool fresh = kept.take(input, result, read && from.scenario) && !read;
         if (!words.take(result, error_text)) {
             fail_exploration(done, error_text);
             break;
@@ -436,7 +443,8 @@ void take_failure(const std::string& fact, const battery_options& options, const
 // Merges worker `index`'s summary into `done`, its behaviours and names into the sets.
 void merge_summary(const std::string& path, int index, const battery_options& options, const run_files& files,
                    exploration& done, std::unordered_set<std::uint64_t>& behaviours,
-                   std::unordered_set<std::size_t>& names, const std::string& ending) {
+                   std::unordered_set<std::size_t>& names, std::unordered_set<std::string>& taken,
+                   const std::string& ending) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         fail_exploration(done, "exploration worker " + std::to_string(index) + " ended (" + ending +
@@ -459,7 +467,7 @@ void merge_summary(const std::string& path, int index, const battery_options& op
         else if (key == "behaviour") behaviours.insert(number);
         else if (key == "name") names.insert(static_cast<std::size_t>(number));
         else if (key == "word") words += value + "\n";
-        else if (key == "problem") fail_exploration(done, value);
+        else if (key == "problem") fail_once(done, value);
         else if (key == "failure") failures.push_back(value);
     }
     std::vector<std::string> traced;
@@ -470,7 +478,11 @@ void merge_summary(const std::string& path, int index, const battery_options& op
                 done.words_traced.push_back(std::move(word));
         }
     }
-    for (const std::string& each : failures) take_failure(each, options, files, done);
+    for (const std::string& each : failures) {
+        // Another worker's failure file that this one ran too is taken once.
+        if (taken.insert(each.substr(each.find(' ', each.find(' ') + 1) + 1)).second)
+            take_failure(each, options, files, done);
+    }
 }
 
 // `workers` explorations at once, each a process of its own, sharing the
@@ -515,9 +527,10 @@ exploration explore_at_once(const battery_options& options, int workers, const p
     done.seconds = seconds_since(start);
     std::unordered_set<std::uint64_t> behaviours;
     std::unordered_set<std::size_t> names;
+    std::unordered_set<std::string> taken;  // the failure files run again
     if (!interruption_asked()) {
         for (int i = 1; i <= workers; ++i)
-            merge_summary(summaries[static_cast<std::size_t>(i - 1)], i, options, files, done, behaviours, names,
+            merge_summary(summaries[static_cast<std::size_t>(i - 1)], i, options, files, done, behaviours, names, taken,
                           outcomes[static_cast<std::size_t>(i - 1)].words);
     }
     for (const std::string& each : summaries) std::filesystem::remove(each, error);

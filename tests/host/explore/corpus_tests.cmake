@@ -2,8 +2,11 @@
 # Each test runs a few seconds at most on both targets, but for the
 # scenario's, which is timed as the other studio tests are.
 
-# A second exploration with the same --corpus starts from the runs the first kept there.
-set(again check --case=explore --jobs=1 --explore=2 --corpus=corpus ${studio_router} $<TARGET_FILE:studio_plain>)
+# A second exploration with the same --corpus starts from the runs the first
+# kept there; on the template's panel (sanitize/'s plain build), which has no
+# fault for the runs to end on.
+set(template_router --router=${PROJECT_SOURCE_DIR}/examples/panel_template/scenarios/studio.router)
+set(again check --case=explore --jobs=1 --explore=2 --corpus=corpus ${template_router} $<TARGET_FILE:sanitize_template>)
 mivo_check_run(host_explore_corpus_again CODE 0 ARGS ${again}
   MATCH "behaviours? \\([^)]*\\); [1-9][0-9,]* new ones? kept in corpus; "
   REPLAY ${again}
@@ -18,10 +21,10 @@ mivo_check_run(host_explore_corpus_crash_first CODE 2 ARGS ${crash_first}
   REPLAY_CODE 2 REPLAY_MATCH "CRASHED +explore: [^\n]*; found in run 1 after [0-9.]+ s\n"
                              "reproducer: mivo_host-failures/explore-1.scenario \\(1 of [0-9]+ steps?\\)")
 
-# Two workers at once: the failure one of them found is shrunk here, and
-# its reproducer replays.
+# Two workers at once: the failure one of them found (on a press or a pick,
+# whichever worker was first) is shrunk here, and its reproducer replays.
 mivo_check_run(host_explore_workers CODE 2 ARGS check --case=explore --jobs=2 --explore=60 $<TARGET_FILE:probe_crash>
-  MATCH "CRASHED +explore: the module crashed [^\n]* during code 2 \\(button event\\) into panel #1 \\(step [0-9]+: press [^\n]*; found in run [0-9,]+ after"
+  MATCH "CRASHED +explore: the module crashed [^\n]* during code 2 \\(button event\\) into panel #1 \\(step [0-9]+: (press|pick) [^\n]*; found in run [0-9,]+ after"
         "reproducer: mivo_host-failures/explore-1.scenario \\(1 of [0-9]+ steps?\\)" "; 2 workers at once; "
   REPLAY play --trace=none $<TARGET_FILE:probe_crash> mivo_host-failures/explore-1.scenario
   REPLAY_CODE 2 REPLAY_MATCH "the module crashed [^\n]* during code 2 \\(button event\\) into panel #1 at ")
