@@ -123,14 +123,14 @@ struct found_figures {
     long runs = 0;
 };
 
-// Runs `mivo_host check --case=explore --explore=60 --jobs=1` on the studio
-// panel (one worker: the runs of a seed are the same on any machine) and
-// reads "found in run N after S s" from its output.
+// Runs `mivo_host check --case=explore --explore=60 --jobs=N` on the studio
+// panel (one worker unless told: the runs of a seed are then the same on any
+// machine) and reads "found in run N after S s" from its output.
 found_figures explore_once(const std::string& host, const std::string& module, const std::string& router,
-                           const std::string& folder, int seed) {
-    const std::string command = "'" + host +
-                                "' check --case=explore --explore=60 --jobs=1 --seed=" + std::to_string(seed) +
-                                " --reproducers='" + folder + "/found' --router='" + router + "' '" + module + "' 2>&1";
+                           const std::string& folder, int seed, int jobs = 1) {
+    const std::string command = "'" + host + "' check --case=explore --explore=60 --jobs=" + std::to_string(jobs) +
+                                " --seed=" + std::to_string(seed) + " --reproducers='" + folder + "/found' --router='" +
+                                router + "' '" + module + "' 2>&1";
     found_figures found;
     FILE* out = popen(command.c_str(), "r");
     if (out == nullptr) return found;
