@@ -3,10 +3,11 @@
 # scenario's, which is timed as the other studio tests are.
 
 # A second exploration with the same --corpus starts from the runs the first
-# kept there; on the template's panel (sanitize/'s plain build), which has no
-# fault for the runs to end on.
-set(template_router --router=${PROJECT_SOURCE_DIR}/examples/panel_template/scenarios/studio.router)
-set(again check --case=explore --jobs=1 --explore=2 --corpus=corpus ${template_router} $<TARGET_FILE:sanitize_template>)
+# kept there; on the template's panel, which has no fault for the runs to end on.
+set(template ${PROJECT_SOURCE_DIR}/examples/panel_template)
+mivo_add_panel(explore_template SOURCES ${template}/my_panel.cpp LAYOUT ${template}/my_panel.mivo_ui)
+set(again check --case=explore --jobs=1 --explore=2 --corpus=corpus --router=${template}/scenarios/studio.router
+          $<TARGET_FILE:explore_template>)
 mivo_check_run(host_explore_corpus_again CODE 0 ARGS ${again}
   MATCH "behaviours? \\([^)]*\\); [1-9][0-9,]* new ones? kept in corpus; "
   REPLAY ${again}
