@@ -95,7 +95,8 @@ int run_check_command(const check_options& options) {
     std::vector<corpus_entry> scenarios;
     if (!prepare_world(battery.paths, setup, error) ||
         (!battery.dict_path.empty() && !read_dictionary_file(battery.dict_path, words, error)) ||
-        (!battery.scenarios_dir.empty() && !read_scenario_folder(battery.scenarios_dir.full, scenarios, error))) {
+        (!battery.scenarios_dir.empty() && !read_scenario_folder(battery.scenarios_dir.shown, scenarios, error)) ||
+        (!battery.corpus_dir.empty() && !corpus_folder(battery.corpus_dir.shown).open(error))) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return exit_breach;
     }

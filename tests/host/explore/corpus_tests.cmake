@@ -41,3 +41,12 @@ mivo_check_run(host_explore_scenarios CODE 2
   MATCH "CRASHED +explore: [^\n]*\\(step [0-9]+: request status[^\n]*; found in run ([1-9]|[1-9][0-9]|[1-4][0-9][0-9]) after"
         "; 1 run of files read \\(kept runs and scenarios\\); [0-9]+ request names? tried, with 1 word given"
   FILES "mivo_host-failures/explore-1.scenario=\nstart\n(request status\n)?pick 1 Sources 6\npick 1 Destinations 4\npress 1 Take take\n")
+
+# A scenario that does not read, or a corpus folder that cannot be made,
+# fails check before any case, with its reason.
+mivo_host_run(host_explore_scenarios_bad CODE 2
+  ARGS check --case=explore --explore=1 --scenarios=${studio_dir}/bad_scenarios $<TARGET_FILE:studio_plain>
+  MATCH "^[^\n]*bad_scenarios/bad.scenario:3: unknown word 'bogus'\n$")
+mivo_host_run(host_explore_corpus_not_folder CODE 2
+  ARGS check --case=explore --explore=1 --corpus=${studio_dir}/studio_b.router $<TARGET_FILE:studio_plain>
+  MATCH "^[^\n]*studio_b.router: cannot make the corpus folder\n$")
