@@ -487,22 +487,25 @@ void merge_summary(const std::string& path, int index, const battery_options& op
 
 // `workers` explorations at once, each a process of its own, sharing the
 // corpus folder (a hidden one of this exploration's when none is given).
+// The workers' own files (their tapes, their summaries, that corpus) are in
+// a hidden folder of this exploration's, removed at its end, however the
+// workers ended.
 exploration explore_at_once(const battery_options& options, int workers, const progress_line& show) {
     exploration done;
     done.ran = true;
     done.workers = workers;
     std::error_code error;
-    std::filesystem::create_directories(options.reproducer_dir.full, error);
+    const std::string own = options.reproducer_dir.full + "/." + explore_case_name + "-" + std::to_string(process_id());
+    std::filesystem::create_directories(own, error);
     battery_options shared = options;
     shared.jobs = workers;  // this process runs threads now: its children are started anew
-    const std::string own =
-        options.reproducer_dir.full + "/." + explore_case_name + ".corpus-" + std::to_string(process_id());
-    if (options.corpus_dir.empty()) shared.corpus_dir.shown = shared.corpus_dir.full = own;
+    shared.reproducer_dir.shown = shared.reproducer_dir.full = own;
+    if (options.corpus_dir.empty()) shared.corpus_dir.shown = shared.corpus_dir.full = own + "/corpus";
     else done.corpus = options.corpus_dir.shown;
     const run_files files = own_run_files(options);
     std::vector<case_outcome> outcomes(static_cast<std::size_t>(workers));
     std::vector<std::string> summaries;
-    for (int i = 1; i <= workers; ++i) summaries.push_back(own + ".worker-" + std::to_string(i));
+    for (int i = 1; i <= workers; ++i) summaries.push_back(own + "/worker-" + std::to_string(i) + ".summary");
     const clock_type::time_point start = clock_type::now();
     {
         std::atomic<int> ended{0};
@@ -533,7 +536,7 @@ exploration explore_at_once(const battery_options& options, int workers, const p
             merge_summary(summaries[static_cast<std::size_t>(i - 1)], i, options, files, done, behaviours, names, taken,
                           outcomes[static_cast<std::size_t>(i - 1)].words);
     }
-    for (const std::string& each : summaries) std::filesystem::remove(each, error);
+    std::filesystem::remove_all(own, error);
     std::filesystem::remove(files.tape, error);
     std::filesystem::remove(files.lead, error);
     done.kept = done.written;
@@ -556,12 +559,6 @@ exploration explore(const battery_options& options, const std::function<void(con
         show("shrinking a reproducer of " + named.file_stem);
         each.repro = write_reproducer(named, each.result, options);
         keep_report_beside(each.result, named.file_stem, each.repro, options);
-    }
-    if (workers > 1 && options.corpus_dir.empty()) {
-        std::error_code error;
-        std::filesystem::remove_all(options.reproducer_dir.full + "/." + explore_case_name + ".corpus-" +
-                                        std::to_string(process_id()),
-                                    error);
     }
     return done;
 }
