@@ -39,6 +39,7 @@ struct battery_options {
     user_path scenarios_dir;                     // the user's scenarios it starts from (empty: none)
     std::string dict_path;                       // a dictionary file of words for requests (empty: none)
     bool strict = false;                         // a warning (a command the host refused) fails its case
+    user_path coverage_dir;                      // the coverage report's folder (empty: none)
 };
 
 // One case of the battery: a name, a one-line description, and for a random

@@ -4,11 +4,14 @@
 // process itself is started by process/child_process.
 #include "check/case_child.h"
 
+#include <memory>
+
 #include "check/case_result.h"
 #include "process/child_process.h"
 #include "process/crash_guard.h"
 #include "process/exit_codes.h"
 #include "process/interruption.h"
+#include "process/loader.h"
 #include "process/sanitizer_report.h"
 
 namespace mivo_host_emu {
@@ -91,7 +94,9 @@ case_outcome run_case_in_child(const case_request& request, const battery_option
         job.body = [&] {
             become_case_child();
             told.tell_here();
-            return run_case(request, options);
+            const int code = run_case(request, options);
+            write_module_counts();  // a copy ends with _exit, which writes none
+            return code;
         };
     }
     job.arguments = case_arguments(request, options);
@@ -104,9 +109,13 @@ case_outcome run_case_in_child(const case_request& request, const battery_option
     limits.stop_text = stop_marker();
     limits.kept_mark = case_marker();  // what the child tells is kept whole, apart from the bound
     limits.stop_when = interruption_asked;
+    std::unique_ptr<told_channel> channel;  // a child started anew tells on its channel, kept in its file
+    if (!job.body) channel.reset(new told_channel());
+    if (channel != nullptr && channel->open())
+        limits.channel_sink = [&channel](const char* bytes, std::size_t size) { channel->write(bytes, size); };
     const child_ending ended = run_child(job, limits);
     return case_outcome{case_ending(ended.ending), ended.code, ending_words(ended),
-                        told.lines() + ended.kept + shown_output(ended)};
+                        channel != nullptr ? channel->take() : told.take(), ended.kept + shown_output(ended)};
 }
 
 }  // namespace mivo_host_emu

@@ -10,6 +10,7 @@
 #include "check/explorer.h"
 #include "process/usable_cpus.h"
 #include "process/exit_codes.h"
+#include "process/loader.h"
 #include "setup/command_options.h"
 
 namespace mivo_host_emu {
@@ -73,6 +74,9 @@ CLI::App* add_check_command(CLI::App& app, check_options& options) {
                      "the most seconds shrinking one reproducer may take");
     add_count_option(*command, "--shrink-replays", options.battery.shrink_replays, 1,
                      "the most replays shrinking one reproducer may take");
+    add_path_option(*command, "--coverage", options.battery.coverage_dir, "DIR",
+                    "write an HTML report of the panel's lines and branches the cases reached to DIR/index.html "
+                    "(a module built with counters: mivo_add_panel's COVERAGE; with gcovr)");
     command->callback([&options] {
         if (!options.list && options.battery.paths.module_path.empty()) throw CLI::RequiredError("MODULE");
     });
@@ -124,6 +128,7 @@ int run_case_command(const case_options& options) {
     if (options.request.worker > 0) return run_explore_worker(options.request, options.check.battery);
     become_case_child();
     const int code = run_case(options.request, options.check.battery);
+    write_module_counts();
     std::fflush(stdout);
     return code;
 }

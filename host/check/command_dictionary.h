@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -33,6 +34,10 @@ const std::vector<std::string>& sample_texts();
 // compiler numbers, "data1", "data2" ...) the first alone. An unreadable
 // file gives none.
 std::vector<std::string> module_words(const std::string& module_path);
+// Every NUL-ended run of printable characters of a module file's read-only
+// data (the whole file when its sections cannot be read), whole and in the
+// order found: the texts its build wrote into it. An unreadable file gives none.
+std::vector<std::string> module_strings(const std::string& module_path);
 
 // The words of a dictionary file's text, in order, each once. A line holds
 // one word; blank lines and lines starting with '#' (after spaces) hold
@@ -99,6 +104,8 @@ public:
     // The command names of the loaded `panels`: each selector's and each
     // button's command up to its first '=', once each, in layout order.
     static std::vector<std::string> layout_commands(const std::vector<panel_layout>& panels);
+    // The same, as views of the panels' own texts (no text copied).
+    static std::vector<std::string_view> layout_command_views(const std::vector<panel_layout>& panels);
     // Every name a request may carry for `panels`: the layout's commands,
     // then the words given, then the module's words, then the samples.
     std::vector<std::string> names(const std::vector<panel_layout>& panels) const;

@@ -365,7 +365,8 @@ explored_alone explore_here(const battery_options& options, unsigned seed, const
         const bool failed = module_failed(result);
         std::string file = read ? from.path : "";
         if (folder && !read && (failed ? !known_failure(done.failures, result) : fresh)) {
-            file = folder->keep(corpus_file_text(input, result.steps, about), failed, error_text);
+            file = folder->keep(corpus_file_text(input, result.steps.lines(result.steps.size()), about), failed,
+                                error_text);
             if (file.empty()) {
                 fail_exploration(done, error_text);
                 break;
