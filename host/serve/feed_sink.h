@@ -1,5 +1,5 @@
-// The trace as serve's live feed takes it: each event rendered by the trace's
-// JSON renderer and handed to the event hub, and, with a trace copy, written
+// The trace as serve's live feed takes it: each event rendered once by the
+// trace's JSON renderer, framed as the feed's event, and handed to the event hub, and, with a trace copy, written
 // there too (readable or JSON lines) through the trace's stream sink.
 #ifndef MIVO_HOST_FEED_SINK_H
 #define MIVO_HOST_FEED_SINK_H
@@ -19,7 +19,11 @@ public:
         : feed_(feed), copy_(stream_sink(copy_format, copy)) {}
 
     void take(const trace_event& event) override {
-        feed_.add_trace(json_line(event));
+        json_buffer framed;
+        framed.put(event_hub::trace_event_head());
+        put_json_line(framed, event);
+        framed.put(event_hub::event_end());
+        feed_.add_trace(framed.take());
         if (copy_) copy_->take(event);
     }
 

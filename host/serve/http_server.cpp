@@ -34,13 +34,6 @@ namespace http = beast::http;
 using tcp = net::ip::tcp;
 using error_code = boost::system::error_code;
 
-std::string lower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
 std::string text_of(beast::string_view view) { return std::string(view.data(), view.size()); }
 
 // A request the parser refused for what it holds (not for the connection's end).
@@ -62,9 +55,8 @@ struct reply_gate {
 }  // namespace
 
 const std::string* http_request::header(const std::string& name) const {
-    const std::string wanted = lower(name);
     for (const auto& field : headers) {
-        if (lower(field.first) == wanted) return &field.second;
+        if (beast::iequals(field.first, name)) return &field.second;
     }
     return nullptr;
 }
@@ -205,7 +197,7 @@ private:
         parser_->body_limit(limits_.body_bytes);
         if (parser_->is_done()) return dispatch();
         const std::string* expect = request_.header("Expect");
-        if (expect != nullptr && lower(*expect) == "100-continue") return continue_then_read_body();
+        if (expect != nullptr && beast::iequals(*expect, "100-continue")) return continue_then_read_body();
         read_body();
     }
 
@@ -288,38 +280,47 @@ private:
         };
     }
 
+    // A whole answer: its head and its body (none to a HEAD) in one buffer.
     void write(http_response answer, bool close_after) {
         if (answer.pieces) return write_in_pieces(std::move(answer), close_after);
-        if (head_only_) {  // the answer to a HEAD: its head alone, with the length its body has
-            head_only_ = false;
-            auto out = std::make_shared<http::response<http::empty_body>>();
-            head_of(*out, answer, close_after);
-            out->content_length(answer.body.size());
-            return send(out, close_after);
-        }
-        auto out = std::make_shared<http::response<http::string_body>>();
-        head_of(*out, answer, close_after);
-        out->body() = std::move(answer.body);
-        out->prepare_payload();
-        send(out, close_after);
-    }
-
-    template <class Message>
-    static void head_of(Message& out, const http_response& answer, bool close_after) {
-        out.version(11);
-        out.result(static_cast<unsigned>(answer.status));
-        out.set(http::field::content_type, answer.content_type);
-        for (const auto& field : answer.headers) out.set(field.first, field.second);
-        out.keep_alive(!close_after);
-    }
-
-    template <class Message>
-    void send(std::shared_ptr<Message> out, bool close_after) {
+        auto out = std::make_shared<std::string>(head_text(answer, close_after, false));
+        if (!head_only_) *out += answer.body;
+        head_only_ = false;
         stream_.expires_after(limits_.write_time);
-        http::async_write(stream_, *out, [self = shared_from_this(), out, close_after](error_code ec, std::size_t) {
-            if (ec) return self->close();
-            self->answered(close_after);
-        });
+        net::async_write(stream_, net::buffer(*out),
+                         [self = shared_from_this(), out, close_after](error_code ec, std::size_t) {
+                             if (ec) return self->close();
+                             self->answered(close_after);
+                         });
+    }
+
+    // The head of every answer: the status line and the fields, then the
+    // length of the body, or, `chunked`, that it comes in chunks.
+    static std::string head_text(const http_response& answer, bool close_after, bool chunked) {
+        const beast::string_view reason = http::obsolete_reason(static_cast<http::status>(answer.status));
+        std::string head;
+        head.reserve(192 + answer.body.size());
+        head += "HTTP/1.1 ";
+        head += std::to_string(answer.status);
+        head += ' ';
+        head.append(reason.data(), reason.size());
+        head += "\r\nContent-Type: ";
+        head += answer.content_type;
+        for (const auto& field : answer.headers) {
+            head += "\r\n";
+            head += field.first;
+            head += ": ";
+            head += field.second;
+        }
+        if (close_after) head += "\r\nConnection: close";
+        if (chunked) {
+            head += "\r\nTransfer-Encoding: chunked";
+        } else {
+            head += "\r\nContent-Length: ";
+            head += std::to_string(answer.body.size());
+        }
+        head += "\r\n\r\n";
+        return head;
     }
 
     // An answer written whole: the next request, or the end of the connection.
@@ -332,20 +333,17 @@ private:
     // An answer whose body comes from its source: the head (chunked), then a
     // piece at a time, each pulled once the one before is written.
     void write_in_pieces(http_response answer, bool close_after) {
-        auto head = std::make_shared<http::response<http::empty_body>>();
-        head_of(*head, answer, close_after);
-        head->chunked(true);
-        auto serializer = std::make_shared<http::response_serializer<http::empty_body>>(*head);
+        auto head = std::make_shared<std::string>(head_text(answer, close_after, true));
         const bool head_only = head_only_;
         head_only_ = false;
         stream_.expires_after(limits_.write_time);
-        http::async_write_header(stream_, *serializer,
-                                 [self = shared_from_this(), head, serializer, source = std::move(answer.pieces),
-                                  close_after, head_only](error_code ec, std::size_t) {
-                                     if (ec) return self->close();
-                                     if (head_only) return self->answered(close_after);
-                                     self->write_piece(source, close_after);
-                                 });
+        net::async_write(stream_, net::buffer(*head),
+                         [self = shared_from_this(), head, source = std::move(answer.pieces), close_after,
+                          head_only](error_code ec, std::size_t) {
+                             if (ec) return self->close();
+                             if (head_only) return self->answered(close_after);
+                             self->write_piece(source, close_after);
+                         });
     }
 
     void write_piece(const std::shared_ptr<http_body_source>& source, bool close_after) {
@@ -402,22 +400,20 @@ private:
         if (!feed_) return write(http_line(503, "the feed has ended"), !keep_alive_);
         feed_place_ = server_.open_feeds.insert(server_.open_feeds.end(), weak_from_this());
         in_feeds_ = true;
-        auto head = std::make_shared<http::response<http::empty_body>>(http::status::ok, 11);
-        head->set(http::field::content_type, route.content_type);
-        head->set(http::field::cache_control, "no-store");
-        head->chunked(true);
-        auto serializer = std::make_shared<http::response_serializer<http::empty_body>>(*head);
+        http_response answer;
+        answer.content_type = route.content_type;
+        answer.headers.emplace_back("Cache-Control", "no-store");
+        auto head = std::make_shared<std::string>(head_text(answer, false, true));
         writing_ = true;  // no chunk goes out before the head is written
         stream_.expires_after(limits_.write_time);
-        http::async_write_header(stream_, *serializer,
-                                 [self = shared_from_this(), head, serializer](error_code ec, std::size_t) {
-                                     self->writing_ = false;
-                                     if (ec) return self->close();
-                                     self->stream_.expires_never();
-                                     self->watch_for_close();
-                                     self->keep_feed_alive();
-                                     self->pump();
-                                 });
+        net::async_write(stream_, net::buffer(*head), [self = shared_from_this(), head](error_code ec, std::size_t) {
+            self->writing_ = false;
+            if (ec) return self->close();
+            self->stream_.expires_never();
+            self->watch_for_close();
+            self->keep_feed_alive();
+            self->pump();
+        });
     }
 
     // A feed reads nothing from its client; a read that ends tells it left.

@@ -250,9 +250,16 @@ void answer_recording(live_session& live, const recording_file& file, http_reply
 }
 
 // One open page's feed: what the hub has that this page has not had yet.
+// While it is open the session builds its states for the feed.
 class page_feed : public http_feed {
 public:
-    explicit page_feed(event_hub& hub) : hub_(hub) {}
+    page_feed(event_hub& hub, live_session& live) : hub_(hub) {
+        hub_.join();
+        live.refresh();
+    }
+    ~page_feed() override { hub_.leave(); }
+    page_feed(const page_feed&) = delete;
+    page_feed& operator=(const page_feed&) = delete;
     bool next(std::string& chunk) override { return hub_.take(at_, chunk); }
     std::string idle_chunk() const override { return event_hub::idle_chunk(); }
 
@@ -278,7 +285,7 @@ void add_routes(http_server& server, live_session& live, event_hub& hub, const r
         answer_recording(live, file, std::move(reply));
     });
     server.feed("/api/events", "text/event-stream",
-                [&hub](const http_request&) { return std::make_unique<page_feed>(hub); });
+                [&hub, &live](const http_request&) { return std::make_unique<page_feed>(hub, live); });
     for (const char* name : {"pick", "press", "status", "route", "request", "end", "start", "reload"}) {
         const std::string action_name = name;
         server.route("POST", "/api/" + action_name, [&live, action_name](const http_request& req, http_reply reply) {

@@ -1,0 +1,74 @@
+"""The instructions `mivo_host serve` spends on one pick, counted by
+callgrind (valgrind) over all its threads, with one page open on the feed:
+the difference of a run of FEW picks and one of MORE, so that the start, the
+loading and the end drop out. Prints the figure with its goal.
+
+usage: serve_instructions.py MIVO_HOST MODULE [--picks=N]   (MORE; FEW is a third of it; default 1500)
+
+The module must have panel "1" with a selector "Sources" of 16 items, as
+Tavrin has. Natively only. Exits 1 when valgrind is missing, a pick is
+refused or serve does not start."""
+import http.client
+import os
+import shutil
+import sys
+import tempfile
+
+from serve_bench import ServeDidNotStart, arguments_of, page_listening, pick, serving
+
+GOAL = 60000
+
+
+def counted(host, module, picks, folder):
+    """The instructions of one serve run of `picks` picks; None when a pick is refused."""
+    out = os.path.join(folder, "serve.callgrind")
+    wrapper = ["valgrind", "--tool=callgrind", "--quiet", "--dump-instr=no", "--callgrind-out-file=" + out]
+    with serving(host, module, wrapper) as (_, port):
+        page = page_listening(port)
+        connection = http.client.HTTPConnection("127.0.0.1", port, timeout=120)
+        for i in range(picks):
+            status, text = pick(connection, i)
+            if status != 200:
+                print("serve_instructions.py: pick %d refused: %d %r" % (i, status, text), file=sys.stderr)
+                return None
+        connection.close()
+    page.thread.join(timeout=30)
+    total = None
+    with open(out) as dump:
+        for line in dump:
+            for head in ("summary: ", "totals: "):
+                if line.startswith(head):
+                    total = int(line[len(head):].split()[0])
+    os.remove(out)
+    return total
+
+
+def main(arguments):
+    given = arguments_of(arguments, __doc__.split("\n\n")[1], "--picks", 1500)
+    if given is None:
+        return 2
+    host, module, more = given
+    few = max(1, more // 3)
+    if shutil.which("valgrind") is None:
+        print("serve_instructions.py: valgrind is not installed", file=sys.stderr)
+        return 1
+    folder = tempfile.mkdtemp(prefix="serve_instructions.")
+    try:
+        few_counted = counted(host, module, few, folder)
+        more_counted = counted(host, module, more, folder)
+    except ServeDidNotStart:
+        print("serve_instructions.py: serve did not start", file=sys.stderr)
+        return 1
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    if few_counted is None or more_counted is None:
+        return 1
+    per_pick = (more_counted - few_counted) / (more - few)
+    verdict = "ok" if per_pick <= GOAL else "MISS"
+    print("serve: %.0f instructions per pick, one page open (callgrind, %d minus %d picks): %s (<= %d)"
+          % (per_pick, more, few, verdict, GOAL))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
