@@ -1,7 +1,8 @@
 """The instructions `mivo_host serve` spends on one pick, counted by
-callgrind (valgrind) over all its threads, with one page open on the feed:
-the difference of a run of FEW picks and one of MORE, so that the start, the
-loading and the end drop out. Prints the figure with its goal.
+callgrind (valgrind) over all its threads, with no page open and with one
+page reading the feed: the difference of a run of FEW picks and one of MORE,
+so that the start, the loading and the end drop out. Prints each figure with
+its goal.
 
 usage: serve_instructions.py MIVO_HOST MODULE [--picks=N]   (MORE; FEW is a third of it; default 1500)
 
@@ -19,12 +20,13 @@ from serve_bench import ServeDidNotStart, arguments_of, page_listening, pick, se
 GOAL = 60000
 
 
-def counted(host, module, picks, folder):
-    """The instructions of one serve run of `picks` picks; None when a pick is refused."""
+def counted(host, module, picks, folder, pages):
+    """The instructions of one serve run of `picks` picks with `pages` pages
+    open; None when a pick is refused."""
     out = os.path.join(folder, "serve.callgrind")
     wrapper = ["valgrind", "--tool=callgrind", "--quiet", "--dump-instr=no", "--callgrind-out-file=" + out]
     with serving(host, module, wrapper) as (_, port):
-        page = page_listening(port)
+        open_pages = [page_listening(port) for _ in range(pages)]
         connection = http.client.HTTPConnection("127.0.0.1", port, timeout=120)
         for i in range(picks):
             status, text = pick(connection, i)
@@ -32,7 +34,8 @@ def counted(host, module, picks, folder):
                 print("serve_instructions.py: pick %d refused: %d %r" % (i, status, text), file=sys.stderr)
                 return None
         connection.close()
-    page.thread.join(timeout=30)
+    for page in open_pages:
+        page.thread.join(timeout=30)
     total = None
     with open(out) as dump:
         for line in dump:
@@ -54,19 +57,20 @@ def main(arguments):
         return 1
     folder = tempfile.mkdtemp(prefix="serve_instructions.")
     try:
-        few_counted = counted(host, module, few, folder)
-        more_counted = counted(host, module, more, folder)
+        for pages, what in ((0, "no page open"), (1, "one page open")):
+            few_counted = counted(host, module, few, folder, pages)
+            more_counted = counted(host, module, more, folder, pages)
+            if few_counted is None or more_counted is None:
+                return 1
+            per_pick = (more_counted - few_counted) / (more - few)
+            verdict = "ok" if per_pick <= GOAL else "MISS"
+            print("serve: %.0f instructions per pick, %s (callgrind, %d minus %d picks): %s (<= %d)"
+                  % (per_pick, what, more, few, verdict, GOAL))
     except ServeDidNotStart:
         print("serve_instructions.py: serve did not start", file=sys.stderr)
         return 1
     finally:
         shutil.rmtree(folder, ignore_errors=True)
-    if few_counted is None or more_counted is None:
-        return 1
-    per_pick = (more_counted - few_counted) / (more - few)
-    verdict = "ok" if per_pick <= GOAL else "MISS"
-    print("serve: %.0f instructions per pick, one page open (callgrind, %d minus %d picks): %s (<= %d)"
-          % (per_pick, more, few, verdict, GOAL))
     return 0
 
 

@@ -215,9 +215,22 @@ private:
     }
 
     void read_body() {
+        if (took_buffered_body()) return;
         stream_.expires_after(limits_.body_time);
         http::async_read(stream_, buffer_, *parser_,
                          [self = shared_from_this()](error_code ec, std::size_t) { self->on_body(ec); });
+    }
+
+    // A body of a known length read whole with the head is parsed at once,
+    // without another read; false when more of it is to come.
+    bool took_buffered_body() {
+        const auto length = parser_->content_length();
+        if (!length || buffer_.size() < *length) return false;
+        error_code ec;
+        buffer_.consume(parser_->put(buffer_.data(), ec));
+        if (!ec && !parser_->is_done()) return false;
+        on_body(ec);
+        return true;
     }
 
     void on_body(error_code ec) {

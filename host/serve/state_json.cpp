@@ -1,18 +1,20 @@
 // The state document, written straight into its text: the keys of every
 // object in the order the JSON library sorts them, texts as it writes them,
-// so that the document is the same as the library would make.
+// so that the document is the one the library would make.
 #include "serve/state_json.h"
 
 #include <algorithm>
-#include <vector>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "formats/text_file.h"
-#include "world/trace.h"
 
 namespace mivo_host_emu {
 namespace {
+
+// The most selectors whose items are kept written.
+constexpr std::size_t most_items_kept = 64;
 
 // One JSON document being written, a field or an element after the last.
 class json_writer {
@@ -25,8 +27,16 @@ public:
         out_.put(bracket);
         first_ = false;
     }
-    // The next field of an object.
-    json_writer& key(std::string_view name) {
+    // The next field of an object, named by a plain word.
+    json_writer& key(const char* word) {
+        element();
+        out_.put('"');
+        out_.put(word);
+        out_.put("\":");
+        return *this;
+    }
+    // The next field of an object, named by any text.
+    json_writer& key_text(std::string_view name) {
         element();
         text(name);
         out_.put(':');
@@ -45,6 +55,8 @@ public:
         if (is_utf8(value)) return out_.put_string(value);
         out_.put(dumped(nlohmann::json(std::string(value))));
     }
+    // A value written before.
+    void written(std::string_view json) { out_.put(json); }
     std::string done() { return out_.take(); }
 
 private:
@@ -58,7 +70,7 @@ void values_json(json_writer& w, const control& each) {
     for (const auto& value : each.values) sorted.push_back(&value);
     std::sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
     w.open('{');
-    for (const auto* value : sorted) w.key(value->first).text(value->second);
+    for (const auto* value : sorted) w.key_text(value->first).text(value->second);
     w.close('}');
 }
 
@@ -69,7 +81,8 @@ int selected_item(const control& each) {
     return selected;
 }
 
-void items_json(json_writer& w, const control& each) {
+std::string items_json(const control& each) {
+    json_writer w;
     w.open('[');
     for (int i = 1; i <= each.items; ++i) {
         w.element().open('{');
@@ -78,42 +91,7 @@ void items_json(json_writer& w, const control& each) {
         w.close('}');
     }
     w.close(']');
-}
-
-void control_json(json_writer& w, const control& each) {
-    w.open('{');
-    if (each.kind == control_kind::selector) {
-        w.key("command").text(each.command);
-        w.key("id").text(each.id);
-        items_json(w.key("items"), each);
-        w.key("kind").text("selector");
-        w.key("selected").number(selected_item(each));
-    } else if (each.kind == control_kind::button) {
-        w.key("command").text(each.command);
-        w.key("id").text(each.id);
-        w.key("kind").text("button");
-    } else {
-        const std::string* text = each.value("text");
-        w.key("id").text(each.id);
-        w.key("kind").text("label");
-        w.key("text").text(text ? *text : std::string());
-    }
-    values_json(w.key("values"), each);
-    w.close('}');
-}
-
-void panels_json(json_writer& w, const session_view& view, int who) {
-    w.open('[');
-    for (const panel_layout& panel : view.panels(who)) {
-        w.element().open('{');
-        w.key("controls").open('[');
-        for (const control& each : panel.controls) control_json(w.element(), each);
-        w.close(']');
-        w.key("id").text(panel.id);
-        w.key("title").text(panel.title);
-        w.close('}');
-    }
-    w.close(']');
+    return w.done();
 }
 
 void empty_array(json_writer& w) {
@@ -148,7 +126,20 @@ void timers_json(json_writer& w, const session_view& view, int who) {
 
 }  // namespace
 
-std::string state_json(const session_view& view, int who, const std::string& build, int reloads) {
+const std::string& state_document::items(const control& selector) {
+    const auto shown = static_cast<std::size_t>(std::max(0, selector.items));  // the captions of items 1 to N
+    for (const written_items& each : items_) {
+        if (each.captions.size() == shown &&
+            std::equal(each.captions.begin(), each.captions.end(), selector.captions.begin()))
+            return each.json;
+    }
+    if (items_.size() == most_items_kept) items_.clear();
+    items_.push_back(written_items{{selector.captions.begin(), selector.captions.begin() + static_cast<long>(shown)},
+                                   items_json(selector)});
+    return items_.back().json;
+}
+
+std::string state_document::text(const session_view& view, int who, const std::string& build, int reloads) {
     json_writer w;
     const bool alive = view.alive(who);
     w.open('{');
@@ -158,8 +149,38 @@ std::string state_json(const session_view& view, int who, const std::string& bui
     w.key("crosspoints");
     alive ? crosspoints_json(w, view, who) : empty_array(w);
     w.key("panel_object").number(who);
-    w.key("panels");
-    alive ? panels_json(w, view, who) : empty_array(w);
+    w.key("panels").open('[');
+    static const std::vector<panel_layout> none;
+    for (const panel_layout& panel : alive ? view.panels(who) : none) {
+        w.element().open('{');
+        w.key("controls").open('[');
+        for (const control& each : panel.controls) {
+            w.element().open('{');
+            if (each.kind == control_kind::selector) {
+                w.key("command").text(each.command);
+                w.key("id").text(each.id);
+                w.key("items").written(items(each));
+                w.key("kind").text("selector");
+                w.key("selected").number(selected_item(each));
+            } else if (each.kind == control_kind::button) {
+                w.key("command").text(each.command);
+                w.key("id").text(each.id);
+                w.key("kind").text("button");
+            } else {
+                const std::string* label = each.value("text");
+                w.key("id").text(each.id);
+                w.key("kind").text("label");
+                w.key("text").text(label ? *label : std::string());
+            }
+            values_json(w.key("values"), each);
+            w.close('}');
+        }
+        w.close(']');
+        w.key("id").text(panel.id);
+        w.key("title").text(panel.title);
+        w.close('}');
+    }
+    w.close(']');
     w.key("reloads").number(reloads);
     w.key("time").number(view.now());
     w.key("timers");
