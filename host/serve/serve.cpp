@@ -101,7 +101,7 @@ public:
     bool number_float(double, const std::string&) override { return value(body_field::kind::other); }
     bool string(std::string& s) override {
         if (!value(body_field::kind::text)) return false;
-        if (depth_ == 1) fields.back().text = std::move(s);
+        if (in_field()) fields.back().text = std::move(s);
         return true;
     }
     bool binary(binary_t&) override { return value(body_field::kind::other); }
@@ -110,7 +110,7 @@ public:
         return open();
     }
     bool key(std::string& k) override {
-        if (depth_ != 1) return true;
+        if (depth_ != 1 || !object) return true;
         const auto same = std::find_if(fields.begin(), fields.end(), [&](const body_field& f) { return f.key == k; });
         if (same != fields.end()) fields.erase(same);
         body_field added;
@@ -126,19 +126,21 @@ public:
 private:
     // A value at the top (not an object), as a field's or deeper.
     bool value(body_field::kind is) {
-        if (depth_ == 1) fields.back().is = is;
+        if (in_field()) fields.back().is = is;
         return true;
     }
     bool whole(bool in_range, std::int32_t n) {
-        if (depth_ == 1) {
+        if (in_field()) {
             fields.back().is = body_field::kind::whole;
             fields.back().in_range = in_range;
             fields.back().number = n;
         }
         return true;
     }
+    // Whether a value read now is a field's own (not deeper, nor in an array at the top).
+    bool in_field() const { return depth_ == 1 && object && !fields.empty(); }
     bool open() {
-        if (depth_ == 1) fields.back().is = body_field::kind::other;
+        if (in_field()) fields.back().is = body_field::kind::other;
         ++depth_;
         return true;
     }
