@@ -22,7 +22,18 @@ GOAL = 60000
 
 def counted(host, module, picks, folder, pages):
     """The instructions of one serve run of `picks` picks with `pages` pages
-    open; None when a pick is refused."""
+    open; None when a pick is refused. A run that valgrind itself ends (its
+    rare assertion on a signal) is run again, twice at most."""
+    for tries_left in (2, 1, 0):
+        try:
+            return counted_once(host, module, picks, folder, pages)
+        except (OSError, http.client.HTTPException, ServeDidNotStart):
+            if tries_left == 0:
+                raise
+    return None
+
+
+def counted_once(host, module, picks, folder, pages):
     out = os.path.join(folder, "serve.callgrind")
     wrapper = ["valgrind", "--tool=callgrind", "--quiet", "--dump-instr=no", "--callgrind-out-file=" + out]
     with serving(host, module, wrapper) as (_, port):
@@ -66,8 +77,8 @@ def main(arguments):
             verdict = "ok" if per_pick <= GOAL else "MISS"
             print("serve: %.0f instructions per pick, %s (callgrind, %d minus %d picks): %s (<= %d)"
                   % (per_pick, what, more, few, verdict, GOAL))
-    except ServeDidNotStart:
-        print("serve_instructions.py: serve did not start", file=sys.stderr)
+    except (OSError, http.client.HTTPException, ServeDidNotStart) as failed:
+        print("serve_instructions.py: serve did not run to its end (%s)" % failed, file=sys.stderr)
         return 1
     finally:
         shutil.rmtree(folder, ignore_errors=True)
