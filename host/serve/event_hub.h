@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace mivo_host_emu {
 
@@ -39,8 +40,8 @@ public:
     // One trace record: its line of JSON framed as an event, between
     // `trace_event_head()` and `event_end()`.
     void add_trace(std::string framed);
-    static const char* trace_event_head() { return "event: trace\ndata: "; }
-    static const char* event_end() { return "\n\n"; }
+    static constexpr std::string_view trace_event_head() { return "event: trace\ndata: "; }
+    static constexpr std::string_view event_end() { return "\n\n"; }
     // How the session ended by the module's failure (one line of JSON): each
     // page gets it once, as an "ended" event, and so does one that joins later.
     void set_ending(const std::string& json);

@@ -182,6 +182,7 @@ private:
         if (ec) return close();
         const auto& head = parser_->get();
         request_ = http_request();
+        request_.headers.reserve(16);
         request_.method = text_of(head.method_string());
         const std::string target = text_of(head.target());
         request_.path = target.substr(0, target.find('?'));

@@ -87,6 +87,7 @@ struct body_field {
 // A key given twice counts as its last.
 class body_reader : public nlohmann::json_sax<json> {
 public:
+    body_reader() { fields.reserve(8); }
     std::vector<body_field> fields;
     bool object = false;  // the body is one object
 
@@ -155,7 +156,7 @@ private:
 // One action's body: its fields, each taken once and checked for its kind.
 class body_fields {
 public:
-    explicit body_fields(const std::vector<body_field>& body) : body_(body) {}
+    explicit body_fields(const std::vector<body_field>& body) : body_(body) { taken_.reserve(8); }
 
     bool text(const char* key, std::string& out, bool needed) {
         const body_field* value = take(key, needed);

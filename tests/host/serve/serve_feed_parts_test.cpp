@@ -58,7 +58,10 @@ TEST(EventHub, EveryPageReadsEachRecordAsFramedOnceAndOnlyTheNewestState) {
     event_hub hub(4);
     int wakes = 0;
     hub.on_change([&] { ++wakes; });
-    hub.add_trace(std::string(event_hub::trace_event_head()) + "{\"t\":0}" + event_hub::event_end());
+    std::string framed(event_hub::trace_event_head());
+    framed += "{\"t\":0}";
+    framed += event_hub::event_end();
+    hub.add_trace(framed);
     EXPECT_EQ(wakes, 0);  // no page reads: nobody to wake
     hub.join();
     hub.join();
