@@ -261,7 +261,7 @@ bool read_action(const std::string& name, const std::vector<body_field>& body, a
 
 // Answers `reply` with what the session made of `what`: its body as
 // `content_type`, or its refusal with `refused_status`.
-void answer_from_session(live_session& live, const action& what, http_reply reply, const std::string& content_type,
+void answer_from_session(live_session& live, const action& what, http_reply reply, const char* content_type,
                          int refused_status) {
     live.perform(what, [reply, content_type, refused_status](action_result done) {
         if (!done.ok) return reply(http_line(done.status != 0 ? done.status : refused_status, done.error));

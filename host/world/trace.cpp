@@ -284,7 +284,9 @@ public:
         line_.put("{\"t\":");
         line_.put_number(event.time);
         if (event.panel > 0) number("panel", event.panel);
-        text("kind", kind_of(event));
+        line_.put(",\"kind\":\"");  // a kind is a plain word
+        line_.put(kind_of(event));
+        line_.put('"');
     }
     json_object& number(std::string_view key, std::int64_t value) {
         field(key);
