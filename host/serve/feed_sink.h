@@ -1,6 +1,7 @@
 // The trace as serve's live feed takes it: each event rendered once by the
-// trace's JSON renderer, framed as the feed's event, and handed to the event hub, and, with a trace copy, written
-// there too (readable or JSON lines) through the trace's stream sink.
+// trace's JSON renderer, framed as the feed's event and handed to the event
+// hub, and, with a trace copy, written there too (readable or JSON lines)
+// through the trace's stream sink.
 #ifndef MIVO_HOST_FEED_SINK_H
 #define MIVO_HOST_FEED_SINK_H
 

@@ -2,10 +2,10 @@
 // clock, run by a thread of its own, the only thread that ever calls into
 // the panel (never one of the HTTP side). Requests are actions
 // (serve/actions.h) handed to that thread through the job queue; each result
-// goes back through a callback, so the HTTP side never waits. After the actions
-// queued together, and after every timer tick, the new state goes to the live
-// feed while a page reads it; the trace goes there as it happens (serve/feed_sink.h) and the recording file takes each
-// line as it is written.
+// goes back through a callback, so the HTTP side never waits. After the
+// actions queued together, and after every timer tick, the new state goes to
+// the live feed while a page reads it; the trace goes there as it happens
+// (serve/feed_sink.h) and the recording file takes each line as it is written.
 //
 // A call into the module that hangs leaves the session's thread behind:
 // the panel object is abandoned (serve/session_ending), every action is
