@@ -6,6 +6,7 @@ and eight clients acting at once are all answered and all recorded.
 usage: serve_feed_test.py MIVO_HOST MODULE"""
 import http.client
 import json
+import socket
 import sys
 import threading
 import unittest
@@ -47,7 +48,9 @@ class page(threading.Thread):
         return json.loads(states[-1]) if states else None
 
     def close(self):
-        self.answer.close()
+        """Leaves the feed: the reading thread's wait ends at once and it is joined."""
+        self.connection.sock.shutdown(socket.SHUT_RDWR)
+        self.join(timeout=10)
         self.connection.close()
 
 
