@@ -70,6 +70,9 @@ http_response http_line(int status, const std::string& line) {
 
 class http_connection;
 
+// The most of what has arrived that one read at once takes.
+constexpr std::size_t arrived_piece = 16 * 1024;
+
 struct http_server::core {
     explicit core(http_limits l) : limits(l), gate(std::make_shared<reply_gate>()) { gate->context = &context; }
 
@@ -115,6 +118,7 @@ public:
         ++server_.open_connections;
         error_code ignored;
         local_address_ = stream_.socket().local_endpoint(ignored).address().to_string();
+        stream_.socket().non_blocking(true, ignored);  // its reads and writes at once never wait
     }
 
     ~http_connection() {
@@ -138,12 +142,21 @@ public:
         if (!chunk.empty()) write_chunk(std::move(chunk));
     }
 
-    // A route's answer to request `turn`; the first one counts.
+    // A route's answer to request `turn`; the first one counts. An answer
+    // the socket takes whole at once is not waited for.
     void answer(std::uint64_t turn, http_response response) {
         if (closed_ || turn != turn_ || !awaiting_) return;
         awaiting_ = false;
         timer_.cancel();
-        write(std::move(response), !keep_alive_);
+        if (response.pieces || head_only_) return write(std::move(response), !keep_alive_);
+        auto out = std::make_shared<std::string>(head_text(response, !keep_alive_, false));
+        *out += response.body;
+        error_code ec;
+        const std::size_t sent = stream_.socket().write_some(net::buffer(*out), ec);
+        if (!ec && sent == out->size()) return answered(!keep_alive_);
+        if (ec && ec != net::error::would_block && ec != net::error::try_again) return close();
+        out->erase(0, ec ? 0 : sent);
+        write_text(std::move(out), !keep_alive_);
     }
 
 private:
@@ -160,15 +173,37 @@ private:
             self->idle_ = false;
             self->timer_.cancel();
             if (ec || self->closed_) return self->close();
-            self->read_head();
+            self->read_arrived();
         });
     }
 
-    void read_head() {
+    // What has arrived is read at once, without waiting, and its head parsed:
+    // only a head not whole yet is read on, within the head time.
+    void read_arrived() {
+        start_parser();
+        error_code ec;
+        const std::size_t got = stream_.socket().read_some(buffer_.prepare(arrived_piece), ec);
+        if (ec == net::error::would_block || ec == net::error::try_again) return read_head_on();
+        if (ec) return close();
+        buffer_.commit(got);
+        buffer_.consume(parser_->put(buffer_.data(), ec));
+        if (ec == http::error::need_more) return read_head_on();
+        on_head(ec);
+    }
+
+    void start_parser() {
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(limits_.head_bytes));
         // The guard looks at the head before a body's size is judged.
         parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
+    }
+
+    void read_head() {
+        start_parser();
+        read_head_on();
+    }
+
+    void read_head_on() {
         stream_.expires_after(limits_.head_time);
         http::async_read_header(stream_, buffer_, *parser_,
                                 [self = shared_from_this()](error_code ec, std::size_t) { self->on_head(ec); });
@@ -300,6 +335,11 @@ private:
         auto out = std::make_shared<std::string>(head_text(answer, close_after, false));
         if (!head_only_) *out += answer.body;
         head_only_ = false;
+        write_text(std::move(out), close_after);
+    }
+
+    // Bytes of an answer written, within the write time.
+    void write_text(std::shared_ptr<std::string> out, bool close_after) {
         stream_.expires_after(limits_.write_time);
         net::async_write(stream_, net::buffer(*out),
                          [self = shared_from_this(), out, close_after](error_code ec, std::size_t) {
