@@ -1,6 +1,8 @@
 // The live feed's books.
 #include "serve/event_hub.h"
 
+#include <utility>
+
 namespace mivo_host_emu {
 namespace {
 
@@ -22,11 +24,11 @@ void event_hub::changed() {
     if (listener_ && read()) listener_();
 }
 
-void event_hub::set_state(const std::string& json) {
+void event_hub::set_state(std::string json) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (json == state_) return;
-        state_ = json;
+        state_ = std::move(json);
         ++state_version_;
     }
     changed();

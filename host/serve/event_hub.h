@@ -28,7 +28,7 @@ public:
     void on_change(std::function<void()> listener) { listener_ = std::move(listener); }
 
     // A new state (one line of JSON); a page gets only the newest.
-    void set_state(const std::string& json);
+    void set_state(std::string json);
     // The session's state changed and no state was built for it: the one
     // held is no longer the newest and no page gets it.
     void drop_state();

@@ -50,6 +50,12 @@ public:
     }
     void number(std::int64_t value) { out_.put_number(value); }
     void flag(bool value) { out_.put(value ? "true" : "false"); }
+    // A plain word (letters alone), quoted.
+    void word(const char* plain) {
+        out_.put('"');
+        out_.put(plain);
+        out_.put('"');
+    }
     // A text; one that is not UTF-8 is written by the library, which replaces the bytes it cannot take.
     void text(std::string_view value) {
         if (is_utf8(value)) return out_.put_string(value);
@@ -160,16 +166,16 @@ std::string state_document::text(const session_view& view, int who, const std::s
                 w.key("command").text(each.command);
                 w.key("id").text(each.id);
                 w.key("items").written(items(each));
-                w.key("kind").text("selector");
+                w.key("kind").word("selector");
                 w.key("selected").number(selected_item(each));
             } else if (each.kind == control_kind::button) {
                 w.key("command").text(each.command);
                 w.key("id").text(each.id);
-                w.key("kind").text("button");
+                w.key("kind").word("button");
             } else {
                 const std::string* label = each.value("text");
                 w.key("id").text(each.id);
-                w.key("kind").text("label");
+                w.key("kind").word("label");
                 w.key("text").text(label ? *label : std::string());
             }
             values_json(w.key("values"), each);
