@@ -64,8 +64,8 @@ asan:
 
 # The host and the tests that use threads (the session's, the console's,
 # serve's over HTTP, its session's ends and reloads, its feed with eight
-# clients at once, and in the browser, the
-# hostile modules calling from other threads) under ThreadSanitizer: only what
+# clients at once, and in the browser, the hostile modules calling from other
+# threads) under ThreadSanitizer: only what
 # they need is built, and a race fails the test.
 tsan:
 	cmake/deps.sh tsan
