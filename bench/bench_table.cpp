@@ -20,23 +20,25 @@ using bench_table::print_rule;
 using bench_table::verdict;
 
 // What an event is held to: at most `floorLimit` times the floor (0: no
-// limit), at most `snprintfLimit` times the snprintf peer (0: below it),
-// below the std::string peer, and `allocations` heap blocks (-1: any).
+// limit), below the std::string peer, below the snprintf peer too when
+// `belowSnprintf`, and `allocations` heap blocks (-1: any).
 struct event_target {
     double floorLimit;
-    double snprintfLimit;
+    bool belowSnprintf;
     double allocations;
 };
 
+// A command request is held to the floor alone among the fast ones: the
+// snprintf peer answers without parsing, as the floor does.
 event_target target_of(panel_event event) {
     switch (event) {
-    case panel_event::pick: return {1.5, 0, 0};
-    case panel_event::tally: return {1.5, 0, 0};
-    case panel_event::tick: return {1.2, 0, 0};
-    case panel_event::request: return {0, 3.0, 1};
-    case panel_event::lifecycle: return {0, 0, -1};
+    case panel_event::pick: return {1.5, true, 0};
+    case panel_event::tally: return {1.3, true, 0};
+    case panel_event::tick: return {1.2, true, 0};
+    case panel_event::request: return {6.0, false, 0};
+    case panel_event::lifecycle: return {0, true, -1};
     }
-    return {0, 0, -1};
+    return {0, true, -1};
 }
 
 double find(const std::map<std::string, double>& figures, const std::string& key) {
@@ -66,19 +68,17 @@ std::string speed_verdict(const std::map<std::string, double>& figures, const st
                           const event_target& target, int& missed) {
     const double mine = find(figures, key + "/Tavrin");
     if (std::isnan(mine)) return "";
-    const double snprintfPeer = find(figures, key + "/snprintf");
     bool ok = mine < find(figures, key + "/std::string");
     std::string rule;
     if (target.floorLimit > 0) {
         ok = ok && mine <= target.floorLimit * find(figures, key + "/floor");
         rule = "<= " + number(target.floorLimit, 1) + "x floor, ";
     }
-    if (target.snprintfLimit > 0) {
-        ok = ok && mine <= target.snprintfLimit * snprintfPeer;
-        rule += "<= " + number(target.snprintfLimit, 1) + "x snprintf, < std::string";
-    } else {
-        ok = ok && mine < snprintfPeer;
+    if (target.belowSnprintf) {
+        ok = ok && mine < find(figures, key + "/snprintf");
         rule += "< peers";
+    } else {
+        rule += "< std::string";
     }
     if (!ok) ++missed;
     return verdict(ok, rule);

@@ -42,18 +42,17 @@ void Tavrin::onButton(button_event_ref& event) {
 
 std::int32_t Tavrin::onRouterStatus(router_status_ref& status) {
     if (status.device() != routerDevice || status.index() != monitorDestination) return 0;
-    textSet(tallyCommand, status.text(), panelId, tallyControl);
+    textSet(tallyCommand, status.textInPlace(), panelId, tallyControl);
     return 0;
 }
 
 mivo_string Tavrin::onCommand(command_ref& request) {
-    const mivo_string name = request.name();
-    if (name == "return") {
-        if (request.value() == "all") return listAnswer("");
+    if (request.nameIs("return")) {
+        if (request.valueIs("all")) return listAnswer("");
         return mivo_string();
     }
-    if (name == "_events") return listAnswer("");
-    if (name == "_commands") return listAnswer("");
+    if (request.nameIs("_events")) return listAnswer("");
+    if (request.nameIs("_commands")) return listAnswer("");
     return mivo_string();
 }
 

@@ -4,8 +4,9 @@
 
 #include <cstdint>
 
-#include "mivo_command_writer.h"
+#include "command_request.h"
 #include "mivo_allocator.h"
+#include "mivo_command_writer.h"
 
 namespace {
 
@@ -89,12 +90,12 @@ void* mivo_script_helper::dispatch(void* data, int code) {
 // The answer to a command request: a block of the module's allocator holding
 // the handler's text and a NUL, or null for an empty answer or when no block
 // can be had. A request whose copy cannot be had is dropped: no handler runs.
-// The parsed request and the handler's text go with this call.
+// The parsed request (on this stack, its copy too when the text is short) and
+// the handler's text go with this call.
 void* mivo_script_helper::answerCommand(const char* text) {
-    bool copied = false;
-    command_parts parts(text, copied);
-    if (!copied) return nullptr;
-    command_ref request(&parts);
+    const command_request parsed(text);
+    if (!parsed.copied()) return nullptr;
+    command_ref request(&parsed.parts());
     const mivo_string answer = onCommand(request);
     const std::size_t length = answer.length();
     if (length == 0) return nullptr;

@@ -62,30 +62,26 @@ public:
     bool answered() const { return steps_.last_answer().present; }
     panel_world& world() { return world_; }
 
-    // Every message code once or more, with data the contract allows, and
-    // each of the panel's own controls, watched indexes and timers.
+    // Every message code a real host sends (1 to 7) once or more, with the
+    // data it may: each of the panel's own controls, the watched indexes of
+    // the world's routers, and time passing (2000 ms and one running timer's
+    // interval) for its timers to tick.
     void every_code(int who) {
-        for (const int code : {0, 8, -1, 100}) host_.raw_code(who, code, 0);
-        host_.raw_code(who, 5, 0);
         const session_view view = host_.view();
         const panel_asked asked = view.asked(who);
         std::vector<watch_range> ranges = asked.watched;
         ranges.insert(ranges.end(), asked.polled.begin(), asked.polled.end());
-        host_.router_status(who, 0, 0, long_text(1000));  // code 1 at least once, whatever the panel watched
         for (const watch_range& range : ranges) {
             const router_setup* router = view.find_router(range.device);
-            const std::string label =
-                router != nullptr && range.first >= 1 && range.first <= static_cast<std::int32_t>(router->routed.size())
-                    ? status_text(*router, range.first)
-                    : std::string("label");
-            for (const std::string& text : {label, std::string(), long_text(1000)}) {
+            if (router == nullptr) continue;
+            const std::int32_t index = std::max(range.first, 1);
+            if (index > static_cast<std::int32_t>(router->routed.size()) || index > range.last) continue;
+            for (const std::string& text : {status_text(*router, index), std::string(), long_text(longest_real_text)}) {
                 if (!host_.alive(who)) return;
-                host_.router_status(who, range.device, range.first, text);
+                host_.router_status(who, range.device, index, text);
             }
         }
-        const std::vector<panel_layout> panels = view.panels(who);
-        if (panels.empty() && host_.alive(who)) host_.button(who, "", "", "");  // code 2 at least once
-        for (const panel_layout& panel : panels) {
+        for (const panel_layout& panel : view.panels(who)) {
             for (const control& each : panel.controls) {
                 if (!host_.alive(who)) return;
                 host_.button(who, panel.id, each.id,
@@ -95,21 +91,46 @@ public:
         }
         host_.advance(1000);
         for (const char* text : {"return=all", "_events", ""}) host_.request(who, text);
-        host_.request(who, nullptr);
-        std::int32_t unused = 1;  // a timer id the panel never started
-        for (const std::int32_t id : asked.timers) {
-            host_.timer_tick(who, id);
-            if (id >= unused && id < INT32_MAX) unused = id + 1;
-        }
-        host_.timer_tick(who, unused);
+        const panel_event waited = world_.timer_wait(host_.view(), who);
+        if (waited.kind == event_kind::wait) host_.advance(waited.number);
         host_.record_notice(who, "record");
         host_.value_notice(who, 7);
         host_.value_notice(who, -1);
         host_.advance(1000);
     }
 
+    // What a real host would not send and a scenario cannot hold: codes
+    // outside 1 to 7, a hand-back of nothing (code 5 with null), statuses of
+    // devices and indexes no router has (some with texts past any real
+    // length), a press of no control.
+    void unreal_codes(int who) {
+        for (const int code : {0, 8, -1, 100}) host_.raw_code(who, code, 0);
+        host_.raw_code(who, 5, 0);
+        const session_view view = host_.view();
+        const panel_asked asked = view.asked(who);
+        const std::string past = long_text(5 * longest_real_text);
+        host_.router_status(who, 0, 0, past);
+        std::vector<watch_range> ranges = asked.watched;
+        ranges.insert(ranges.end(), asked.polled.begin(), asked.polled.end());
+        for (const watch_range& range : ranges) {
+            for (const std::int32_t index : {range.first, range.last, range.first - 1, range.last + 1}) {
+                if (!host_.alive(who)) return;
+                if (!status_not_run(view, range.device, index).empty())
+                    host_.router_status(who, range.device, index, "label");
+            }
+        }
+        for (const router_setup& router : view.routers()) {
+            for (const std::int32_t index :
+                 {0, -1, static_cast<std::int32_t>(router.routed.size()) + 1, INT32_MIN, INT32_MAX}) {
+                if (host_.alive(who)) host_.router_status(who, router.device, index, past);
+            }
+        }
+        if (host_.alive(who)) host_.button(who, "", "", "");
+        if (host_.alive(who)) host_.button(who, "no panel", "no control", "take=1");
+    }
+
     // Requests with each sample, the dictionary's names alone and with a
-    // value, a null, a long and a dotted text.
+    // value, a long and a dotted text.
     void command_requests(int who) {
         for (const std::string& text : sample_texts()) host_.request(who, text.c_str());
         const std::vector<std::string> names = world_.words().names(host_.view().panels(who));
@@ -117,8 +138,7 @@ public:
             host_.request(who, names[i].c_str());
             host_.request(who, (names[i] + "=1").c_str());
         }
-        host_.request(who, nullptr);
-        host_.request(who, long_text(5000).c_str());
+        host_.request(who, long_text(longest_real_text).c_str());
         std::string dots;
         for (int i = 0; i < 40; ++i) dots += "a.";
         host_.request(who, (dots + "=v").c_str());
@@ -157,11 +177,14 @@ void fail(const case_context& c, const std::string& problem) {
     ++c.problems;
 }
 
-// One panel, made with the host or a null one, then every code.
+// One panel, made with the host or a null one, then every code. A null host
+// is no real host: a panel made with one has every code, those outside 1 to 7
+// too (it loaded no layout, so only a press of no control reaches code 2).
 void every_code_on(const case_context& c, bool with_host) {
     case_driver driver(c.host, c.words, 1);
     const int who = c.host.create("", with_host);
     if (c.host.alive(who)) driver.every_code(who);
+    if (c.host.alive(who) && !with_host) driver.unreal_codes(who);
 }
 
 void null_host(const case_context& c) { every_code_on(c, false); }
@@ -260,6 +283,25 @@ void explore_run(const case_context& c, const host_setup& setup, behaviour_signa
     learned.after(panel_event{});
 }
 
+// What a real host would not send, which the panel should survive all the
+// same: first the calls no scenario holds (case_driver::unreal_codes) on a
+// panel of their own, ended when they are done; then, unless those failed,
+// seeded random events with ticks that no clock gave (to timers running,
+// stopped or never started), texts past any real length and null requests,
+// told as steps (their reproducer holds `tick` steps, which play sends as
+// they are).
+void out_of_contract(const case_context& c) {
+    case_driver untold(c.host, c.words, 1);
+    const int first = c.host.create("");
+    if (c.host.alive(first)) untold.unreal_codes(first);
+    c.host.destroy(first);
+    if (!c.host.contract().breaches().empty() || c.problems > 0) return;
+    case_driver stray(c.host, c.words, 1, true);
+    stray.world().send_out_of_contract();
+    const int who = stray.start();
+    for (int i = 0; i < c.events && c.host.alive(who); ++i) stray.random_event(who);
+}
+
 // Tells its steps, starts and uses among them, so that a failure leaves a reproducer.
 void many_panels(const case_context& c) {
     case_driver mixed(c.host, c.words, 99, true);
@@ -312,7 +354,7 @@ std::vector<leak_probe> leak_probes(case_driver& driver, const case_context& c, 
     const std::pair<event_kind, panel_event> others[] = {{event_kind::press, world.press(view, who)},
                                                          {event_kind::pick, world.pick(view, who)},
                                                          {event_kind::status, world.status(view, who)},
-                                                         {event_kind::tick, world.tick(view, who)},
+                                                         {event_kind::wait, world.timer_wait(view, who)},
                                                          {event_kind::value, world.value()},
                                                          {event_kind::record, world.record()}};
     for (const auto& each : others) {
@@ -407,7 +449,8 @@ struct case_form {
     const char* name;  // "random" is a family: random-1, random-2 ..., one per seed
     const char* description;
     void (*run)(const case_context&);
-    const char* no_reproducer;  // why a crash or hang of it leaves none (null: it tells its steps)
+    const char* no_reproducer;            // why a crash or hang of it leaves none (null: it tells its steps)
+    const char* failure_words = nullptr;  // what its failure's line begins with (null: nothing)
 };
 
 // The reason of the cases that call the module outside what a scenario says.
@@ -422,16 +465,20 @@ const case_form case_forms[] = {
     {"null-host", "the export with a null host, then every code", null_host,
      "a scenario cannot call the export with a null host"},
     {"create-destroy", "one panel made and ended", create_destroy, "its steps are a scenario's start and unload"},
-    {"every-code", "codes -1, 0, 1 to 8 and 100, with the data the contract allows", every_code,
-     "a scenario cannot send codes -1, 0 or 100, nor every kind of data the contract allows"},
-    {"command-requests", "code 3 with null, empty, long and dotted texts, and the names of the dictionary",
-     command_requests, untold},
-    {random_family, "seeded random events within the contract", random_events, nullptr},
+    {"every-code", "codes 1 to 7, with the data a real host sends", every_code, untold},
+    {"command-requests", "code 3 with empty, long and dotted texts, and the names of the dictionary", command_requests,
+     untold},
+    {random_family, "seeded random events a real host could send", random_events, nullptr},
     {"many-panels", "twelve panels at once, events mixed among them, ended in shuffled order", many_panels, nullptr},
     {"one-after-another", "twenty panels made and ended in turn", one_after_another, untold},
     {"answer-leak",
      "panels made and ended, then each answered request and each event kind repeated: the heap must not grow with them",
      answer_leak, nullptr},
+    {"out-of-contract",
+     "what a real host would not send: other codes, ticks no clock gave, statuses no router has, texts past any "
+     "real length",
+     out_of_contract, "a scenario cannot send codes outside 1 to 7, nor a status of an index no router has",
+     "a real host would not send this, but the panel should survive it: "},
 };
 
 battery_case random_case(const case_form& form, unsigned seed) {
@@ -458,6 +505,11 @@ const case_form& form_of(const battery_case& c) {
 std::string no_reproducer_reason(const battery_case& which) {
     const char* reason = form_of(which).no_reproducer;
     return reason == nullptr ? "its steps were not told" : reason;
+}
+
+std::string failure_line(const battery_case& which, const std::string& detail) {
+    const char* words = form_of(which).failure_words;
+    return words == nullptr || detail.empty() ? detail : words + detail;
 }
 
 namespace {

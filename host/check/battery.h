@@ -1,7 +1,8 @@
 // The check battery: a fixed set of cases run against any module, each in a
 // child process, so that a module that crashes or hangs is reported and the
-// battery goes on. Every case drives a fresh session within the contract and
-// passes when the checker found no breach. A random case that fails leaves a
+// battery goes on. Every case drives a fresh session with what a real host
+// could send (but out-of-contract, which sends what one would not, and
+// null-host) and passes when the checker found no breach. A random case that fails leaves a
 // reproducer: a scenario of its events, shrunk (check/reproducer.h).
 #ifndef MIVO_HOST_BATTERY_H
 #define MIVO_HOST_BATTERY_H
@@ -50,6 +51,10 @@ struct battery_case {
 // Why a crash or a hang of the case `which` leaves no reproducer (its
 // form's words; for a case that tells its steps, that none were told).
 std::string no_reproducer_reason(const battery_case& which);
+
+// The line saying why the case `which` did not pass, given its `detail`:
+// for a case of what a real host would not send, said so first.
+std::string failure_line(const battery_case& which, const std::string& detail);
 
 // Every case of the battery with these seeds, in the order they run.
 std::vector<battery_case> battery_cases(const battery_options& options);

@@ -147,6 +147,7 @@ checked_case run_one(const battery_case& which, const battery_options& options, 
     } else if (c.result.status == case_status::crashed || c.result.status == case_status::hung) {
         c.repro.error = "no reproducer: " + no_reproducer_reason(which);
     }
+    c.result.detail = failure_line(which, c.result.detail);  // after the shrinking, which compares the case's own
     keep_report_beside(c.result, which.name, c.repro, options);
     c.result.seconds = seconds_since(started);
     return c;

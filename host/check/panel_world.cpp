@@ -2,6 +2,7 @@
 #include "check/panel_world.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "check/case_result.h"
 #include "formats/scenario_writer.h"
@@ -18,15 +19,28 @@ std::vector<watch_range> asked_ranges(const session_view& view, int who) {
     return ranges;
 }
 
+// The ranges the panel object watched or polled on the world's routers, each
+// cut to its router's destinations; a range with none of them is left out.
+std::vector<watch_range> routed_ranges(const session_view& view, int who) {
+    std::vector<watch_range> found;
+    for (const watch_range& range : asked_ranges(view, who)) {
+        const router_setup* router = view.find_router(range.device);
+        if (router == nullptr) continue;
+        const watch_range cut{range.device, std::max(range.first, 1),
+                              std::min(range.last, static_cast<std::int32_t>(router->routed.size()))};
+        if (cut.first <= cut.last) found.push_back(cut);
+    }
+    return found;
+}
+
 // The destinations of `router` that the panel object watched or polled, at
 // most `most` of them.
 std::vector<std::int32_t> watched_destinations(const session_view& view, int who, const router_setup& router,
                                                std::size_t most = 64) {
     std::vector<std::int32_t> found;
-    const auto destinations = static_cast<std::int32_t>(router.routed.size());
-    for (const watch_range& range : asked_ranges(view, who)) {
+    for (const watch_range& range : routed_ranges(view, who)) {
         if (range.device != router.device) continue;
-        for (std::int32_t d = std::max(range.first, 1); d <= std::min(range.last, destinations); ++d) {
+        for (std::int32_t d = range.first; d <= range.last; ++d) {
             if (found.size() == most) return found;
             if (std::find(found.begin(), found.end(), d) == found.end()) found.push_back(d);
         }
@@ -125,7 +139,7 @@ bool event_performer::perform(int who, const panel_event& event) {
 
 int event_performer::start() {
     const int who = host_.panel_count() + 1;
-    if (who > 1 && telling_) tell_step(who, "start");
+    if (who > made_before_ + 1 && telling_) tell_step(who, "start");
     told_who_ = who;
     return host_.create("");
 }
@@ -140,7 +154,7 @@ void event_performer::tell(int who, const std::string& line) {
     if (!telling_) return;
     if (who != told_who_) {
         scenario_writer w;
-        w.use(who);
+        w.use(who - made_before_);
         std::string use = w.text();
         use.pop_back();
         tell_step(who, use);
@@ -222,34 +236,29 @@ panel_event panel_world::press(const session_view& view, int who) {
     return event;
 }
 
+// A status of a destination the panel watched or polled on a router of the
+// world, now and then of one just outside such a range (a destination of the
+// same router); a panel that watched none of them hears of none: a route.
 panel_event panel_world::status(const session_view& view, int who) {
-    const std::vector<watch_range> ranges = asked_ranges(view, who);
+    const std::vector<watch_range> ranges = routed_ranges(view, who);
+    if (ranges.empty()) return route(view, who);
+    const watch_range& range = one_of(ranges);
+    const router_setup& router = *view.find_router(range.device);
+    const auto destinations = static_cast<std::int32_t>(router.routed.size());
     panel_event event;
     event.kind = event_kind::status;
-    if (ranges.empty() || below(8) == 0) {
-        // Now and then (and for a panel that watched nothing) a destination of any router.
-        const auto& routers = view.routers();
-        if (routers.empty()) return panel_event{};
-        const router_setup& router = one_of(routers);
-        event.device = router.device;
-        event.number = 1 + below(static_cast<int>(router.routed.size()));
-    } else {
-        const watch_range& range = one_of(ranges);
-        event.device = range.device;
-        switch (below(6)) {
-        case 0: event.number = range.first; break;
-        case 1: event.number = range.last; break;
-        case 2: event.number = below(2) == 0 ? range.first - 1 : range.last + 1; break;
-        default: {
-            const std::int64_t span = std::int64_t(range.last) - range.first + 1;
-            event.number =
-                range.first + below(static_cast<int>(std::max<std::int64_t>(1, std::min<std::int64_t>(span, 1 << 20))));
-            break;
-        }
-        }
+    event.device = range.device;
+    switch (below(8)) {
+    case 0: event.number = range.first; break;
+    case 1: event.number = range.last; break;
+    case 2: {
+        const bool before = range.first > 1 && (range.last == destinations || below(2) == 0);
+        event.number = before ? range.first - 1 : range.last < destinations ? range.last + 1 : range.first;
+        break;
     }
-    const router_setup* router = view.find_router(event.device);
-    event.text = some_text(router != nullptr ? &router->labels : nullptr);
+    default: event.number = range.first + below(range.last - range.first + 1); break;
+    }
+    event.text = some_text(&router.labels);
     return event;
 }
 
@@ -271,22 +280,55 @@ panel_event panel_world::request(const session_view& view, int who) {
     panel_event event;
     event.kind = event_kind::request;
     switch (below(10)) {
-    case 0: event.null_text = true; break;
+    case 0:
+        if (out_of_contract_) {
+            event.null_text = true;
+        } else {
+            event.text = some_name(view, who);
+        }
+        break;
     case 1: event.text = one_of(sample_texts()); break;
-    case 2: event.text = below(4) == 0 ? long_text(5000) : some_name(view, who) + "=" + some_text(); break;
+    case 2: event.text = below(4) == 0 ? long_letters() : some_name(view, who) + "=" + some_text(); break;
     case 3:
     case 4: event.text = some_name(view, who) + "=" + std::to_string(below(20) - 2); break;
     default: event.text = some_name(view, who); break;
     }
+    event.text = fitted(std::move(event.text));
     return event;
 }
 
 panel_event panel_world::tick(const session_view& view, int who) {
+    if (out_of_contract_) return stray_tick(view, who);
+    const panel_event waited = timer_wait(view, who);
+    return waited.kind == event_kind::none ? wait() : waited;
+}
+
+panel_event panel_world::timer_wait(const session_view& view, int who) {
+    const std::vector<timer_entry>& running = view.timers(who);
+    double per_ms = 0;  // the ticks of all its running timers in a millisecond
+    for (const timer_entry& timer : running) per_ms += 1.0 / static_cast<double>(timer.interval);
+    std::vector<std::int32_t> waits;  // the intervals short enough
+    for (const timer_entry& timer : running) {
+        if (static_cast<double>(timer.interval) * per_ms <= most_ticks_in_a_wait)
+            waits.push_back(static_cast<std::int32_t>(timer.interval));  // from "ET"'s field
+    }
+    if (waits.empty()) return panel_event{};
+    panel_event event;
+    event.kind = event_kind::wait;
+    event.number = one_of(waits);
+    return event;
+}
+
+panel_event panel_world::stray_tick(const session_view& view, int who) {
     const std::vector<std::int32_t>& started = view.asked(who).timers;
-    if (started.empty()) return wait();
     panel_event event;
     event.kind = event_kind::tick;
-    event.number = one_of(started);
+    if (started.empty() || below(8) == 0) {
+        const std::int32_t highest = started.empty() ? 0 : *std::max_element(started.begin(), started.end());
+        event.number = highest < INT32_MAX ? highest + 1 : 0;  // a timer never started
+    } else {
+        event.number = one_of(started);
+    }
     return event;
 }
 
@@ -332,10 +374,17 @@ std::string panel_world::some_name(const session_view& view, int who) {
     return one_of(sample_texts());
 }
 
-std::string panel_world::some_text(const std::vector<std::string>* labels) {
+std::string panel_world::some_text(const std::vector<std::string>* labels) { return fitted(any_text(labels)); }
+
+std::string panel_world::fitted(std::string text) const {
+    if (!out_of_contract_ && text.size() > longest_real_text) text.resize(longest_real_text);
+    return text;
+}
+
+std::string panel_world::any_text(const std::vector<std::string>* labels) {
     switch (below(10)) {
     case 0: return std::string();
-    case 1: return long_text(below(2) == 0 ? 300 : 1000);
+    case 1: return long_letters();
     case 2: return below(2) == 0 ? "it's" : "\"quoted\" text";
     case 3:
     case 4:
@@ -347,6 +396,11 @@ std::string panel_world::some_text(const std::vector<std::string>* labels) {
         return one_of(sample_texts());
     default: return one_of(sample_texts());
     }
+}
+
+std::string panel_world::long_letters() {
+    if (out_of_contract_ && below(2) == 0) return long_text(below(2) == 0 ? 5 * longest_real_text : 100000);
+    return long_text(below(2) == 0 ? 300 : longest_real_text);
 }
 
 }  // namespace mivo_host_emu

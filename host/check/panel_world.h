@@ -1,10 +1,16 @@
 // The battery's drivers: random events drawn from what the panel itself set
 // up, never from a fixed world. Presses go to the loaded layout's controls
 // (mostly with their own command texts), picks to its selectors' items,
-// router statuses to the devices and index ranges it watched or polled,
-// routes to the world's routers (mostly to the watched destinations),
-// command requests with names from the dictionary (the layout's commands,
-// the words given, the module's literals, the samples), timer ticks for the timers it started.
+// router statuses to the destinations of the world's routers it watched or
+// polled (and a few of their neighbours), routes to the world's routers
+// (mostly to the watched destinations), command requests with names from
+// the dictionary (the layout's commands, the words given, the module's
+// literals, the samples), and waits, some as long as one of its running
+// timers' interval: only the host's clock fires timers. So a driver sends
+// only what a real host could, unless it is told to send also what a real
+// host would not (out_of_contract): ticks with no time passed, to timers
+// running or stopped or never started, texts past any real length, null
+// requests.
 //
 // An event is a value: drawn first, then asked whether play would run it
 // (a reproducer must replay), told as a scenario line, then performed. A
@@ -37,7 +43,9 @@ enum class event_kind { none, pick, press, status, route, wait, request, value, 
 //   value    number
 //   record   text
 //   tick     number (the timer id)
-// `none` is an event that was drawn but has nothing to act on.
+// `none` is an event that was drawn but has nothing to act on. A `tick` is
+// out of contract (a tick the host's clock did not give); the drivers draw
+// one only when told to.
 struct panel_event {
     event_kind kind = event_kind::none;
     std::string panel;
@@ -60,11 +68,20 @@ bool event_runs(const session_view& view, int who, const panel_event& event);
 // for a request, returns its answer.
 request_answer perform_event(session& host, int who, const panel_event& event);
 
+// The longest text a real host sends in an event (a status, a request, a
+// record); a longer one is out of contract.
+constexpr std::size_t longest_real_text = 1000;
+
 class panel_world {
 public:
     panel_world(const command_dictionary& words, unsigned seed)
         : words_(words), own_(new seeded_choices(seed)), choices_(*own_) {}
     panel_world(const command_dictionary& words, choice_source& choices) : words_(words), choices_(choices) {}
+
+    // From now on draws also what a real host would not send: a timer tick
+    // is a `tick` (stray_tick), some texts are past any real length, some
+    // requests null.
+    void send_out_of_contract() { out_of_contract_ = true; }
 
     // A random event of any kind for panel object `who`, drawn from what it
     // set up; the same draws whatever play would run of it.
@@ -77,7 +94,16 @@ public:
     panel_event status(const session_view& view, int who);
     panel_event route(const session_view& view, int who);
     panel_event request(const session_view& view, int who);
+    // Time for a timer to tick: a timer_wait, or a wait when no timer runs
+    // (out of contract: a stray_tick).
     panel_event tick(const session_view& view, int who);
+    // A wait of the interval of one of the panel's running timers, in which
+    // the host's clock fires that timer once; none when none runs (or each
+    // would fire its panel's timers more than most_ticks_in_a_wait times).
+    panel_event timer_wait(const session_view& view, int who);
+    // A tick with no time passed, to a timer the panel started (running or
+    // stopped) or to one it never started: what a real host would not send.
+    panel_event stray_tick(const session_view& view, int who);
     panel_event wait();
     panel_event value();
     panel_event record();
@@ -102,20 +128,33 @@ private:
         return list[static_cast<std::size_t>(below(1 + below(static_cast<int>(list.size()))))];
     }
 
+    // A text of letters, as long as a real one may be (out of contract: now and then longer).
+    std::string long_letters();
+    // A text of any kind (some_text's), not yet fitted.
+    std::string any_text(const std::vector<std::string>* labels);
+    // `text`, cut to longest_real_text unless the driver sends out of contract.
+    std::string fitted(std::string text) const;
+
+    static constexpr double most_ticks_in_a_wait = 1000;
+
     const command_dictionary& words_;
     std::unique_ptr<choice_source> own_;  // the seeded generator, when no source was given
     choice_source& choices_;
+    bool out_of_contract_ = false;
 };
 
 // Performs events on one session for a case, each told to the case's parent
 // as a scenario line before it is performed (so that a crash still leaves
 // it), when telling: the one place a drawn event becomes a step. An event
 // play would not run is not performed (nor told). Panel objects are made in
-// order, so that panel object N is the scenario's Nth `start`; a step for
-// another panel object than the last told is told after a `use N`.
+// order, so that the Nth made from the performer's making on is the
+// scenario's Nth `start` (one made before it, by steps no scenario holds,
+// is none); a step for another panel object than the last told is told
+// after a `use N`.
 class event_performer {
 public:
-    event_performer(session& host, bool telling) : host_(host), telling_(telling) {}
+    event_performer(session& host, bool telling)
+        : host_(host), telling_(telling), made_before_(host.panel_count()), told_who_(made_before_ + 1) {}
 
     // Performs `event` on panel object `who`; false when play would not run it.
     bool perform(int who, const panel_event& event);
@@ -135,7 +174,8 @@ private:
 
     session& host_;
     bool telling_;
-    int told_who_ = 1;  // the panel object the steps told so far drive
+    int made_before_;  // panel objects made before this performer: none of the scenario's
+    int told_who_;     // the panel object the steps told so far drive
     int told_steps_ = 0;
     request_answer answer_;
 };

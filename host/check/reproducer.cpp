@@ -360,9 +360,9 @@ reproducer write_reproducer(const battery_case& which, const case_result& failed
     std::filesystem::remove(trial_path, error);
     made.trials = trials.trials();
     made.steps = steps.size();
-    const std::string how = made.reproduces || made.interrupted
-                                ? std::string(status_name(failed.status)) + ": " + failed.detail
-                                : "its replay did not fail the same way: " + failed.detail;
+    const std::string said = failure_line(which, failed.detail);
+    const std::string how = made.reproduces || made.interrupted ? std::string(status_name(failed.status)) + ": " + said
+                                                                : "its replay did not fail the same way: " + said;
     std::vector<std::string> comments{header, how};
     const std::string note = shrink_note(made, options);
     if (!note.empty()) comments.push_back("The steps are " + note + ".");

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "mivo_allocator.h"
+
 // The module's one static, read-only, empty text. Every text field of a
 // command_parts (and of decodeMIVOString) with no piece points at it; a field
 // is "unset" exactly when it is this pointer.
@@ -24,8 +26,16 @@ struct command_parts {
     // The same; `copied` tells whether the record holds the text (false only
     // when a text with characters could not be copied).
     command_parts(const char* text, bool& copied);
-    // Releases `buffer`.
-    ~command_parts();
+    // A record of the `length` characters at `copy` (its NUL at
+    // `copy[length]`), cut in place at once as `cut` does; a null `copy`
+    // gives the record of a null text. The destructor releases `buffer`, so
+    // a copy that is not a block of mivo_allocate has its owner set `buffer`
+    // to null before the record ends.
+    command_parts(char* copy, std::size_t length) noexcept;
+    // Releases `buffer`, if any.
+    ~command_parts() {
+        if (buffer != nullptr) mivo_release(buffer);
+    }
     command_parts(const command_parts&) = delete;
     command_parts& operator=(const command_parts&) = delete;
 
@@ -33,10 +43,10 @@ struct command_parts {
     // once the new one is made, so `text` may point into it. False when the
     // copy cannot be allocated: the record is then that of a null text.
     bool parse(const char* text);
-    // Fills every field from the `length` characters at `copy` (NUL-terminated),
-    // cut in place: `copy` becomes `buffer` but stays the caller's, never
-    // released here (the caller sets `buffer` to null before this record
-    // ends). For a host that keeps the copy in a block of its own.
+    // Fills every field from the `length` characters at `copy`, whose NUL is
+    // at `copy[length]`, cut in place: `copy` becomes `buffer` but stays the
+    // caller's, never released here (the caller sets `buffer` to null before
+    // this record ends). For a host that keeps the copy in a block of its own.
     void cut(char* copy, std::size_t length) noexcept;
 
     char* name;           // offset 0: before the first '.' or '='; never null

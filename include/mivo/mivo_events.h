@@ -4,7 +4,8 @@
 // The records are the host's and cross the module boundary, so their layout is
 // fixed (32-bit offsets below). A view holds one pointer it does not own and
 // lives for one dispatcher call; each text accessor returns a new mivo_string
-// the caller owns, read anew at every call. Views check nothing: the host
+// the caller owns, read anew at every call (the in-place readers beside them
+// copy nothing and serve within the call alone). Views check nothing: the host
 // sends only complete records (every text pointer set, the status text's NUL
 // inside the record).
 #ifndef MIVO_EVENTS_H
@@ -12,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "command_parts.h"
 #include "mivo_string.h"
@@ -65,11 +67,15 @@ public:
     explicit router_status_ref(const router_status_event* event) noexcept : event_(event) {}
     std::int32_t device() const noexcept { return event_->device; }
     std::int32_t index() const noexcept { return event_->index; }
-    // The status text stored at offset 16. The host stores it there at
-    // whatever length it needs, so it is reached from the record's first byte
-    // and not through the declared one-character array.
-    mivo_string text() const {
-        return mivo_string(reinterpret_cast<const char*>(event_) + offsetof(router_status_event, text));
+    // The status text stored at offset 16, as a copy.
+    mivo_string text() const { return mivo_string(textInPlace()); }
+    // The same text read in place, for a handler that only passes it on (the
+    // commands read their values in place): valid for the call alone, never
+    // kept. The host stores it at whatever length it needs, so it is reached
+    // from the record's first byte and not through the declared
+    // one-character array.
+    const char* textInPlace() const noexcept {
+        return reinterpret_cast<const char*>(event_) + offsetof(router_status_event, text);
     }
 
 private:
@@ -82,8 +88,16 @@ public:
     explicit command_ref(const command_parts* parts) noexcept : parts_(parts) {}
     mivo_string name() const { return mivo_string(parts_->name); }
     mivo_string value() const { return mivo_string(parts_->value); }
+    // Whether the name or the value is `text` (null is the empty text),
+    // compared in place without a copy.
+    bool nameIs(const char* text) const noexcept { return same(parts_->name, text); }
+    bool valueIs(const char* text) const noexcept { return same(parts_->value, text); }
 
 private:
+    static bool same(const char* piece, const char* text) noexcept {
+        return text != nullptr ? std::strcmp(piece, text) == 0 : piece[0] == '\0';
+    }
+
     const command_parts* parts_;  // the dispatcher's record; not owned
 };
 

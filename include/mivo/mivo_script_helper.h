@@ -129,10 +129,12 @@ protected:
     virtual void onButton(button_event_ref& event) = 0;
     // Code 1: a router status report of a watched or queried index: the
     // device, the index (destination) and its text (the routed source's
-    // label). The result is dropped.
+    // label; `textInPlace()` hands it to a command without a copy). The
+    // result is dropped.
     virtual std::int32_t onRouterStatus(router_status_ref& status) = 0;
     // Code 3: a command request, split as a button's command into `name()`
-    // and `value()` (a null text is empty). The returned text is the answer: the
+    // and `value()` (a null text is empty; `nameIs("...")` and `valueIs`
+    // compare them without a copy). The returned text is the answer: the
     // base class copies it into a block of the module's allocator, which the
     // host hands back (code 5); an empty text answers null. A request whose
     // copy cannot be had is answered null without calling this.

@@ -49,6 +49,9 @@ TEST(RouterStatusRef, ReadsDeviceIndexAndTheTextStoredInTheRecord) {
         EXPECT_EQ(view.index(), c.index);
         EXPECT_EQ(std::string(view.text()), c.text);
         EXPECT_EQ(view.text().length(), c.text.size());
+        // The in-place reader is the record's own text at offset 16, no copy.
+        EXPECT_EQ(view.textInPlace(), reinterpret_cast<const char*>(record.get()) + 16);
+        EXPECT_EQ(std::string(view.textInPlace()), c.text);
     }
 }
 
@@ -128,6 +131,20 @@ TEST(CommandRef, ReadsNameAndValue) {
         command_ref view(&parts);
         EXPECT_EQ(std::string(view.name()), c.name);
         EXPECT_EQ(std::string(view.value()), c.value);
+
+        // The in-place compares: whole texts only, null as the empty text.
+        const std::string name = c.name;
+        const std::string value = c.value;
+        EXPECT_TRUE(view.nameIs(c.name));
+        EXPECT_TRUE(view.valueIs(c.value));
+        EXPECT_EQ(view.nameIs(nullptr), name.empty());
+        EXPECT_EQ(view.valueIs(nullptr), value.empty());
+        EXPECT_FALSE(view.nameIs((name + "x").c_str()));
+        EXPECT_FALSE(view.valueIs((value + "x").c_str()));
+        if (!name.empty()) {
+            EXPECT_FALSE(view.nameIs(name.substr(0, name.size() - 1).c_str()));
+        }
+        EXPECT_FALSE(view.nameIs(c.value[0] != '\0' ? c.value : "x"));
     }
 }
 

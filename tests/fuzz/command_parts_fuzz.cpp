@@ -3,12 +3,14 @@
 // after a parse of a second text into the same record, after a parse of a
 // piece of the record's own copy, after a parse whose copy cannot be had,
 // and after a parse of null. The caller's text must come out unchanged and
-// the record must give back every block it took.
+// the record must give back every block it took. The dispatcher's record of
+// the first text, in its room or beyond it, must hold the same pieces.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "command_parts.h"
+#include "command_request.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "invariants.h"
@@ -47,6 +49,26 @@ void checkRecord(const std::string& first, const std::string& second) {
     fuzz_no_fault(parts_fault(parts, std::string()), "parse of null");
 }
 
+// The dispatcher's record of the same text: its copy in the room or in a
+// block, the pieces as the parser's; without memory only a text beyond the
+// room fails, and then as the record of a null text.
+void checkRequest(const std::string& text) {
+    const bool fits = text.size() < command_request::roomSize;
+    {
+        const command_request request(text.c_str());
+        FUZZ_CHECK(request.copied(), "request: the copy failed with memory to spare");
+        fuzz_no_fault(parts_fault(request.parts(), text), "request");
+    }
+    mivo_allocator_fail_at(1);
+    {
+        const command_request request(text.c_str());
+        mivo_allocator_fail_at(0);
+        FUZZ_CHECK(request.copied() == (fits || text.empty()), "request without memory: wrong outcome");
+        fuzz_no_fault(parts_fault(request.parts(), request.copied() ? text : std::string()), "request without memory");
+    }
+    mivo_allocator_fail_at(0);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -56,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string second = cut == std::string::npos ? std::string() : c_text(bytes.substr(cut + 1));
     const long live = mivo_allocator_live_blocks();
     checkRecord(first, second);
+    checkRequest(first);
     FUZZ_CHECK(mivo_allocator_live_blocks() == live, "a record kept a block after it was destroyed");
     return 0;
 }

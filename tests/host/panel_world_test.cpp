@@ -76,7 +76,7 @@ TEST_F(PanelWorldTest, DrawsEveryEventFromWhatThePanelSetUp) {
     panel_world drawn(words, 5);
     const std::set<std::string> controls = {"Sources", "Destinations", "Take", "AlarmOn", "AlarmOff", "Tally", "Alarm"};
     std::map<event_kind, int> kinds;
-    int watched_statuses = 0, take_presses = 0;
+    int watched_statuses = 0, take_presses = 0, timer_waits = 0;
     std::set<std::string> requests;
     for (int i = 0; i < 20000; ++i) {
         const panel_event e = drawn.random_event(host->view(), who);
@@ -92,25 +92,52 @@ TEST_F(PanelWorldTest, DrawsEveryEventFromWhatThePanelSetUp) {
             if (e.control == "Take" && e.text == "take") ++take_presses;
             break;
         case event_kind::status:
-        case event_kind::route:
-            EXPECT_EQ(e.device, 7) << "the only router of the world";
-            if (e.kind == event_kind::status && e.number >= 10 && e.number <= 13) ++watched_statuses;
+            EXPECT_TRUE(e.number >= 9 && e.number <= 14) << e.number << ": watched (10 to 13) or a neighbour";
+            if (e.number >= 10 && e.number <= 13) ++watched_statuses;
+            EXPECT_LE(e.text.size(), longest_real_text);
+            [[fallthrough]];
+        case event_kind::route: EXPECT_EQ(e.device, 7) << "the only router of the world"; break;
+        case event_kind::wait:
+            if (e.number == 1000) ++timer_waits;  // the interval of the one timer the panel started
             break;
-        case event_kind::tick: EXPECT_EQ(e.number, 2) << "the one timer the panel started"; break;
         case event_kind::request:
-            if (!e.null_text) requests.insert(e.text);
+            EXPECT_FALSE(e.null_text);
+            EXPECT_LE(e.text.size(), longest_real_text);
+            requests.insert(e.text);
             break;
+        case event_kind::record: EXPECT_LE(e.text.size(), longest_real_text); break;
         default: break;
         }
     }
-    for (const event_kind kind :
-         {event_kind::pick, event_kind::press, event_kind::status, event_kind::route, event_kind::wait,
-          event_kind::request, event_kind::value, event_kind::record, event_kind::tick})
+    for (const event_kind kind : {event_kind::pick, event_kind::press, event_kind::status, event_kind::route,
+                                  event_kind::wait, event_kind::request, event_kind::value, event_kind::record})
         EXPECT_GT(kinds[kind], 0) << static_cast<int>(kind);
     EXPECT_EQ(kinds[event_kind::none], 0);
-    EXPECT_GT(watched_statuses, kinds[event_kind::status] / 2) << "most statuses go to the watched destinations";
+    EXPECT_EQ(kinds[event_kind::tick], 0) << "only the host's clock fires timers";
+    EXPECT_GT(timer_waits, 500) << "the drivers wait for the panel's timer to tick";
+    EXPECT_GT(watched_statuses, kinds[event_kind::status] * 3 / 4) << "but a few neighbours, the watched ones";
     EXPECT_GT(take_presses, 20) << "the Take button is pressed with its own command";
     EXPECT_EQ(requests.count("take") + requests.count("status"), 2u) << "the module's literals are requested";
+}
+
+// Told to send what a real host would not, a driver ticks with no time
+// passed, to the timer the panel started and to one it never started, and
+// now and then sends texts past any real length and null requests.
+TEST_F(PanelWorldTest, OutOfContractTicksWithoutTheClock) {
+    const command_dictionary words = command_dictionary::of_module(module_path);
+    panel_world stray(words, 5);
+    stray.send_out_of_contract();
+    std::set<std::int32_t> ticked;
+    int past = 0, null_requests = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const panel_event e = stray.random_event(host->view(), who);
+        if (e.kind == event_kind::tick) ticked.insert(e.number);
+        if (e.text.size() > longest_real_text) ++past;
+        if (e.null_text) ++null_requests;
+    }
+    EXPECT_EQ(ticked, (std::set<std::int32_t>{2, 3})) << "the panel's timer 2, and 3, never started";
+    EXPECT_GT(past, 0);
+    EXPECT_GT(null_requests, 0);
 }
 
 TEST_F(PanelWorldTest, RefusesWhatPlayWouldNotRunAndWritesTheRest) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "command_request.h"
 #include "debug_capture.h"
 #include "host_records.h"
 #include "mivo_allocator.h"
@@ -44,7 +45,7 @@ void PrintTo(const lifecycle_outcome& o, std::ostream* out) {
          << o.sent.size();
 }
 
-lifecycle_outcome runLifecycle(long failAt) {
+lifecycle_outcome runLifecycle(long failAt, const std::string& request) {
     lifecycle_outcome outcome;
     recording_host host;
     host.answer("SD", std::string("12 7"));
@@ -58,7 +59,7 @@ lifecycle_outcome runLifecycle(long failAt) {
         } catch (const std::bad_alloc&) {
             outcome.lookupFailed = true;
         }
-        outcome.answer = host_request(*panel, "return=all");
+        outcome.answer = host_request(*panel, request.c_str());
         outcome.calls = panel->calls;
         panel.reset();
     }
@@ -68,31 +69,40 @@ lifecycle_outcome runLifecycle(long failAt) {
     return outcome;
 }
 
+// The request's copy takes a block only beyond the dispatcher's room: a
+// request of the room's size has no copy to fail, one a character longer has.
 TEST(allocationFailure, EachOwnAllocationFailsInTurn) {
-    const std::vector<std::string> sent = {"SD 'Router'", "AS"};
-    lifecycle_outcome clean{true, true, false, 12, 7, {"onCommand return all"}, std::string("abc"), sent};
-    lifecycle_outcome noPanel;
-    lifecycle_outcome noDecoderCopy = clean;  // the lookup fails as an allocation, its outputs 0
-    noDecoderCopy.found = false;
-    noDecoderCopy.lookupFailed = true;
-    noDecoderCopy.device = noDecoderCopy.offset = 0;
-    lifecycle_outcome noRequestCopy = clean;  // the request is dropped: no handler, a null answer
-    noRequestCopy.calls = {};
-    noRequestCopy.answer = std::nullopt;
-    lifecycle_outcome noAnswerBlock = clean;  // the host gets null
-    noAnswerBlock.answer = std::nullopt;
-    // In the order the lifecycle allocates: the panel, the decoder's copy,
-    // the request's copy, the answer block.
-    const std::vector<lifecycle_outcome> expected = {noPanel, noDecoderCopy, noRequestCopy, noAnswerBlock};
+    const std::size_t room = command_request::roomSize;
+    for (const std::size_t length : {room - 1, room}) {
+        SCOPED_TRACE("a request of " + std::to_string(length) + " characters");
+        const std::string value(length - 7, 'v');
+        const std::string request = "return=" + value;
+        const std::vector<std::string> sent = {"SD 'Router'", "AS"};
+        lifecycle_outcome clean{true, true, false, 12, 7, {"onCommand return " + value}, std::string("abc"), sent};
+        lifecycle_outcome noPanel;
+        lifecycle_outcome noDecoderCopy = clean;  // the lookup fails as an allocation, its outputs 0
+        noDecoderCopy.found = false;
+        noDecoderCopy.lookupFailed = true;
+        noDecoderCopy.device = noDecoderCopy.offset = 0;
+        lifecycle_outcome noRequestCopy = clean;  // the request is dropped: no handler, a null answer
+        noRequestCopy.calls = {};
+        noRequestCopy.answer = std::nullopt;
+        lifecycle_outcome noAnswerBlock = clean;  // the host gets null
+        noAnswerBlock.answer = std::nullopt;
+        // In the order the lifecycle allocates: the panel, the decoder's copy,
+        // the request's copy (beyond the room only), the answer block.
+        std::vector<lifecycle_outcome> expected = {noPanel, noDecoderCopy, noAnswerBlock};
+        if (length >= room) expected.insert(expected.begin() + 2, noRequestCopy);
 
-    const long blocks = mivo_allocator_live_blocks();
-    const long before = mivo_allocator_count();
-    EXPECT_EQ(runLifecycle(0), clean);
-    ASSERT_EQ(mivo_allocator_count() - before, static_cast<long>(expected.size()));
-    for (std::size_t n = 1; n <= expected.size(); ++n) {
-        SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
-        EXPECT_EQ(runLifecycle(static_cast<long>(n)), expected[n - 1]);
-        EXPECT_EQ(mivo_allocator_live_blocks(), blocks);
+        const long blocks = mivo_allocator_live_blocks();
+        const long before = mivo_allocator_count();
+        EXPECT_EQ(runLifecycle(0, request), clean);
+        ASSERT_EQ(mivo_allocator_count() - before, static_cast<long>(expected.size()));
+        for (std::size_t n = 1; n <= expected.size(); ++n) {
+            SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
+            EXPECT_EQ(runLifecycle(static_cast<long>(n), request), expected[n - 1]);
+            EXPECT_EQ(mivo_allocator_live_blocks(), blocks);
+        }
     }
 }
 

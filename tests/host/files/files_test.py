@@ -147,12 +147,12 @@ class an_interrupted_check(unittest.TestCase):
                 check.send_signal(signal.SIGINT)
                 out, err = check.communicate(timeout=PATIENCE)
                 self.assertEqual(check.returncode, 130, out + err)
-                self.assertRegex(out, r"\ninterrupted by Ctrl-C \(SIGINT\): \d+ of 12 cases run\n$")
+                self.assertRegex(out, r"\ninterrupted by Ctrl-C \(SIGINT\): \d+ of 13 cases run\n$")
                 self.assertEqual([each for each in started if alive(each)], [], "a case's child outlived check")
                 with open(os.path.join(folder, "report.json")) as f:
                     report = json.load(f)
                 self.assertTrue(report["interrupted"])
-                self.assertEqual(report["not_run"] + len(report["cases"]), 12)
+                self.assertEqual(report["not_run"] + len(report["cases"]), 13)
                 with open(os.path.join(folder, "junit.xml")) as f:
                     self.assertIn('message="not run: check was interrupted by Ctrl-C (SIGINT)"', f.read())
                 left = [each for each in files_in(os.path.join(folder, "mivo_host-failures")) if ".trial-" in each]

@@ -61,7 +61,7 @@ endforeach()
 # runs natively under a memory limit that the texts of the wait would pass
 # many times over; check passes.
 mivo_host_run(hostile_blame_ticker_check CODE 0 ARGS check ${blame_check} $<TARGET_FILE:hostile_blame_ticker>
-  MATCH "9 cases: 9 passed, 0 failed")
+  MATCH "10 cases: 10 passed, 0 failed")
 if(NOT WIN32 AND NOT MIVO_SANITIZE)
   string(REPEAT "t" 200 tick_text)
   file(WRITE ${blame_dir}/long_wait.scenario

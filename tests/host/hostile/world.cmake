@@ -21,7 +21,7 @@ endforeach()
 mivo_add_check_test(hostile_world_none_check PANEL hostile_world_none ROUTER ${world_router}
   LAYOUTS ${world_fixtures} TIMEOUT 20000 ARGS --seeds=6 --only-failed)
 set_tests_properties(hostile_world_none_check PROPERTIES
-  PASS_REGULAR_EXPRESSION "^checking [^\n]*\n14 cases: 14 passed, 0 failed\n$")
+  PASS_REGULAR_EXPRESSION "^checking [^\n]*\n15 cases: 15 passed, 0 failed\n$")
 mivo_add_scenario_test(hostile_world_none_take PANEL hostile_world_none SCENARIO ${world_fixtures}/take.scenario
   ROUTER ${world_router} ARGS --trace=none --timeout=20000)
 set_tests_properties(hostile_world_none_take PROPERTIES
@@ -31,13 +31,13 @@ mivo_host_run(hostile_world_no_router_check CODE 0 ARGS check --only-failed --re
   REPORT ${no_router_report} FIELDS "cases/2/name=create-destroy"
     "cases/2/notes/0=the panel asked for the router \"Studio Router B\", which this world has not: give --router FILE"
     "cases/1/notes=:absent"
-  MATCH "^checking [^\n]*\n  note     the panel asked for the router \"Studio Router B\", which this world has not: give --router FILE\n12 cases: 12 passed, 0 failed\n$")
+  MATCH "^checking [^\n]*\n  note     the panel asked for the router \"Studio Router B\", which this world has not: give --router FILE\n13 cases: 13 passed, 0 failed\n$")
 mivo_host_run(hostile_world_other_router_check CODE 0 ARGS check --only-failed --case=create-destroy
   --router=${PROJECT_SOURCE_DIR}/host/scenarios/no_router.router $<TARGET_FILE:hostile_world_none>
   MATCH "note     the panel asked for the router \"Studio Router B\", which \"[^\"]*no_router.router\" has not\n")
 # A layout file that is not there fails the case that makes a panel, naming it.
 mivo_host_run(hostile_world_missing_layout_check CODE 2 ARGS check --router=${world_router} $<TARGET_FILE:hostile_world_missing_layout>
-  MATCH "\n  FAILED   create-destroy: layout not loaded: no file [^\n]*studio_gone.mivo_ui\n" "12 cases: 11 passed, 1 failed\n$")
+  MATCH "\n  FAILED   create-destroy: layout not loaded: no file [^\n]*studio_gone.mivo_ui\n" "13 cases: 12 passed, 1 failed\n$")
 
 # So does a layout file without the panel "PS" names.
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/other_layouts/studio.mivo_ui "panel A\nlabel Tally\n")
@@ -74,7 +74,7 @@ mivo_check_run(hostile_world_timer_hang CODE 2 ARGS check ${world_options} --cas
 # the leak case, which names it (natively and on Windows alike).
 mivo_host_run(hostile_world_answer_leak_check CODE 2 ARGS check ${world_options} $<TARGET_FILE:hostile_world_answer_leak>
   MATCH "\n  FAILED   answer-leak: `status` leaks [0-9.]+ bytes per answer\n"
-        "12 cases: 11 passed, 1 failed\n$")
+        "13 cases: 12 passed, 1 failed\n$")
 # The module's leak is what the case measures; LeakSanitizer would also end
 # every other case that asks it for answers (as a crash at their end).
 if(MIVO_SANITIZE)
