@@ -18,6 +18,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core/buffers_suffix.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
@@ -72,6 +73,8 @@ class http_connection;
 
 // The most of what has arrived that one read at once takes.
 constexpr std::size_t arrived_piece = 16 * 1024;
+// The most chunks one feed writes at once before the other connections' turn.
+constexpr int most_chunks_at_once = 4;
 
 struct http_server::core {
     explicit core(http_limits l) : limits(l), gate(std::make_shared<reply_gate>()) { gate->context = &context; }
@@ -135,11 +138,16 @@ public:
     }
 
     // The feed's next chunks, if it is not writing already.
+    // The feed's next chunks, if it is not writing already: each the socket
+    // takes whole is written at once, a few at most before the others' turn
+    // (what comes after wakes the feeds again).
     void pump() {
-        if (closed_ || writing_ || !feed_) return;
-        std::string chunk;
-        if (!feed_->next(chunk)) return close();
-        if (!chunk.empty()) write_chunk(std::move(chunk));
+        for (int round = 0; round < most_chunks_at_once; ++round) {
+            if (closed_ || writing_ || !feed_) return;
+            std::string chunk;
+            if (!feed_->next(chunk)) return close();
+            if (chunk.empty() || !wrote_chunk_at_once(std::move(chunk))) return;
+        }
     }
 
     // A route's answer to request `turn`; the first one counts. An answer
@@ -486,6 +494,32 @@ private:
             if (!self->writing_) self->write_chunk(self->feed_->idle_chunk());
             self->keep_feed_alive();
         });
+    }
+
+    // Writes a chunk as far as the socket takes it now; true when it took it
+    // whole, else the rest is written within the write time (or the
+    // connection is closed).
+    bool wrote_chunk_at_once(std::string chunk) {
+        chunk_ = std::move(chunk);
+        const auto framed = http::make_chunk(net::buffer(chunk_));
+        error_code ec;
+        const std::size_t sent = net::write(stream_.socket(), framed, ec);
+        if (!ec) return true;
+        if (ec != net::error::would_block && ec != net::error::try_again) {
+            close();
+            return false;
+        }
+        auto rest = std::make_shared<beast::buffers_suffix<std::decay_t<decltype(framed)>>>(framed);
+        rest->consume(sent);
+        writing_ = true;
+        stream_.expires_after(limits_.write_time);
+        net::async_write(stream_, *rest, [self = shared_from_this(), rest](error_code failed, std::size_t) {
+            self->writing_ = false;
+            if (failed) return self->close();
+            self->stream_.expires_never();
+            self->pump();
+        });
+        return false;
     }
 
     void write_chunk(std::string chunk) {
