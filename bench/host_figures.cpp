@@ -9,12 +9,16 @@
 //   mivo_host_figures MIVO_HOST MODULE [--quick] [--explore STUDIO_EXPLORE STUDIO_PLAIN ROUTER]
 //
 // Figures: a pick-and-wait scenario of 10k, 100k and 1M steps (time per step
-// and peak memory of each), and 1,000 against 8,000 `start` lines. A step is
+// and peak memory of each), the peak memory of 1M steps that each end with a
+// `forget` and of 1M bare `forget` lines (which must stay that of the
+// shortest run), and 1,000 against 8,000 `start` lines. A step is
 // one pick with the five texts it causes checked, and the wait that clears it.
 // Then the emulator's instructions per step, counted by callgrind (valgrind)
 // as the difference of a 1,000- and a 3,000-step run of the scenario, so that
 // loading and the start-up drop out. Then `mivo_host check`'s random events per second: random cases of the
-// module run on one core (--jobs=1) and on every core (--jobs=N).
+// module run on one core (--jobs=1) and on every core (--jobs=N); the peak
+// memory of a case of 1M events; and check's instructions per random event
+// (callgrind, the parent's and the case child's, 30,000 minus 10,000 events).
 // --quick leaves out the 1M-step run and shortens the check runs. With
 // --explore: the seconds and runs `mivo_host check --explore=60` takes to
 // find the studio panel's fault behind a sequence, built with the hit
@@ -29,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -91,6 +96,32 @@ double counted_instructions(const std::string& host, const std::string& module, 
     return total;
 }
 
+// The instructions callgrind counts for `mivo_host check --jobs=1
+// --case=random-1 --events=EVENTS MODULE`, the parent's and its case
+// child's summed (callgrind follows the fork into a file of its own); -1
+// when valgrind is missing or the run fails.
+double counted_check_instructions(const std::string& host, const std::string& module, int events,
+                                  const std::string& folder) {
+    const std::string dumps = folder + "/check-callgrind";
+    std::filesystem::create_directories(dumps);
+    const run_figures f =
+        measured_run("/usr/bin/valgrind",
+                     {"--tool=callgrind", "--quiet", "--callgrind-out-file=" + dumps + "/counts.%p", host, "check",
+                      "--jobs=1", "--case=random-1", "--events=" + std::to_string(events), module});
+    double total = f.ok ? 0 : -1;
+    int files = 0;
+    for (const auto& dump : std::filesystem::directory_iterator(dumps)) {
+        std::ifstream in(dump.path());
+        std::string line;
+        while (f.ok && std::getline(in, line)) {
+            if (line.compare(0, 8, "totals: ") == 0) total += std::atof(line.c_str() + 8);
+        }
+        ++files;
+    }
+    std::filesystem::remove_all(dumps);
+    return files == 2 ? total : -1;
+}
+
 // Runs `mivo_host check --jobs=JOBS --events=EVENTS` on the random cases
 // random-1 to random-CASES of the module and measures it.
 run_figures check_random(const std::string& host, const std::string& module, int jobs, int cases, int events) {
@@ -110,6 +141,24 @@ void write_pick_and_wait(const std::string& path, long steps) {
             << "sent TP 'text=SRC " << source << "' '1' 'Mon_TALLY'\nwait 200\nsent ET 1\n"
             << "sent TP 'select=-1' '1' 'Sources'\n";
     }
+}
+
+// A scenario of `steps` steps that each end with a `forget`: a pick, the
+// first text it causes checked, the wait that clears it, and the rest forgotten.
+void write_forget_steps(const std::string& path, long steps) {
+    std::ofstream out(path, std::ios::binary);
+    out << "start\nforget\n";
+    for (long i = 0; i < steps; ++i) {
+        const long source = 1 + i % 16;
+        out << "pick 1 Sources " << source << "\nsent RC 12 " << source << " 64 ',' 0\nwait 200\nforget\n";
+    }
+}
+
+// A scenario of one `start` and `lines` bare `forget` lines.
+void write_forgets(const std::string& path, long lines) {
+    std::ofstream out(path, std::ios::binary);
+    out << "start\n";
+    for (long i = 0; i < lines; ++i) out << "forget\n";
 }
 
 void write_starts(const std::string& path, long panels) {
@@ -189,16 +238,38 @@ int main(int argc, char** argv) {
     print_row("host emulator", "figure", {"seconds", "us per step", "peak MB"}, "mivo_host play --trace=none");
     std::vector<long> lengths = {10000, 100000};
     if (!quick) lengths.push_back(1000000);
+    long flat_kb = 0;  // the peak of the shortest run: what a longer scenario should stay within
     for (const long steps : lengths) {
         const std::string path = folder + "/pick_and_wait.scenario";
         write_pick_and_wait(path, steps);
         const run_figures f = play(host, module, path);
         std::remove(path.c_str());
         failed = failed || !f.ok;
+        if (flat_kb == 0) flat_kb = f.peak_kb;
         print_row(std::to_string(steps) + " pick-and-wait steps", "wall clock",
                   {number(f.seconds, 2), number(f.seconds * 1e6 / static_cast<double>(steps), 2),
                    number(static_cast<double>(f.peak_kb) / 1024.0, 1)},
                   f.ok ? "" : "MISS (the run failed)");
+    }
+    // Memory that must not grow with the steps: a `forget` in every step,
+    // and a file of nothing but `forget` lines.
+    const long many = quick ? 100000 : 1000000;
+    const struct {
+        std::string name;
+        void (*write)(const std::string&, long);
+    } flat_runs[] = {{std::to_string(many) + " pick+forget steps", write_forget_steps},
+                     {std::to_string(many) + " forget lines", write_forgets}};
+    for (const auto& run : flat_runs) {
+        const std::string path = folder + "/flat.scenario";
+        run.write(path, many);
+        const run_figures f = play(host, module, path);
+        std::remove(path.c_str());
+        failed = failed || !f.ok;
+        const bool flat = f.peak_kb <= flat_kb + 4096;
+        print_row(run.name, "peak memory",
+                  {number(f.seconds, 2), "", number(static_cast<double>(f.peak_kb) / 1024.0, 1)},
+                  f.ok ? bench_table::verdict(flat, "peak within 4 MB of the 10000-step run's")
+                       : "MISS (the run failed)");
     }
     for (const long panels : {1000L, 8000L}) {
         const std::string path = folder + "/starts.scenario";
@@ -249,6 +320,23 @@ int main(int argc, char** argv) {
               shorter_run.ok && longer_run.ok
                   ? bench_table::verdict(driver_rate >= 600000, ">= 600,000 per s; one case, 1M minus 100k events")
                   : "MISS (a run failed)");
+    // The memory of a long case: the larger peak of check and its case child.
+    const double long_case_mb = static_cast<double>(longer_run.peak_kb) / 1024.0;
+    print_row("check, 1M random events", "peak MB", {"", "", number(long_case_mb, 1)},
+              longer_run.ok ? bench_table::verdict(long_case_mb < 30, "< 30 MB; check and its case child, the larger")
+                            : "MISS (the run failed)");
+    // Instructions per random event: the difference of a short and a longer
+    // case, so that the start-up of the check and its child drops out.
+    const int few_events = 10000, more_events = 30000;
+    const double few_check = counted_check_instructions(host, module, few_events, folder);
+    const double more_check = counted_check_instructions(host, module, more_events, folder);
+    const bool check_counted = few_check >= 0 && more_check >= 0;
+    const double per_event = check_counted ? (more_check - few_check) / (more_events - few_events) : std::nan("");
+    print_row("check, per random event", "instructions", {number(per_event, 0)},
+              check_counted ? bench_table::verdict(per_event <= 4000,
+                                                   "<= 4,000; callgrind, check and its case child, 30,000 minus "
+                                                   "10,000 events of random-1")
+                            : "not measured (valgrind missing or the run failed)");
 
     int explore_at = 0;  // the place of --explore among the arguments
     for (int i = 3; i + 3 < argc; ++i) {

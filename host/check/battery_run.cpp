@@ -149,6 +149,7 @@ checked_case run_one(const battery_case& which, const battery_options& options, 
     }
     c.result.detail = failure_line(which, c.result.detail);  // after the shrinking, which compares the case's own
     keep_report_beside(c.result, which.name, c.repro, options);
+    c.result.steps.let_go();  // its reproducer, if any, is written: what the child told is needed no more
     c.result.seconds = seconds_since(started);
     return c;
 }
@@ -322,6 +323,10 @@ int run_battery(const battery_options& options, std::FILE* out) {
     }
     const auto started = std::chrono::steady_clock::now();
     watch_for_interruption();  // from now on Ctrl-C and SIGTERM stop the battery, which reports what it ran
+    // The module's words, read once here: every case's child made by a fork
+    // has them from the start (a child that cannot read them says why).
+    std::string unread;
+    case_dictionary(options, unread);
     std::fprintf(out, "checking %s\n", options.paths.module_path.c_str());
     live_line live(out);
     std::vector<checked_case> done;

@@ -4,6 +4,8 @@
 // process itself is started by process/child_process.
 #include "check/case_child.h"
 
+#include <memory>
+
 #include "check/case_result.h"
 #include "process/child_process.h"
 #include "process/crash_guard.h"
@@ -92,9 +94,13 @@ case_outcome run_case_in_child(const case_request& request, const battery_option
     limits.stop_text = stop_marker();
     limits.kept_mark = case_marker();  // what the child tells is kept whole, apart from the bound
     limits.stop_when = interruption_asked;
+    std::unique_ptr<told_channel> channel;  // a child started anew tells on its channel, kept in its file
+    if (!job.body) channel.reset(new told_channel());
+    if (channel != nullptr && channel->open())
+        limits.channel_sink = [&channel](const char* bytes, std::size_t size) { channel->write(bytes, size); };
     const child_ending ended = run_child(job, limits);
     return case_outcome{case_ending(ended.ending), ended.code, ending_words(ended),
-                        told.lines() + ended.kept + shown_output(ended)};
+                        channel != nullptr ? channel->take() : told.take(), ended.kept + shown_output(ended)};
 }
 
 }  // namespace mivo_host_emu

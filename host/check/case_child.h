@@ -12,9 +12,11 @@
 #ifndef MIVO_HOST_CASE_CHILD_H
 #define MIVO_HOST_CASE_CHILD_H
 
+#include <memory>
 #include <string>
 
 #include "check/battery.h"
+#include "check/case_result.h"
 
 namespace mivo_host_emu {
 
@@ -44,10 +46,11 @@ struct case_outcome {
     // crashed: ended by a signal or an exception; hung: stopped by the parent;
     // interrupted: ended by the parent because the user stopped check (no result)
     enum class ending { exited, crashed, hung, interrupted, not_started } how = ending::not_started;
-    int code = 0;        // exit code, signal or exception number
-    std::string words;   // the ending as the child runner says it ("killed by signal 9")
-    std::string output;  // what the child told (whole), then what else it wrote: its first and last 64 KiB, with a
-                         // line for the bytes cut between
+    int code = 0;                              // exit code, signal or exception number
+    std::string words;                         // the ending as the child runner says it ("killed by signal 9")
+    std::shared_ptr<const told_records> told;  // what a forked child told into its told log (null: nothing)
+    std::string output;  // what the child told on its channel (whole), then what else it wrote: its first and last
+                         // 64 KiB, with a line for the bytes cut between
 };
 
 // Runs `run_case(request, options)` in a child process (process/child_process.cpp).

@@ -8,17 +8,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "check/behaviour.h"
 
-#if !defined(_WIN32)
-#include <sys/mman.h>
-#endif
-
 #include "check/case_child.h"
+#include "check/panel_world.h"
 #include "formats/text_file.h"
 #include "process/child_process.h"
 #include "process/crash_guard.h"
@@ -86,7 +84,7 @@ void take_marker(case_result& result, const std::string& line, std::size_t at, t
     } else if (kind == "warning") {
         if (result.warnings.empty()) result.steps_before_warning = result.steps.size();
         markers.warnings.count(result.warnings, text);
-    } else if (kind == "step") result.steps.push_back(text);
+    } else if (kind == "step") result.steps.add_line(text);
     else if (kind == "problem") markers.problem = text;
     else if (kind == "note") result.notes.push_back(text);
     else if (kind == "leak") result.leak_step = text;
@@ -131,7 +129,7 @@ void fail_by_warnings(case_result& result) {
 // echoed (cut at 80 characters, as every echoed text).
 std::string at_step(const case_result& result) {
     if (result.steps.empty()) return "";
-    return " (step " + std::to_string(result.steps.size()) + ": " + echoed(result.steps.back()) + ")";
+    return " (step " + std::to_string(result.steps.size()) + ": " + echoed(result.steps.last()) + ")";
 }
 
 // Why a case whose child told its end did not pass.
@@ -190,42 +188,139 @@ const char* status_name(case_status status) {
 
 namespace {
 
-// The told log this child writes into (see told_log), or null: its bytes
-// begin with the count of bytes told, then the lines.
-struct told_header {
-    std::atomic<std::size_t> used;
-};
-told_header* told_here = nullptr;
-std::size_t told_room = 0;  // the bytes after the header
+// The told log this child writes into (see told_log), or null.
+shared_log* told_here = nullptr;
 
-// The most a told log holds; the memory is taken only as it is written.
-constexpr std::size_t told_log_size = 64u << 20;
+// The memory of a told log: what the child's memory and the parent's hold of
+// it at most, whatever the count of steps; the rest is in its file.
+constexpr std::size_t told_log_memory = 1u << 20;
 
-// Writes `piece` into the told log at `at` with line ends made spaces.
+// Begins a step record in the told log, before its size (4 bytes) and its
+// bytes; a marker line begins with the marker instead.
+constexpr char record_lead = '\x1f';
+
+// Writes `piece` at `at` with line ends made spaces.
 char* put_line_part(char* at, const char* piece, std::size_t length) {
     for (std::size_t i = 0; i < length; ++i) at[i] = piece[i] == '\n' || piece[i] == '\r' ? ' ' : piece[i];
     return at + length;
 }
 
-// Tells the line into the told log; false when there is none or no room left.
+// Tells the line into the told log; false when there is none or it can take no more.
 bool tell_into_log(const char* kind, const std::string& text) {
     if (told_here == nullptr) return false;
     const std::size_t kind_length = std::strlen(kind);
     const std::size_t length = marker.size() + kind_length + 1 + text.size() + 1;
-    const std::size_t used = told_here->used.load(std::memory_order_relaxed);
-    if (length > told_room - used) {
-        told_here = nullptr;  // full: the rest goes to standard output, after what is here
-        return false;
+    char* room = told_here->reserve(length);
+    std::string whole;  // a line longer than the log's memory, made apart
+    if (room == nullptr) {
+        whole.resize(length);
+        room = &whole[0];
     }
-    char* at = reinterpret_cast<char*>(told_here + 1) + used;
-    at = put_line_part(at, marker.data(), marker.size());
+    char* at = put_line_part(room, marker.data(), marker.size());
     at = put_line_part(at, kind, kind_length);
     *at++ = ' ';
     at = put_line_part(at, text.data(), text.size());
     *at = '\n';
-    told_here->used.store(used + length, std::memory_order_release);
-    return true;
+    if (whole.empty()) told_here->commit(length);
+    else if (!told_here->append(whole.data(), whole.size())) told_here = nullptr;  // the rest goes to the channel
+    return told_here != nullptr;
 }
+
+// The records of a told log in order: its file's bytes, read a piece at a
+// time, then its tail. A spill moves whole records, so none spans the two.
+class told_reader {
+public:
+    enum class record { step, step_line, marker, end };
+
+    explicit told_reader(const told_records& told) : told_(told), file_left_(told.file_bytes) {
+        if (file_left_ > 0) file_.open(told.path, std::ios::binary);
+        if (!file_) file_left_ = 0;
+        if (file_left_ == 0) from_tail();
+    }
+
+    // The next record, in `bytes` (valid until the next call): a step's
+    // record, the text of a step told as a line, or another marker line
+    // without its end.
+    record next(std::string_view& bytes) {
+        for (;;) {
+            const record found = take(bytes);
+            if (found != record::end) return found;
+            if (!more()) return record::end;
+        }
+    }
+
+private:
+    // A whole record from the bytes at hand; end when they hold none.
+    record take(std::string_view& bytes) {
+        const std::size_t left = end_ - at_;
+        if (left == 0) return record::end;
+        if (data_[at_] == record_lead) {
+            std::uint32_t size = 0;
+            if (left < 1 + sizeof size) return record::end;
+            std::memcpy(&size, data_ + at_ + 1, sizeof size);
+            if (left < 1 + sizeof size + size) return record::end;
+            bytes = std::string_view(data_ + at_ + 1 + sizeof size, size);
+            at_ += 1 + sizeof size + size;
+            return record::step;
+        }
+        const void* line_end = std::memchr(data_ + at_, '\n', left);
+        if (line_end == nullptr) return record::end;
+        const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(line_end) - data_);
+        bytes = std::string_view(data_ + at_, end - at_);
+        at_ = end + 1;
+        if (!bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
+        const std::string_view step = step_marker();
+        if (bytes.compare(0, step.size(), step) != 0) return record::marker;
+        bytes.remove_prefix(step.size());
+        return record::step_line;
+    }
+    static std::string_view step_marker() {
+        static const std::string step = marker + "step ";
+        return step;
+    }
+    // More bytes: the file's next piece after what is left of the last, or the tail.
+    bool more() {
+        if (file_left_ == 0) {
+            if (data_ == told_.tail.data() || at_ < end_) return false;  // the tail read, or a record cut short
+            from_tail();
+            return end_ > 0;
+        }
+        // What is left of the last piece moves to the front; the room doubles for a record larger than it.
+        const std::size_t had = end_ - at_;
+        if (had * 2 > room_) room_ = std::max(piece_size, had * 2);
+        if (buffer_ == nullptr || room_ > buffer_room_) {
+            std::unique_ptr<char[]> larger(new char[room_]);
+            std::copy(data_ + at_, data_ + end_, larger.get());
+            buffer_ = std::move(larger);
+            buffer_room_ = room_;
+        } else {
+            std::memmove(buffer_.get(), data_ + at_, had);
+        }
+        const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(file_left_, buffer_room_ - had));
+        file_.read(buffer_.get() + had, static_cast<std::streamsize>(piece));
+        const auto got = static_cast<std::size_t>(file_.gcount());
+        file_left_ = got == 0 ? 0 : file_left_ - got;
+        data_ = buffer_.get();
+        at_ = 0;
+        end_ = had + got;
+        return got > 0 || more();
+    }
+    void from_tail() {
+        data_ = told_.tail.data();
+        at_ = 0;
+        end_ = told_.tail.size();
+    }
+
+    static constexpr std::size_t piece_size = 256u << 10;
+    const told_records& told_;
+    std::ifstream file_;
+    std::uint64_t file_left_;
+    std::unique_ptr<char[]> buffer_;  // the file's bytes at hand
+    std::size_t buffer_room_ = 0;
+    std::size_t room_ = piece_size;  // the room the next piece needs
+    const char* data_ = nullptr;
+    std::size_t at_ = 0, end_ = 0;
+};
 
 }  // namespace
 
@@ -245,35 +340,119 @@ bool tell_line(const char* kind, const std::string& text) {
 
 void tell_parent(const char* kind, const std::string& text) { tell_line(kind, text); }
 
-told_log::told_log() {
-#if !defined(_WIN32)
-    void* memory =
-        mmap(nullptr, told_log_size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (memory == MAP_FAILED) return;
-    memory_ = memory;
-    size_ = told_log_size;
-    new (memory_) told_header{};
-#endif
+char* step_record_room(std::size_t size) {
+    if (told_here == nullptr) return nullptr;
+    const auto length = static_cast<std::uint32_t>(size);
+    char* room = told_here->reserve(1 + sizeof length + size);
+    if (room == nullptr) return nullptr;  // told as a line: into the log's file, or on the channel when it cannot spill
+    room[0] = record_lead;
+    std::memcpy(room + 1, &length, sizeof length);
+    return room + 1 + sizeof length;
 }
 
-told_log::~told_log() {
-#if !defined(_WIN32)
-    if (memory_ != nullptr) munmap(memory_, size_);
-#endif
+void step_record_told(std::size_t size) { told_here->commit(1 + sizeof(std::uint32_t) + size); }
+
+told_records::~told_records() {
+    if (path.empty()) return;
+    std::error_code failed;
+    std::filesystem::remove(path, failed);
 }
+
+namespace {
+
+// A file of this process's own for a told log to spill into.
+std::string told_file_path() {
+    static std::atomic<unsigned> made{0};
+    std::error_code failed;
+    std::filesystem::path dir = std::filesystem::temp_directory_path(failed);
+    if (failed) dir = ".";
+    return (dir / ("mivo_host-told-" + std::to_string(process_id()) + "-" + std::to_string(++made))).string();
+}
+
+}  // namespace
+
+told_log::told_log() : log_(told_log_memory, told_file_path()) {}
 
 void told_log::tell_here() {
-    if (memory_ == nullptr) return;
+    if (!log_.usable()) return;
     std::fflush(stdout);  // what was told before comes first
-    told_here = static_cast<told_header*>(memory_);
-    told_room = size_ - sizeof(told_header);
+    told_here = &log_;
 }
 
-std::string told_log::lines() const {
-    if (memory_ == nullptr) return std::string();
-    const auto* header = static_cast<const told_header*>(memory_);
-    const std::size_t used = header->used.load(std::memory_order_acquire);
-    return std::string(reinterpret_cast<const char*>(header + 1), std::min(used, size_ - sizeof(told_header)));
+std::shared_ptr<const told_records> told_log::take() {
+    if (!log_.usable()) return nullptr;
+    auto told = std::make_shared<told_records>();
+    told->file_bytes = log_.spilled_bytes();
+    told->tail = log_.tail();
+    if (told->file_bytes > 0) {
+        told->path = log_.spill_path();
+        log_.keep_spill();
+    }
+    if (told->file_bytes == 0 && told->tail.empty()) return nullptr;
+    return told;
+}
+
+namespace {
+
+// The step's line of a record of the told log.
+std::string step_line(told_reader::record kind, std::string_view bytes) {
+    return kind == told_reader::record::step ? record_line(bytes) : std::string(bytes);
+}
+
+}  // namespace
+
+told_channel::told_channel() : path_(told_file_path()), file_(std::fopen(path_.c_str(), "wb")) {}
+
+told_channel::~told_channel() {
+    if (file_ == nullptr) return;
+    std::fclose(file_);
+    std::error_code failed;
+    std::filesystem::remove(path_, failed);
+}
+
+void told_channel::write(const char* bytes, std::size_t size) {
+    if (file_ == nullptr || size == 0) return;
+    bytes_ += std::fwrite(bytes, 1, size, file_);
+    line_ended_ = bytes[size - 1] == '\n';
+}
+
+std::shared_ptr<const told_records> told_channel::take() {
+    if (file_ == nullptr || bytes_ == 0) return nullptr;
+    if (!line_ended_) bytes_ += std::fwrite("\n", 1, 1, file_);  // a last line cut short is read all the same
+    const bool written = std::fclose(file_) == 0;
+    file_ = nullptr;
+    auto told = std::make_shared<told_records>();
+    told->path = path_;  // removed with the records from now on
+    told->file_bytes = written ? bytes_ : 0;
+    return told;
+}
+
+std::string told_steps::last() const {
+    if (!lines_.empty()) return lines_.back();
+    if (log_ == nullptr || in_log_ == 0) return std::string();
+    told_reader reader(*log_);
+    std::string_view bytes;
+    std::string last;
+    for (told_reader::record kind = reader.next(bytes); kind != told_reader::record::end; kind = reader.next(bytes)) {
+        if (kind != told_reader::record::marker) last = step_line(kind, bytes);
+    }
+    return last;
+}
+
+std::vector<std::string> told_steps::lines(std::size_t count) const {
+    std::vector<std::string> all;
+    all.reserve(std::min(count, size()));
+    if (log_ != nullptr) {
+        told_reader reader(*log_);
+        std::string_view bytes;
+        while (all.size() < std::min(count, in_log_)) {
+            const told_reader::record kind = reader.next(bytes);
+            if (kind == told_reader::record::end) break;
+            if (kind != told_reader::record::marker) all.push_back(step_line(kind, bytes));
+        }
+    }
+    for (std::size_t i = 0; all.size() < count && i < lines_.size(); ++i) all.push_back(lines_[i]);
+    return all;
 }
 
 int tell_end(case_end end) {
@@ -340,23 +519,45 @@ void tell_call_hung(const char* cause, const char* activity) {
     tell_stop(length > 0 && static_cast<std::size_t>(length) < sizeof lead ? lead : "", activity);
 }
 
+namespace {
+
+// Takes one line the child wrote (without its end): a marker, from where it
+// starts (after a part line of the module's, which is output), or output.
+void take_line(case_result& result, std::string_view line, told& markers) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::size_t at = line.find(marker);
+    if (at == std::string_view::npos) {
+        result.output.append(line.data(), line.size()).push_back('\n');
+        return;
+    }
+    if (at > 0) result.output.append(line.data(), at).push_back('\n');
+    take_marker(result, std::string(line), at, markers);
+}
+
+// Reads what the child told into its told log: the marker lines, and the
+// steps, counted, left in the log.
+void read_told_log(const std::shared_ptr<const told_records>& log, case_result& result, told& markers) {
+    told_reader reader(*log);
+    std::string_view bytes;
+    for (told_reader::record kind = reader.next(bytes); kind != told_reader::record::end; kind = reader.next(bytes)) {
+        if (kind == told_reader::record::marker) take_line(result, bytes, markers);
+        else result.steps.count_in_log();
+    }
+    result.steps.keep_log(log);
+}
+
+}  // namespace
+
 case_result read_case_output(const case_outcome& outcome, int timeout_ms, bool strict) {
     case_result result;
     told markers;
+    if (outcome.told != nullptr) read_told_log(outcome.told, result, markers);
     std::size_t start = 0;
     while (start < outcome.output.size()) {
         std::size_t end = outcome.output.find('\n', start);
         if (end == std::string::npos) end = outcome.output.size();
-        std::string line = outcome.output.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        take_line(result, std::string_view(outcome.output).substr(start, end - start), markers);
         start = end + 1;
-        const std::size_t at = line.find(marker);
-        if (at == std::string::npos) {
-            result.output += line + "\n";
-            continue;
-        }
-        if (at > 0) result.output += line.substr(0, at) + "\n";
-        take_marker(result, line, at, markers);
     }
     if (result.breaches.empty()) result.steps_before_breach = result.steps.size();
     if (result.warnings.empty()) result.steps_before_warning = result.steps.size();

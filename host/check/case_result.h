@@ -3,15 +3,19 @@
 // reads the whole output back into a `case_result` (`read_case_output`):
 // the breaches and the warnings (the commands the world refused), each
 // counted by kind; the steps of a random
-// case as scenario lines; what the host was doing when the case hung; the
+// case (counted, their lines written when asked for); what the host was doing when the case hung; the
 // crash line. The rest of the output is kept to be shown.
 #ifndef MIVO_HOST_CASE_RESULT_H
 #define MIVO_HOST_CASE_RESULT_H
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "process/shared_log.h"
 
 namespace mivo_host_emu {
 
@@ -35,6 +39,47 @@ struct breach_count {
 // are one kind. A quote opens only at the start of a word ("host's" is no quote).
 std::string breach_kind(const std::string& message);
 
+// What a case's child told, as the parent holds it once the child has ended
+// (a forked child's told log, or what a child started anew wrote on its
+// channel): the first `file_bytes` bytes of the file at `path` (none when a
+// told log never filled its memory; the file is removed with this), then
+// `tail`. Marker lines and step records, in the order told.
+struct told_records {
+    std::string path;
+    std::uint64_t file_bytes = 0;
+    std::string tail;
+    told_records() = default;
+    told_records(const told_records&) = delete;
+    told_records& operator=(const told_records&) = delete;
+    ~told_records();
+};
+
+// The steps a case told, in order: those told into the told log (as records,
+// check/panel_world.h's put_event_record, or as lines), read back from it,
+// then those told as lines on the channel. The parent holds their count; a
+// step's line is written only when it is asked for.
+class told_steps {
+public:
+    std::size_t size() const { return in_log_ + lines_.size(); }
+    bool empty() const { return size() == 0; }
+    // The last step's scenario line ("" when none).
+    std::string last() const;
+    // The scenario lines of the first `count` steps.
+    std::vector<std::string> lines(std::size_t count) const;
+    // A step in the told log, as the log is read; then the log they are in.
+    void count_in_log() { ++in_log_; }
+    void keep_log(std::shared_ptr<const told_records> log) { log_ = std::move(log); }
+    // A step told as a line on the channel, after those in the log.
+    void add_line(const std::string& line) { lines_.push_back(line); }
+    // Lets go of the told log (the count stays): no reproducer is written.
+    void let_go() { log_.reset(); }
+
+private:
+    std::shared_ptr<const told_records> log_;
+    std::size_t in_log_ = 0;          // steps in the told log
+    std::vector<std::string> lines_;  // steps told as lines, after those
+};
+
 struct case_result {
     case_status status = case_status::ok;
     std::vector<breach_count> breaches;    // one for each kind, in the order first found
@@ -44,7 +89,7 @@ struct case_result {
     std::string doing;                     // what the host was doing when it crashed or hung
     std::string call_hang;                 // hung in one call: "the module hung (no return within N ms)"; empty
                                            // when the case's time ran out
-    std::vector<std::string> steps;        // a random case: a scenario line for each event performed
+    told_steps steps;                      // a random case: a step for each event performed
     std::size_t steps_before_breach = 0;   // steps performed before the first breach was found (by a
                                            // strict failure: the first warning)
     std::size_t steps_before_warning = 0;  // steps performed before the first warning
@@ -75,28 +120,55 @@ int count_of(const std::vector<breach_count>& counts);
 // One line on the child's channel to its parent (process/child_process.h;
 // on standard output where it has none, or code of the child's closed it);
 // or, in a child made by a fork that
-// was given a told log, one line into that log, which lives in memory shared
-// with the parent and so outlasts any end of the child.
+// was given a told log, one line into that log, which outlasts any end of
+// the child (process/shared_log.h).
 void tell_parent(const char* kind, const std::string& text);
+// A step told before it is performed, as a record (check/panel_world.h)
+// into the told log, with no line written for it: room for its `size`
+// bytes, where the caller puts it, then step_record_told(size). Null when
+// this child has no told log, or it cannot take the record: the step is
+// then told as a line (tell_parent "step"). Neither allocates.
+char* step_record_room(std::size_t size);
+void step_record_told(std::size_t size);
 
-// The lines a forked child tells, in memory shared with its parent: made by
-// the parent before the fork, written by the child (tell_parent), read by
-// the parent once the child has ended. When it is full, or cannot be made,
-// the child tells on standard output as without it. It owns the mapping.
+// What a forked child tells, in a log shared with its parent (a bounded
+// memory and a file it spills into, process/shared_log.h): made by the
+// parent before the fork, written by the child (tell_parent,
+// step_record_room), read by the parent once the child has ended. When it
+// cannot be written, or cannot be made (Windows), the child tells on its
+// channel as without it. Owns the log.
 class told_log {
 public:
-    told_log();  // empty where memory cannot be shared (Windows) or mapped
-    ~told_log();
-    told_log(const told_log&) = delete;
-    told_log& operator=(const told_log&) = delete;
+    told_log();
     // In the child: its tells go here from now on.
     void tell_here();
-    // In the parent, after the child ended: the lines told, in order.
-    std::string lines() const;
+    // In the parent, after the child ended: what was told (null when nothing was).
+    std::shared_ptr<const told_records> take();
 
 private:
-    void* memory_ = nullptr;
-    std::size_t size_ = 0;
+    shared_log log_;
+};
+
+// What a child started anew tells on its channel, as the parent reads it:
+// written into a file of this process's own, so that the parent's memory
+// does not grow with what is told, then read as a told log. Owns the file.
+class told_channel {
+public:
+    told_channel();
+    ~told_channel();
+    told_channel(const told_channel&) = delete;
+    told_channel& operator=(const told_channel&) = delete;
+    // Whether the file could be made (else the channel is kept in memory).
+    bool open() const { return file_ != nullptr; }
+    void write(const char* bytes, std::size_t size);
+    // Once the child has ended: what it told (null when nothing was).
+    std::shared_ptr<const told_records> take();
+
+private:
+    std::string path_;
+    std::FILE* file_ = nullptr;
+    std::uint64_t bytes_ = 0;
+    bool line_ended_ = true;  // the last byte written ends a line
 };
 
 // How the child's case ended, told as its last marker line; a child that

@@ -318,9 +318,14 @@ const std::vector<std::string>& sample_texts() {
 }
 
 std::vector<std::string> module_words(const std::string& module_path) {
-    std::ifstream file(module_path, std::ios::binary);
+    std::ifstream file(module_path, std::ios::binary | std::ios::ate);
     if (!file) return {};
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::streamoff size = file.tellg();
+    if (size < 0) return {};
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    file.seekg(0);
+    file.read(&bytes[0], size);
+    bytes.resize(static_cast<std::size_t>(file.gcount()));
     std::vector<byte_span> spans = elf_read_only(bytes);
     if (spans.empty()) spans = pe_read_only(bytes);
     if (spans.empty()) spans.push_back(byte_span{0, bytes.size()});
@@ -340,17 +345,22 @@ command_dictionary command_dictionary::of_module(const std::string& module_path)
     return command_dictionary(module_words(module_path));
 }
 
-std::vector<std::string> command_dictionary::layout_commands(const std::vector<panel_layout>& panels) {
-    std::vector<std::string> commands;
+std::vector<std::string_view> command_dictionary::layout_command_views(const std::vector<panel_layout>& panels) {
+    std::vector<std::string_view> commands;
     for (const panel_layout& panel : panels) {
         for (const control& each : panel.controls) {
             if (each.kind == control_kind::label) continue;
-            const std::string name = each.command.substr(0, each.command.find('='));
+            const std::string_view name = std::string_view(each.command).substr(0, each.command.find('='));
             if (!name.empty() && std::find(commands.begin(), commands.end(), name) == commands.end())
                 commands.push_back(name);
         }
     }
     return commands;
+}
+
+std::vector<std::string> command_dictionary::layout_commands(const std::vector<panel_layout>& panels) {
+    const std::vector<std::string_view> views = layout_command_views(panels);
+    return std::vector<std::string>(views.begin(), views.end());
 }
 
 std::vector<std::string> command_dictionary::names(const std::vector<panel_layout>& panels) const {

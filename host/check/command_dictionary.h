@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -99,6 +100,8 @@ public:
     // The command names of the loaded `panels`: each selector's and each
     // button's command up to its first '=', once each, in layout order.
     static std::vector<std::string> layout_commands(const std::vector<panel_layout>& panels);
+    // The same, as views of the panels' own texts (no text copied).
+    static std::vector<std::string_view> layout_command_views(const std::vector<panel_layout>& panels);
     // Every name a request may carry for `panels`: the layout's commands,
     // then the words given, then the module's words, then the samples.
     std::vector<std::string> names(const std::vector<panel_layout>& panels) const;

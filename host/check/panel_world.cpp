@@ -2,6 +2,7 @@
 #include "check/panel_world.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "check/case_result.h"
@@ -11,19 +12,20 @@
 namespace mivo_host_emu {
 namespace {
 
-// Every range the panel object watched or polled, on any device.
-std::vector<watch_range> asked_ranges(const session_view& view, int who) {
-    const panel_asked& asked = view.asked(who);
-    std::vector<watch_range> ranges = asked.watched;
-    ranges.insert(ranges.end(), asked.polled.begin(), asked.polled.end());
-    return ranges;
+// The ranges the panel object watched or polled, on any device: the
+// watched, then the polled, counted and taken by place without a copy.
+std::size_t range_count(const panel_asked& asked) { return asked.watched.size() + asked.polled.size(); }
+const watch_range& range_at(const panel_asked& asked, std::size_t at) {
+    return at < asked.watched.size() ? asked.watched[at] : asked.polled[at - asked.watched.size()];
 }
 
 // The ranges the panel object watched or polled on the world's routers, each
 // cut to its router's destinations; a range with none of them is left out.
 std::vector<watch_range> routed_ranges(const session_view& view, int who) {
     std::vector<watch_range> found;
-    for (const watch_range& range : asked_ranges(view, who)) {
+    const panel_asked& asked = view.asked(who);
+    for (std::size_t at = 0; at < range_count(asked); ++at) {
+        const watch_range& range = range_at(asked, at);
         const router_setup* router = view.find_router(range.device);
         if (router == nullptr) continue;
         const watch_range cut{range.device, std::max(range.first, 1),
@@ -49,12 +51,12 @@ std::vector<std::int32_t> watched_destinations(const session_view& view, int who
 }
 
 // The selectors of the loaded panels, with the id of the panel of each.
-std::vector<std::pair<std::string, const control*>> controls_of(const session_view& view, int who,
-                                                                bool selectors_only) {
-    std::vector<std::pair<std::string, const control*>> found;
+std::vector<std::pair<const std::string*, const control*>> controls_of(const session_view& view, int who,
+                                                                       bool selectors_only) {
+    std::vector<std::pair<const std::string*, const control*>> found;
     for (const panel_layout& panel : view.panels(who)) {
         for (const control& each : panel.controls) {
-            if (!selectors_only || each.kind == control_kind::selector) found.emplace_back(panel.id, &each);
+            if (!selectors_only || each.kind == control_kind::selector) found.emplace_back(&panel.id, &each);
         }
     }
     return found;
@@ -63,9 +65,13 @@ std::vector<std::pair<std::string, const control*>> controls_of(const session_vi
 }  // namespace
 
 std::string long_text(std::size_t length) {
-    std::string text;
+    // The letters a to z over and over: the text doubled while it fits (a
+    // whole count of alphabets stays one), then its start.
+    std::string text = "abcdefghijklmnopqrstuvwxyz";
+    if (length <= text.size()) return text.substr(0, length);
     text.reserve(length);
-    for (std::size_t i = 0; i < length; ++i) text += static_cast<char>('a' + i % 26);
+    while (text.size() * 2 <= length) text.append(text);
+    text.append(text, 0, length - text.size());
     return text;
 }
 
@@ -87,6 +93,83 @@ std::string event_line(const panel_event& event) {
     while (!line.empty() && line.back() == '\n') line.pop_back();
     if (!line.empty() && line[0] == '#') return std::string();  // a word the scenario cannot hold
     return line;
+}
+
+bool event_has_line(const panel_event& event) {
+    const auto word = scenario_writer::writable_word;
+    switch (event.kind) {
+    case event_kind::none: return false;
+    case event_kind::pick: return word(event.panel) && word(event.control);
+    case event_kind::press: return word(event.panel) && word(event.control) && word(event.text);
+    case event_kind::status:
+    case event_kind::record: return word(event.text);
+    case event_kind::request: return event.null_text || word(event.text);
+    case event_kind::wait: return event.number > 0;
+    default: return true;
+    }
+}
+
+namespace {
+
+// A record: its kind (event_kind, or none for a line step), then for an
+// event its null flag, device, source and number, the sizes of its panel
+// and control, and its panel, control and text; for a line step the line.
+struct record_numbers {
+    std::int32_t device;
+    std::int32_t source;
+    std::int32_t number;
+    std::uint32_t panel_size;
+    std::uint32_t control_size;
+    std::int32_t null_text;
+};
+
+}  // namespace
+
+std::size_t event_record_size(const panel_event& event) {
+    return 1 + sizeof(record_numbers) + event.panel.size() + event.control.size() + event.text.size();
+}
+
+void put_event_record(const panel_event& event, char* at) {
+    const record_numbers numbers{event.device,
+                                 event.source,
+                                 event.number,
+                                 static_cast<std::uint32_t>(event.panel.size()),
+                                 static_cast<std::uint32_t>(event.control.size()),
+                                 event.null_text ? 1 : 0};
+    *at++ = static_cast<char>(event.kind);
+    std::memcpy(at, &numbers, sizeof numbers);
+    at += sizeof numbers;
+    at = std::copy(event.panel.begin(), event.panel.end(), at);
+    at = std::copy(event.control.begin(), event.control.end(), at);
+    std::copy(event.text.begin(), event.text.end(), at);
+}
+
+std::size_t line_record_size(const std::string& line) { return 1 + line.size(); }
+
+void put_line_record(const std::string& line, char* at) {
+    *at = static_cast<char>(event_kind::none);
+    std::copy(line.begin(), line.end(), at + 1);
+}
+
+std::string record_line(std::string_view record) {
+    if (record.empty()) return std::string();
+    const auto kind = static_cast<event_kind>(record[0]);
+    if (kind == event_kind::none) return std::string(record.substr(1));
+    record_numbers numbers{};
+    if (record.size() < 1 + sizeof numbers) return std::string();
+    std::copy(record.data() + 1, record.data() + 1 + sizeof numbers, reinterpret_cast<char*>(&numbers));
+    std::string_view rest = record.substr(1 + sizeof numbers);
+    if (std::size_t(numbers.panel_size) + numbers.control_size > rest.size()) return std::string();
+    panel_event event;
+    event.kind = kind;
+    event.device = numbers.device;
+    event.source = numbers.source;
+    event.number = numbers.number;
+    event.null_text = numbers.null_text != 0;
+    event.panel = std::string(rest.substr(0, numbers.panel_size));
+    event.control = std::string(rest.substr(numbers.panel_size, numbers.control_size));
+    event.text = std::string(rest.substr(std::size_t(numbers.panel_size) + numbers.control_size));
+    return event_line(event);
 }
 
 bool event_runs(const session_view& view, int who, const panel_event& event) {
@@ -130,16 +213,15 @@ request_answer perform_event(session& host, int who, const panel_event& event) {
 
 bool event_performer::perform(int who, const panel_event& event) {
     if (!event_runs(host_.view(), who, event)) return false;
-    const std::string line = event_line(event);
-    if (line.empty() && event.kind != event_kind::wait) return false;  // a scenario could not hold it
-    if (!line.empty()) tell(who, line);
+    if (event_has_line(event)) tell(who, event);
+    else if (event.kind != event_kind::wait) return false;  // a scenario could not hold it
     answer_ = perform_event(host_, who, event);
     return true;
 }
 
 int event_performer::start() {
     const int who = host_.panel_count() + 1;
-    if (who > made_before_ + 1 && telling_) tell_step(who, "start");
+    if (who > made_before_ + 1 && telling_) tell_step(who, std::string("start"));
     told_who_ = who;
     return host_.create("");
 }
@@ -150,24 +232,53 @@ void event_performer::unload(int who) {
     host_.destroy(who);
 }
 
+void event_performer::tell(int who, const panel_event& event) {
+    if (!telling_) return;
+    tell_use(who);
+    tell_step(who, event);
+}
+
 void event_performer::tell(int who, const std::string& line) {
     if (!telling_) return;
-    if (who != told_who_) {
-        scenario_writer w;
-        w.use(who - made_before_);
-        std::string use = w.text();
-        use.pop_back();
-        tell_step(who, use);
-        told_who_ = who;
-    }
+    tell_use(who);
     tell_step(who, line);
 }
 
-void event_performer::tell_step(int who, const std::string& line) {
-    tell_parent("step", line);
+void event_performer::tell_use(int who) {
+    if (who == told_who_) return;
+    scenario_writer w;
+    w.use(who - made_before_);
+    std::string use = w.text();
+    use.pop_back();
+    tell_step(who, use);
+    told_who_ = who;
+}
+
+namespace {
+
+// The record and the line of a step, an event's or a line's.
+std::size_t record_size(const panel_event& event) { return event_record_size(event); }
+std::size_t record_size(const std::string& line) { return line_record_size(line); }
+void put_record(const panel_event& event, char* at) { put_event_record(event, at); }
+void put_record(const std::string& line, char* at) { put_line_record(line, at); }
+std::string line_of(const panel_event& event) { return event_line(event); }
+const std::string& line_of(const std::string& line) { return line; }
+
+}  // namespace
+
+template <typename Step>
+void event_performer::tell_step(int who, const Step& step) {
+    // The line is written only where it is read: without a told log, and in a trace.
+    const std::size_t size = record_size(step);
+    if (char* room = step_record_room(size)) {
+        put_record(step, room);
+        step_record_told(size);
+    } else {
+        tell_parent("step", line_of(step));
+    }
     ++told_steps_;
     if (host_.tracer().listening())
-        host_.tracer().emit(who, step_event{"step " + std::to_string(told_steps_) + ":", line});
+        host_.tracer().emit(who, step_event{"step " + std::to_string(told_steps_) + ":", line_of(step)});
 }
 
 panel_event panel_world::random_event(const session_view& view, int who) {
@@ -196,7 +307,7 @@ panel_event panel_world::pick(const session_view& view, int who) {
     const auto& chosen = one_of(selectors);
     panel_event event;
     event.kind = event_kind::pick;
-    event.panel = chosen.first;
+    event.panel = *chosen.first;
     event.control = chosen.second->id;
     event.number = 1 + below(chosen.second->items);
     return event;
@@ -218,7 +329,7 @@ panel_event panel_world::press(const session_view& view, int who) {
     const auto& chosen = one_of(controls);
     const control& target = *chosen.second;
     event.kind = event_kind::press;
-    event.panel = chosen.first;
+    event.panel = *chosen.first;
     event.control = target.id;
     switch (below(8)) {
     case 0:
@@ -358,8 +469,8 @@ std::string panel_world::some_name(const session_view& view, int who) {
     // rest half from the words given, when there are some; the rest from the
     // module's words, those shaped like a command most often, or from the
     // samples.
-    const std::vector<std::string> layout = command_dictionary::layout_commands(view.panels(who));
-    if (!layout.empty() && below(3) == 0) return one_of(layout);
+    const std::vector<std::string_view> layout = command_dictionary::layout_command_views(view.panels(who));
+    if (!layout.empty() && below(3) == 0) return std::string(one_of(layout));
     if (!words_.given().empty() && below(2) == 0) return one_of(words_.given());
     switch (below(4)) {
     case 0:

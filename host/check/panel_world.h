@@ -24,6 +24,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "check/choices.h"
 #include "check/command_dictionary.h"
@@ -60,6 +61,20 @@ struct panel_event {
 // The event's scenario line, without its line end ("" for none, and for an
 // event whose words a scenario cannot hold).
 std::string event_line(const panel_event& event);
+// Whether the event has a scenario line (event_line is not empty), found
+// without writing it.
+bool event_has_line(const panel_event& event);
+
+// A step as a record of bytes: what a case tells its parent before each step
+// (check/case_result.h), so that no line is written for it unless it is read.
+// The record of `event` is event_record_size(event) bytes, put at `at`.
+std::size_t event_record_size(const panel_event& event);
+void put_event_record(const panel_event& event, char* at);
+// A step that is a line already ("start", "use 2", "unload"): 1 + its size.
+std::size_t line_record_size(const std::string& line);
+void put_line_record(const std::string& line, char* at);
+// The scenario line of a record put by either.
+std::string record_line(std::string_view record);
 // Whether play would run the event on panel object `who` as the session is
 // now (the rule of play/player.h, and a pick's selector and item, a route's
 // crosspoint); `none` never runs.
@@ -144,7 +159,7 @@ private:
 };
 
 // Performs events on one session for a case, each told to the case's parent
-// as a scenario line before it is performed (so that a crash still leaves
+// as a step record before it is performed (so that a crash still leaves
 // it), when telling: the one place a drawn event becomes a step. An event
 // play would not run is not performed (nor told). Panel objects are made in
 // order, so that the Nth made from the performer's making on is the
@@ -167,10 +182,16 @@ public:
     const request_answer& last_answer() const { return answer_; }
 
 private:
+    // Tells the step of `event` (or the line step `line`) for panel object
+    // `who`, after a `use N` when the steps told so far drive another.
+    void tell(int who, const panel_event& event);
     void tell(int who, const std::string& line);
-    // Tells the parent one step and writes it in the trace as "step N:",
-    // N counted as the parent counts the steps (the CRASHED line's number).
-    void tell_step(int who, const std::string& line);
+    void tell_use(int who);
+    // Tells the parent one step: its record into the told log, or where
+    // there is none its line; and writes it in the trace as "step N:", N
+    // counted as the parent counts the steps (the CRASHED line's number).
+    template <typename Step>
+    void tell_step(int who, const Step& step);
 
     session& host_;
     bool telling_;

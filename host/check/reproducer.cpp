@@ -340,7 +340,7 @@ reproducer write_reproducer(const battery_case& which, const case_result& failed
     std::error_code error;
     // Steps after the one in which the case first breached, crashed or hung never mattered.
     const std::size_t kept = failed.status == case_status::failed ? failed.steps_before_breach : made.of;
-    step_list steps(failed.steps.begin(), failed.steps.begin() + static_cast<std::ptrdiff_t>(kept));
+    step_list steps = failed.steps.lines(kept);
     const std::string header = "A reproducer of the check case " + which.name + " of " + options.paths.module_path;
     const reproducer_file file = take_reproducer_file(which, header, options);
     const std::string& full = file.full;

@@ -155,13 +155,13 @@ bool parse_number_field(std::string_view text, std::int32_t& value) {
     return true;
 }
 
+std::size_t command_memo::slot_of(std::string_view text) {
+    return static_cast<std::size_t>(text_hash(text) >> 56) % slots;
+}
+
 command_reading command_memo::read(std::string_view text, const read_command*& out, std::string& error) {
-    // The slot of a text: a hash of all its bytes (FNV-1a), a few
-    // instructions a byte, far less than reading it again.
     const std::size_t size = text.size();
-    std::uint32_t hash = 2166136261u;
-    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-    entry& found = entries_[(hash ^ (hash >> 16)) % slots];
+    entry& found = entries_[slot_of(text)];
     out = &found.command;
     if (found.kept && found.text.size() == size && std::memcmp(found.text.data(), text.data(), size) == 0)
         return command_reading::ok;

@@ -64,6 +64,8 @@ private:
         bool kept = false;
     };
     static constexpr std::size_t slots = 256;
+    // The slot that keeps `text`.
+    static std::size_t slot_of(std::string_view text);
     entry entries_[slots];
 };
 

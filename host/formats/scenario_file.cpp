@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include <initializer_list>
@@ -43,20 +46,26 @@ const step_form step_forms[] = {
 };
 static_assert(sizeof step_forms / sizeof *step_forms == step_word_count, "one form per step word");
 
-// The forms by the first letter of their word, so that finding one compares
-// a word or two, not all of them.
-struct forms_by_letter {
-    std::vector<const step_form*> letters[26];
-    forms_by_letter() {
-        for (const step_form& form : step_forms) letters[form.name[0] - 'a'].push_back(&form);
+// The forms by the first letter and the length of their word, so that
+// finding one compares a word or two, not all of them.
+constexpr std::size_t longest_word = 7;
+struct form_table {
+    const step_form* slots[26][longest_word + 1][2] = {};
+    form_table() {
+        for (const step_form& form : step_forms) {
+            const step_form** slot = slots[form.name[0] - 'a'][form.name.size()];
+            if (slot[1] != nullptr) std::abort();  // a third word of one letter and length: widen the slots
+            slot[slot[0] == nullptr ? 0 : 1] = &form;
+        }
     }
 };
+const form_table forms_by_word;
 
 const step_form* find_form(std::string_view word) {
-    static const forms_by_letter table;
-    if (word.empty() || word[0] < 'a' || word[0] > 'z') return nullptr;
-    for (const step_form* form : table.letters[word[0] - 'a']) {
-        if (same_text(word, form->name)) return form;
+    if (word.empty() || word.size() > longest_word || word[0] < 'a' || word[0] > 'z') return nullptr;
+    const step_form* const* slot = forms_by_word.slots[word[0] - 'a'][word.size()];
+    for (int i = 0; i < 2 && slot[i] != nullptr; ++i) {
+        if (same_text(word, slot[i]->name)) return slot[i];
     }
     return nullptr;
 }
@@ -150,7 +159,46 @@ bool scenario_reader::next(scenario_step& step, input_error& error) {
 }
 
 bool scenario_reader::next(step_view& step, input_error& error) {
-    if (!lines_.next(line_, error)) return false;
+    std::string_view text;
+    const remembered_step* found = nullptr;
+    if (!next_line(text, step, found, error)) return false;
+    if (found != nullptr) recall(*found, text, step);
+    return true;
+}
+
+bool scenario_reader::next_line(std::string_view& text, step_view& step, const remembered_step*& found,
+                                input_error& error) {
+    while (lines_.next_text_line(text)) {
+        remembered_step* slot = nullptr;
+        if (text.size() <= longest_remembered) {
+            slot = &memo_[static_cast<std::size_t>(text_hash(text) >> 54) % remembered_steps];
+            if (slot->kept && slot->text.size() == text.size() &&
+                std::memcmp(slot->text.data(), text.data(), text.size()) == 0) {
+                found = slot;
+                return true;
+            }
+        }
+        if (!lines_.cut(text, line_, error)) return false;
+        if (line_.tokens.empty()) continue;  // a blank or comment line
+        if (!read_step(step, error)) return false;
+        if (slot != nullptr) remember(*slot, text, step);
+        found = nullptr;
+        return true;
+    }
+    error.message.clear();
+    return false;
+}
+
+bool scenario_reader::next_word(step_word& word, int& line, input_error& error) {
+    std::string_view text;
+    const remembered_step* found = nullptr;
+    if (!next_line(text, view_, found, error)) return false;
+    word = found != nullptr ? found->word : view_.word;
+    line = lines_.line_number();
+    return true;
+}
+
+bool scenario_reader::read_step(step_view& step, input_error& error) {
     step.line = line_.number;
     step.args = step_words(line_.tokens.data() + 1, line_.tokens.size() - 1);
     step.rest = line_.rest;
@@ -168,6 +216,33 @@ bool scenario_reader::next(step_view& step, input_error& error) {
     return false;
 }
 
+void scenario_reader::remember(remembered_step& slot, std::string_view text, const step_view& step) {
+    slot.kept = false;
+    if (step.args.size() > most_args) return;
+    slot.text.assign(text);
+    slot.word = step.word;
+    slot.args = static_cast<std::uint16_t>(step.args.size());
+    for (std::size_t i = 0; i < step.args.size(); ++i) {
+        slot.arg_at[i] = static_cast<std::uint16_t>(step.args[i].data() - text.data());
+        slot.arg_size[i] = static_cast<std::uint16_t>(step.args[i].size());
+    }
+    slot.rest_at = static_cast<std::uint16_t>(step.rest.empty() ? 0 : step.rest.data() - text.data());
+    slot.rest_size = static_cast<std::uint16_t>(step.rest.size());
+    std::copy(step.numbers, step.numbers + most_step_numbers, slot.numbers);
+    slot.kept = true;
+}
+
+void scenario_reader::recall(const remembered_step& slot, std::string_view text, step_view& step) {
+    step.line = lines_.line_number();
+    step.word = slot.word;
+    const char* const line = text.data();
+    for (std::size_t i = 0; i < slot.args; ++i)
+        recalled_args_[i] = std::string_view(line + slot.arg_at[i], slot.arg_size[i]);
+    step.args = step_words(recalled_args_, slot.args);
+    step.rest = std::string_view(line + slot.rest_at, slot.rest_size);
+    for (std::size_t i = 0; i < most_step_numbers; ++i) step.numbers[i] = slot.numbers[i];
+}
+
 bool read_scenario(const std::string& path, scenario& out, input_error& error) {
     out = scenario{};
     out.path = path;
@@ -178,30 +253,65 @@ bool read_scenario(const std::string& path, scenario& out, input_error& error) {
     return error.message.empty();
 }
 
+namespace {
+
+// The steps that read the texts a panel sent.
+bool reads_texts(step_word word) {
+    return word == step_word::sent || word == step_word::nothing || word == step_word::forget;
+}
+
+// The steps that end a stretch (text_stretch).
+bool ends_stretch(step_word word) {
+    return word == step_word::forget || word == step_word::start || word == step_word::use ||
+           word == step_word::nothing;
+}
+
+}  // namespace
+
 bool check_scenario(const std::string& path, input_error& error, scenario_outline* outline) {
     scenario_reader reader;
     if (!reader.open(path, error)) return false;
-    step_view step;
+    scenario_outline learnt;
+    step_word word = step_word::start;
+    int line = 0;
     text_stretch stretch;
-    while (reader.next(step, error)) {
-        if (outline == nullptr) continue;
-        const bool reads_texts =
-            step.word == step_word::sent || step.word == step_word::nothing || step.word == step_word::forget;
-        if (reads_texts) outline->last_text_check = step.line;
-        if (step.word == step_word::sent) ++stretch.sents;
-        if (step.word != step_word::forget && step.word != step_word::start && step.word != step_word::use &&
-            step.word != step_word::nothing)
-            continue;
-        stretch.end_line = step.line;
-        stretch.ends_with_nothing = step.word == step_word::nothing;
-        outline->stretches.push_back(stretch);
+    while (reader.next_word(word, line, error)) {
+        if (reads_texts(word)) learnt.last_text_check = line;
+        if (word == step_word::sent) ++stretch.sents;
+        if (!ends_stretch(word)) continue;
+        stretch.end_line = line;
+        stretch.ends_with_nothing = word == step_word::nothing;
+        if (!learnt.read_ahead) learnt.stretches.push_back(stretch);
         stretch = text_stretch{};
+        if (learnt.stretches.size() == scenario_outline::most_stretches) {
+            learnt.stretches = std::vector<text_stretch>();  // too many to keep: read ahead
+            learnt.read_ahead = true;
+        }
     }
-    if (outline != nullptr) {
-        stretch.end_line = INT_MAX;
-        outline->stretches.push_back(stretch);
-    }
+    stretch.end_line = INT_MAX;
+    if (!learnt.read_ahead) learnt.stretches.push_back(stretch);
+    if (outline != nullptr) *outline = std::move(learnt);
     return error.message.empty();
+}
+
+bool stretch_reader::open(const std::string& path, input_error& error, const std::string& opened) {
+    return lines_.open(path, error, {}, opened);
+}
+
+text_stretch stretch_reader::next() {
+    text_stretch stretch;
+    std::string_view word;
+    while (lines_.next_word(word)) {
+        const step_form* form = find_form(word);
+        if (form == nullptr) continue;  // a bad line: the check has told of it
+        if (form->word == step_word::sent) ++stretch.sents;
+        if (!ends_stretch(form->word)) continue;
+        stretch.end_line = lines_.line_number();
+        stretch.ends_with_nothing = form->word == step_word::nothing;
+        return stretch;
+    }
+    stretch.end_line = INT_MAX;
+    return stretch;
 }
 
 }  // namespace mivo_host_emu

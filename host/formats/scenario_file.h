@@ -1,8 +1,9 @@
 // Scenario files: one step a line (format in host/README.md), each parsed
 // once into a typed step: its word, its arguments, its numbers checked. The
 // reader hands out one step at a time, so a scenario of any length is read in
-// the memory of one line; a player takes it as a step_view, whose texts stay
-// in the reader's block, so that a step costs no copy.
+// the memory of one block and of a bounded memo of the lines read lately; a
+// player takes it as a step_view, whose texts stay in the reader's block, so
+// that a step costs no copy.
 #ifndef MIVO_HOST_SCENARIO_FILE_H
 #define MIVO_HOST_SCENARIO_FILE_H
 
@@ -89,15 +90,44 @@ public:
     bool next(step_view& step, input_error& error);
     // The same, copied.
     bool next(scenario_step& step, input_error& error);
+    // Only the word and the line of the next step, checked as `next` checks it.
+    bool next_word(step_word& word, int& line, input_error& error);
     const std::string& path() const { return lines_.path(); }
     // The line of the last step `next` returned, as written, without the
     // spaces around it; valid until the next call of `next`.
     std::string_view step_text() const;
 
 private:
+    // The step of a line read lately: a scenario repeats its lines, and a
+    // line found here is not cut and checked again. Its texts are kept as
+    // places in the line, so that the step found points into the line read.
+    static constexpr std::size_t most_args = 4;  // "control"
+    struct remembered_step {
+        std::string text;  // the line as written
+        bool kept = false;
+        step_word word = step_word::start;
+        std::uint16_t args = 0;
+        std::uint16_t arg_at[most_args] = {};
+        std::uint16_t arg_size[most_args] = {};
+        std::uint16_t rest_at = 0;
+        std::uint16_t rest_size = 0;
+        std::int32_t numbers[most_step_numbers] = {0, 0, 0};
+    };
+    static constexpr std::size_t remembered_steps = 1024;
+    static constexpr std::size_t longest_remembered = 240;  // longer lines are cut each time
+    // Reads the next line that holds a step: `found` is its remembered step,
+    // or null when it was cut and checked into `step`.
+    bool next_line(std::string_view& text, step_view& step, const remembered_step*& found, input_error& error);
+    // Cuts and checks the line just read into `step`.
+    bool read_step(step_view& step, input_error& error);
+    void remember(remembered_step& slot, std::string_view text, const step_view& step);
+    void recall(const remembered_step& slot, std::string_view text, step_view& step);
+
     text_reader lines_;
     line_view line_;
     step_view view_;  // for next(scenario_step&)
+    std::vector<remembered_step> memo_ = std::vector<remembered_step>(remembered_steps);
+    std::string_view recalled_args_[most_args];  // the arguments of a step recalled
 };
 
 // Reads a whole scenario file, checking every line; for a check before a run
@@ -117,14 +147,34 @@ struct text_stretch {
     bool ends_with_nothing = false;  // it ends with a `nothing`, which shows what waits
 };
 
-// What a check of a whole scenario file learns for its run.
+// Reads a checked scenario file a stretch at a time, ahead of its play, so
+// that a player knows how many texts a later step can read; in the memory of
+// the reader's block, however long the file or its stretches.
+class stretch_reader {
+public:
+    // As scenario_reader::open.
+    bool open(const std::string& path, input_error& error, const std::string& opened = "");
+    // The stretch after the last one (the first: from the top of the file);
+    // after the file's last one, an empty one that ends at INT_MAX.
+    text_stretch next();
+
+private:
+    text_reader lines_;
+};
+
+// What a check of a whole scenario file learns for its run, in a bounded
+// memory whatever the file's length.
 struct scenario_outline {
     // The line of the last step that reads the texts a panel sent ("sent",
     // "nothing", "forget"); 0 when none does. After it no text is kept.
     int last_text_check = 0;
-    // The file's stretches, in order: one for each "forget", "start", "use"
-    // and "nothing", and one for the end.
+    // The file's stretches in order, one for each "forget", "start", "use"
+    // and "nothing" and one for the end, while there are at most
+    // `most_stretches`; for a file with more, none, and `read_ahead`: a
+    // player reads them with a stretch_reader.
+    static constexpr std::size_t most_stretches = 4096;
     std::vector<text_stretch> stretches;
+    bool read_ahead = false;
 };
 
 // Checks every line of a scenario file without keeping any; fills `outline`

@@ -1,6 +1,8 @@
 // Writing scenarios.
 #include "formats/scenario_writer.h"
 
+#include <array>
+
 namespace mivo_host_emu {
 namespace {
 
@@ -30,11 +32,32 @@ word_kinds kinds_of(const std::string& text) {
 
 bool writable(const word_kinds& kinds) { return !(kinds.single_quote && kinds.double_quote) && !kinds.line_break; }
 
-bool has_line_break(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
+bool has_line_break(const std::string& text) {
+    return text.find('\n') != std::string::npos || text.find('\r') != std::string::npos;
+}
 
 }  // namespace
 
-bool scenario_writer::writable_word(const std::string& text) { return writable(kinds_of(text)); }
+// As writable(kinds_of(text)), found quicker (the drivers of check ask it of
+// every text they draw): a short text a character at a time, a long one
+// with a scan of memory for each kind.
+bool scenario_writer::writable_word(const std::string& text) {
+    if (text.size() <= 64) {
+        // 1: a single quote, 2: a double quote, 4: a line break.
+        static const auto kinds = [] {
+            std::array<unsigned char, 256> table{};
+            table[static_cast<unsigned char>('\'')] = 1;
+            table[static_cast<unsigned char>('"')] = 2;
+            table[static_cast<unsigned char>('\n')] = table[static_cast<unsigned char>('\r')] = 4;
+            return table;
+        }();
+        unsigned found = 0;
+        for (const char c : text) found |= kinds[static_cast<unsigned char>(c)];
+        return found != 3 && (found & 4) == 0;
+    }
+    const bool both_quotes = text.find('\'') != std::string::npos && text.find('"') != std::string::npos;
+    return !both_quotes && !has_line_break(text);
+}
 
 bool scenario_writer::writable_rest(const std::string& text) { return !text.empty() && !has_line_break(text); }
 

@@ -12,32 +12,51 @@ namespace mivo_host_emu {
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+// The bytes that part tokens: a table, one load a byte.
+struct blank_bytes {
+    bool is[256] = {};
+    constexpr blank_bytes() {
+        is[static_cast<unsigned char>(' ')] = true;
+        is[static_cast<unsigned char>('\t')] = true;
+        is[static_cast<unsigned char>('\r')] = true;
+    }
+};
+constexpr blank_bytes blanks;
+
+inline bool is_blank(char c) { return blanks.is[static_cast<unsigned char>(c)]; }
+
+// The end of the bare word that begins at `from`: the first blank, or `end`.
+inline const char* word_end(const char* from, const char* end) {
+    while (from != end && !is_blank(*from)) ++from;
+    return from;
+}
 
 // Cuts `line` from `at` on into tokens, added to `tokens`: the one rule of
 // tokens (text_file.h).
 bool cut_tokens(std::string_view line, std::size_t at, std::vector<std::string_view>& tokens, std::string& error) {
-    while (at < line.size()) {
-        const char c = line[at];
+    const char* from = line.data() + at;
+    const char* const end = line.data() + line.size();
+    while (from != end) {
+        const char c = *from;
         if (is_blank(c)) {
-            ++at;
+            ++from;
             continue;
         }
         if (c == '#') break;
         if (c == '\'' || c == '"') {
-            const std::size_t close = line.find(c, at + 1);
-            if (close == std::string_view::npos) {
+            const auto* close =
+                static_cast<const char*>(std::memchr(from + 1, c, static_cast<std::size_t>(end - from - 1)));
+            if (close == nullptr) {
                 error = std::string("unclosed ") + (c == '"' ? "double quote" : "quote");
                 return false;
             }
-            tokens.push_back(line.substr(at + 1, close - at - 1));
-            at = close + 1;
+            tokens.emplace_back(from + 1, static_cast<std::size_t>(close - from - 1));
+            from = close + 1;
             continue;
         }
-        std::size_t end = at;
-        while (end < line.size() && !is_blank(line[end])) ++end;
-        tokens.push_back(line.substr(at, end - at));
-        at = end;
+        const char* const word = word_end(from, end);
+        tokens.emplace_back(from, static_cast<std::size_t>(word - from));
+        from = word;
     }
     return true;
 }
@@ -59,10 +78,15 @@ bool split_tokens(const std::string& line, std::vector<std::string>& tokens, std
 
 namespace {
 
-// Which of `raw_words` `word` is, or -1.
-int raw_index(std::string_view word, const std::vector<std::string>& raw_words) {
+// Which of `raw_words` is the bare word at `at` of `line`, or -1: the word
+// followed by a space, a tab or the line's end (a word followed by a carriage
+// return inside the line is not raw).
+int raw_word_at(std::string_view line, std::size_t at, const std::vector<std::string>& raw_words) {
     for (std::size_t i = 0; i < raw_words.size(); ++i) {
-        if (raw_words[i][0] == word[0] && same_text(word, raw_words[i])) return static_cast<int>(i);
+        const std::string& raw = raw_words[i];
+        const std::size_t end = at + raw.size();
+        if (end > line.size() || line[at] != raw[0] || !same_text(line.substr(at, raw.size()), raw)) continue;
+        if (end == line.size() || line[end] == ' ' || line[end] == '\t') return static_cast<int>(i);
     }
     return -1;
 }
@@ -100,25 +124,9 @@ bool text_reader::open(const std::string& path, input_error& error, std::vector<
     return false;
 }
 
-namespace {
-
-// Cuts the next whole line of [begin, end) of `block` into `text`; false
-// when the block holds no line end.
-inline bool cut_line(const std::vector<char>& block, std::size_t& begin, std::size_t end, std::string_view& text) {
-    if (begin >= end) return false;
-    const char* const from = block.data() + begin;
-    const void* const line_end = std::memchr(from, '\n', end - begin);
-    if (line_end == nullptr) return false;
-    text = std::string_view(from, static_cast<std::size_t>(static_cast<const char*>(line_end) - from));
-    begin += text.size() + 1;
-    return true;
-}
-
-}  // namespace
-
 bool text_reader::next_text() {
     while (true) {
-        if (cut_line(block_, begin_, end_, text_)) return true;
+        if (cut_line()) return true;
         const char* const from = block_.data() + begin_;
         if (at_end_ || !file_) {
             if (begin_ == end_) return false;
@@ -139,39 +147,72 @@ bool text_reader::next_text() {
     }
 }
 
+namespace {
+
+// Where the first token of `line` begins when it is a bare word (not quoted,
+// no comment), past the spaces and tabs before it; npos when it is not one.
+inline std::size_t bare_word_at(std::string_view line) {
+    const char* at = line.data();
+    const char* const end = at + line.size();
+    while (at != end && (*at == ' ' || *at == '\t')) ++at;
+    if (at == end) return std::string_view::npos;
+    const char c = *at;
+    return c == '#' || c == '\'' || c == '"' || c == '\r' ? std::string_view::npos
+                                                          : static_cast<std::size_t>(at - line.data());
+}
+
+}  // namespace
+
+bool text_reader::cut(std::string_view text, line_view& line, input_error& error) const {
+    line.number = number_;
+    line.tokens.clear();
+    line.rest = std::string_view();
+    line.raw = -1;
+    // A line that begins with a bare word: that word is its first token,
+    // and when it is a raw word the rest after one blank is kept verbatim.
+    std::size_t at = bare_word_at(text);
+    if (at != std::string_view::npos) {
+        line.raw = raw_word_at(text, at, raw_words_);
+        if (line.raw >= 0) {
+            const std::size_t end = at + raw_words_[static_cast<std::size_t>(line.raw)].size();
+            line.tokens.push_back(text.substr(at, end - at));
+            line.rest = text.substr(end < text.size() ? end + 1 : end);
+            return true;
+        }
+    } else {
+        at = 0;
+    }
+    std::string problem;
+    if (cut_tokens(text, at, line.tokens, problem)) return true;
+    error.message = located(path_, number_, problem);
+    return false;
+}
+
 bool text_reader::next(line_view& line, input_error& error) {
-    // A whole line in the block is cut at once; next_text refills the block.
-    while (cut_line(block_, begin_, end_, text_) || next_text()) {
-        ++number_;
-        if (!text_.empty() && text_.back() == '\r') text_.remove_suffix(1);
-        line.number = number_;
-        line.tokens.clear();
-        line.rest = std::string_view();
-        line.raw = -1;
-        // A line that begins with a bare word: that word is its first token,
-        // and when it is a raw word the rest after one blank is kept verbatim.
-        std::size_t at = 0;
-        while (at < text_.size() && (text_[at] == ' ' || text_[at] == '\t')) ++at;
-        if (at < text_.size() && text_[at] != '#' && text_[at] != '\'' && text_[at] != '"' && text_[at] != '\r') {
-            std::size_t end = at;
-            while (end < text_.size() && !is_blank(text_[end])) ++end;
-            const std::string_view word = text_.substr(at, end - at);
-            line.tokens.push_back(word);
-            if (end == text_.size() || text_[end] != '\r') line.raw = raw_index(word, raw_words_);
-            if (line.raw >= 0) {
-                line.rest = text_.substr(end < text_.size() ? end + 1 : end);
-                return true;
-            }
-            at = end;
-        }
-        std::string problem;
-        if (!cut_tokens(text_, at, line.tokens, problem)) {
-            error.message = located(path_, number_, problem);
-            return false;
-        }
+    while (next_line()) {
+        if (!cut(text_, line, error)) return false;
         if (!line.tokens.empty()) return true;
     }
     error.message.clear();
+    return false;
+}
+
+bool text_reader::next_word(std::string_view& word) {
+    while (next_line()) {
+        const std::size_t at = bare_word_at(text_);
+        if (at != std::string_view::npos) {
+            const char* const from = text_.data() + at;
+            word = std::string_view(from, static_cast<std::size_t>(word_end(from, text_.data() + text_.size()) - from));
+            return true;
+        }
+        // Quoted, or a comment or blank line: the one rule of tokens says.
+        std::string problem;
+        views_.tokens.clear();
+        if (cut_tokens(text_, 0, views_.tokens, problem) && !views_.tokens.empty()) {
+            word = views_.tokens[0];
+            return true;
+        }
+    }
     return false;
 }
 
@@ -191,6 +232,27 @@ bool read_text_file(const std::string& path, std::vector<file_line>& lines, inpu
     file_line line;
     while (reader.next(line, error)) lines.push_back(line);
     return error.message.empty();
+}
+
+std::uint64_t text_hash(std::string_view text) {
+    constexpr std::uint64_t mix = 0x9E3779B97F4A7C15ull;
+    const char* const bytes = text.data();
+    const std::size_t size = text.size();
+    std::uint64_t hash = size;
+    std::uint64_t word = 0;
+    if (size < 8) {
+        for (std::size_t at = 0; at < size; ++at) word = (word << 8) | static_cast<unsigned char>(bytes[at]);
+        return (hash ^ word) * mix;
+    }
+    // Eight bytes at a time, the last eight (which may overlap) at the end.
+    for (std::size_t at = 0; at + 8 < size; at += 8) {
+        std::memcpy(&word, bytes + at, 8);
+        hash = (hash ^ word) * mix;
+        hash ^= hash >> 29;
+    }
+    std::memcpy(&word, bytes + size - 8, 8);
+    hash = (hash ^ word) * mix;
+    return hash ^ (hash >> 32);
 }
 
 std::string echoed(std::string_view text, std::size_t limit) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,6 +43,10 @@ bool split_tokens(const std::string& line, std::vector<std::string>& tokens, std
 // The same rule, the tokens as views into `line`.
 bool split_token_views(std::string_view line, std::vector<std::string_view>& tokens, std::string& error);
 
+// A hash of every byte of `text`, taken eight at a time: for a memo of texts
+// read before, where a clash costs only a read.
+std::uint64_t text_hash(std::string_view text);
+
 // Whether two short texts (words, ids) are the same; compared in place,
 // cheaper than a library compare for a few bytes.
 inline bool same_text(std::string_view a, std::string_view b) {
@@ -73,6 +78,24 @@ public:
     bool next(file_line& line, input_error& error);
     // The same as views into the reader's block, valid until the next call.
     bool next(line_view& line, input_error& error);
+    // The next line of the file whatever it holds, as written without its
+    // line end (valid until the next call), counted; false at the end.
+    bool next_text_line(std::string_view& text) {
+        if (!next_line()) return false;
+        text = text_;
+        return true;
+    }
+    // Cuts `text`, the last line next_text_line gave, into `line` as `next`
+    // does (no tokens: a blank or comment line); false on a bad line with
+    // `error` set ("path:N: ...").
+    bool cut(std::string_view text, line_view& line, input_error& error) const;
+    // Only the first token of the next line that holds something, as `next`
+    // cuts it (valid until the next call); false at the end. For a reader
+    // that looks at what each line is and not at the rest of it. A line that
+    // is bad (an unclosed quote before any token) holds nothing here.
+    bool next_word(std::string_view& word);
+    // The number of the last line read.
+    int line_number() const { return number_; }
     const std::string& path() const { return path_; }
     // The last line `next` returned, as written (without its line end);
     // valid until the next call.
@@ -82,7 +105,25 @@ private:
     struct file_closer {
         void operator()(std::FILE* file) const { std::fclose(file); }
     };
-    // The next line of the file, whatever it holds, into text_; false at the end.
+    // The next line of the file, whatever it holds, into text_ without its
+    // line end, counted; false at the end.
+    bool next_line() {
+        if (!cut_line() && !next_text()) return false;
+        ++number_;
+        if (!text_.empty() && text_.back() == '\r') text_.remove_suffix(1);
+        return true;
+    }
+    // The next whole line in the block into text_; false when it holds none.
+    bool cut_line() {
+        if (begin_ >= end_) return false;
+        const char* const from = block_.data() + begin_;
+        const void* const line_end = std::memchr(from, '\n', end_ - begin_);
+        if (line_end == nullptr) return false;
+        text_ = std::string_view(from, static_cast<std::size_t>(static_cast<const char*>(line_end) - from));
+        begin_ += text_.size() + 1;
+        return true;
+    }
+    // The next line when the block holds no whole line: refills it.
     bool next_text();
 
     std::unique_ptr<std::FILE, file_closer> file_;
@@ -93,7 +134,7 @@ private:
     std::size_t end_ = 0;
     bool at_end_ = false;    // the file has nothing more to read
     std::string_view text_;  // the line being read, in block_
-    line_view views_;        // for next(file_line&)
+    line_view views_;        // for next(file_line&) and next_word
     int number_ = 0;
 };
 

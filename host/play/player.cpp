@@ -16,9 +16,12 @@ constexpr std::size_t nothing_shows = 100;
 // Plays one scenario on one session; owns nothing but its own progress.
 class scenario_player {
 public:
+    // With an outline the texts are kept only while a step can read them;
+    // its stretches, or those of `ahead` (the same file, read ahead of the
+    // play) for a file with too many to keep.
     scenario_player(const std::string& path, session& host, std::FILE* errors, const play_settings& settings,
-                    const scenario_outline* outline)
-        : path_(path), host_(host), errors_(errors), settings_(settings), outline_(outline) {
+                    const scenario_outline* outline, stretch_reader* ahead)
+        : path_(path), host_(host), errors_(errors), settings_(settings), outline_(outline), ahead_(ahead) {
         result_.strict = settings.strict;
         host_.contract().show_refusals(true);
     }
@@ -141,7 +144,7 @@ private:
     // one, and by that `nothing`, which shows what waits. So only as many are
     // kept as those `sent` steps can take, and for a `nothing` a few more to
     // show (it counts the rest): within one long `wait`, too, memory stays
-    // bounded. The stretches are the outline's, from the file's check.
+    // bounded. The stretches are read ahead of the play (`ahead_`).
     void bound_texts(const step_view& step) {
         if (step.line >= stretch_end_) {
             enter_stretch(step.line);
@@ -151,17 +154,22 @@ private:
         host_.limit_unread(sents_ahead_ + (nothing_ends_ ? nothing_shows : 0));
     }
 
-    // Takes the stretch that runs on after `line`. Entered in its middle (at
-    // the first step), it counts the `sent` steps before `line` too: a few
-    // texts more are kept, never fewer.
+    // Takes the stretch that runs on after `line`, the outline's or read
+    // ahead of the play. Entered in its middle (at the first step), it
+    // counts the `sent` steps before `line` too: a few texts more are kept,
+    // never fewer.
     void enter_stretch(int line) {
-        const std::vector<text_stretch>& all = outline_->stretches;
-        while (next_stretch_ < all.size() && all[next_stretch_].end_line <= line) ++next_stretch_;
-        const text_stretch none{INT_MAX, 0, false};
-        const text_stretch& now = next_stretch_ < all.size() ? all[next_stretch_] : none;
+        text_stretch now = next_stretch();
+        while (now.end_line <= line) now = next_stretch();
         sents_ahead_ = now.sents;
         nothing_ends_ = now.ends_with_nothing;
         stretch_end_ = now.end_line;
+    }
+
+    text_stretch next_stretch() {
+        if (ahead_ != nullptr) return ahead_->next();
+        const std::vector<text_stretch>& all = outline_->stretches;
+        return next_stretch_ < all.size() ? all[next_stretch_++] : text_stretch{INT_MAX, 0, false};
     }
 
     // ---- events
@@ -306,6 +314,7 @@ private:
     std::FILE* errors_;
     const play_settings& settings_;
     const scenario_outline* outline_;  // the file's check; null: keep every text
+    stretch_reader* ahead_;            // the stretches read ahead, or null: the outline's
     play_result result_;
     int line_ = 0;       // the line of the step being performed
     std::string where_;  // "file:line" of where_line_, made when first asked
@@ -317,8 +326,8 @@ private:
     request_answer last_answer_;
     bool asked_ = false;
     // With an outline: the stretch after the step being performed (the
-    // outline's next_stretch_) ends at line stretch_end_, holds sents_ahead_
-    // `sent` steps still to come, and whether a `nothing` ends it.
+    // outline's next_stretch_ - 1) ends at line stretch_end_, holds
+    // sents_ahead_ `sent` steps still to come, and whether a `nothing` ends it.
     std::size_t next_stretch_ = 0;
     int stretch_end_ = 0;
     std::size_t sents_ahead_ = 0;
@@ -398,9 +407,14 @@ play_result play_scenario_file(const std::string& path, session& host, std::FILE
 
 play_result play_scenario_file(const std::string& path, session& host, std::FILE* errors, const play_settings& settings,
                                const scenario_outline* outline) {
-    scenario_player player(path, host, errors, settings, outline);
     scenario_reader reader;
     input_error error;
+    stretch_reader ahead;
+    input_error unread;
+    // A file whose stretches the outline could not keep is read ahead; if it cannot be, every text is kept.
+    const bool reads_ahead = outline != nullptr && outline->read_ahead && ahead.open(path, unread, settings.opened);
+    const scenario_outline* bounds = outline != nullptr && (!outline->read_ahead || reads_ahead) ? outline : nullptr;
+    scenario_player player(path, host, errors, settings, bounds, reads_ahead ? &ahead : nullptr);
     if (!reader.open(path, error, settings.opened)) {
         if (errors != nullptr) std::fprintf(errors, "%s\n", error.message.c_str());
         play_result bad;

@@ -59,9 +59,10 @@ public:
         }
     }
     // What the child wrote on its channel: watched for the stop text, kept
-    // whole up to the bound of kept lines.
+    // whole up to the bound of kept lines (or handed to the channel sink).
     void take_channel(const char* bytes, std::size_t size) {
         watch_for_stop(channel_window_, bytes, size);
+        if (limits_.channel_sink) return limits_.channel_sink(bytes, size);
         const std::size_t room = limits_.most_kept > channel_.size() ? limits_.most_kept - channel_.size() : 0;
         channel_.append(bytes, size < room ? size : room);
     }

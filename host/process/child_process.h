@@ -38,6 +38,11 @@ struct child_limits {
     // tail, up to `most_kept` bytes (then like any other output).
     std::string kept_mark;
     std::size_t most_kept = 64u << 20;
+    // When set, what the child writes on its channel is handed here as it
+    // is read (after the stop text is looked for), in place of being kept:
+    // a caller that writes it into a file keeps its memory flat however
+    // much the child tells.
+    std::function<void(const char* bytes, std::size_t size)> channel_sink;
     // Looked at while the child runs (when not null): once it answers true
     // the child is ended at once and counted as interrupted (the user
     // stopped this process, process/interruption.h).
@@ -52,7 +57,7 @@ struct child_ending {
     std::size_t output_cut = 0;  // bytes dropped between the head and the tail
     std::size_t cut_at = 0;      // where in `output` they were dropped (when output_cut > 0)
     std::string kept;            // the lines holding the kept mark, from the mark on, in order; then the
-                                 // lines the child wrote on its channel, in order
+                                 // lines the child wrote on its channel, in order (without a channel sink)
 };
 
 // Runs `job` in a child process whose standard output and error go to one

@@ -263,6 +263,28 @@ TEST(ScenarioFile, ReadsLinesWholeAcrossTheReadersBlocks) {
     EXPECT_EQ(script.steps.back().line, static_cast<int>(expected.size()) + 2);
 }
 
+// A line read again is the same step as the first time, with its own line
+// number; a bad line among them is still refused with its own.
+TEST(ScenarioFile, ALineReadAgainIsTheSameStep) {
+    const std::string lines = "pick 1 Sources 3\nstatus 12 64 'on air'\nsent TP 'a' '1' 'x'\nroute 12 3 64\n";
+    scenario script;
+    input_error error;
+    ASSERT_TRUE(read_scenario(fixture("again.scenario", lines + "\n" + lines), script, error)) << error.message;
+    ASSERT_EQ(script.steps.size(), 8u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        const scenario_step& first = script.steps[i];
+        const scenario_step& again = script.steps[i + 4];
+        EXPECT_EQ(again.line, first.line + 5) << i;
+        EXPECT_EQ(again.word, first.word) << i;
+        EXPECT_EQ(again.args, first.args) << i;
+        EXPECT_EQ(again.rest, first.rest) << i;
+        EXPECT_EQ(again.numbers, first.numbers) << i;
+    }
+    EXPECT_EQ(script.steps[5].args, (std::vector<std::string>{"12", "64", "on air"}));
+    EXPECT_FALSE(read_scenario(fixture("again.scenario", lines + "wait x\n" + lines + "wait x\n"), script, error));
+    EXPECT_EQ(error.message, "again.scenario:5: argument 1 must be a number, got 'x'");
+}
+
 TEST(ScenarioFile, ReportsTheLineOfEachMistake) {
     const auto read = [](const std::string& path, input_error& error) {
         scenario script;

@@ -171,12 +171,30 @@ TEST_F(PanelWorldTest, RefusesWhatPlayWouldNotRunAndWritesTheRest) {
         {make(event_kind::route, "", "", "", 7, 9, 16), false, "route 7 9 16"},
         {make(event_kind::tick, "", "", "", 0, 0, 2), true, "tick 2"},
         {make(event_kind::record, "", "", "it's \"both\"", 0, 0, 0), true, ""},  // no scenario word holds it
+        {make(event_kind::record, "", "", long_text(70) + "it's \"both\"", 0, 0, 0), true, ""},
+        {make(event_kind::status, "", "", long_text(70) + "\n", 7, 0, 12), true, ""},
+        {make(event_kind::press, "B", "Take", "it's", 0, 0, 0), true, "press B Take \"it's\""},
+        {make(event_kind::wait, "", "", "", 0, 0, 0), true, ""},  // performed, and no step
+        {make(event_kind::wait, "", "", "", 0, 0, 5), true, "wait 5"},
         {make(event_kind::none, "", "", "", 0, 0, 0), false, ""},
     };
+    panel_event null_request = make(event_kind::request, "", "", "", 0, 0, 0);
+    null_request.null_text = true;
     for (const row& r : rows) {
         EXPECT_EQ(event_runs(host->view(), who, r.event), r.runs) << r.line;
         EXPECT_EQ(event_line(r.event), r.line);
+        EXPECT_EQ(event_has_line(r.event), !std::string(r.line).empty()) << r.line;
     }
+    // A step told as a record reads back as its line.
+    for (const panel_event& e : {rows[0].event, rows[3].event, rows[5].event, rows[8].event, null_request}) {
+        std::string record(event_record_size(e), '\0');
+        put_event_record(e, &record[0]);
+        EXPECT_EQ(record_line(record), event_line(e));
+    }
+    std::string use(line_record_size("use 2"), '\0');
+    put_line_record("use 2", &use[0]);
+    EXPECT_EQ(record_line(use), "use 2");
+    EXPECT_EQ(event_line(null_request), "request");
 }
 
 }  // namespace

@@ -451,6 +451,34 @@ TEST_F(SessionTest, APlayKeepsOnlyTheTextsLaterStepsCanRead) {
     EXPECT_EQ(host().unread_not_kept(1), 0u);
 }
 
+// A file with more stretches than the outline keeps is read ahead of its
+// play: the same texts are kept as from the outline's stretches.
+TEST_F(SessionTest, APlayReadsAheadTheStretchesOfAFileWithManyOfThem) {
+    script.on_create = [](mivo_client_callback* h) { send(h, "ET 1 1"); };
+    script.on_exchange = [](mivo_client_callback* h, void*, int code) -> void* {
+        if (code == 4) send(h, "ET 2");
+        return nullptr;
+    };
+    const std::string path = ::testing::TempDir() + "many_stretches.scenario";
+    std::string forgets;
+    for (std::size_t i = 0; i <= scenario_outline::most_stretches; ++i) forgets += "forget\n";
+    std::ofstream(path) << "start\n" << forgets << "wait 1000\nsent ET 2\nsent ET 2\nnothing\nwait 5000\n";
+    input_error error;
+    scenario_outline outline;
+    ASSERT_TRUE(check_scenario(path, error, &outline)) << error.message;
+    EXPECT_TRUE(outline.read_ahead);
+    EXPECT_TRUE(outline.stretches.empty());
+    play_settings settings;
+    settings.keep_unmet = true;
+    const play_result played = play_scenario_file(path, host(), nullptr, settings, &outline);
+    EXPECT_EQ(played.met, 2);
+    ASSERT_EQ(played.unmet_list.size(), 1u);
+    const std::string& got = played.unmet_list[0].got;
+    EXPECT_EQ(got.rfind("998: ET 2 | ", 0), 0u) << got.substr(0, 80);
+    EXPECT_EQ(std::count(got.begin(), got.end(), '|'), 100);
+    EXPECT_NE(got.find(" | ... (898 more, not kept)"), std::string::npos);
+}
+
 // The unread texts are a ring of reused slots: taking and adding around its
 // end, and growing it while it wraps, keeps the oldest first.
 TEST(TextQueue, KeepsTheOrderAcrossWrapAndGrowth) {
