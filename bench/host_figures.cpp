@@ -20,14 +20,18 @@
 // memory of a case of 1M events; and check's instructions per random event
 // (callgrind, the parent's and the case child's, 30,000 minus 10,000 events).
 // --quick leaves out the 1M-step run and shortens the check runs. With
-// --explore: the seconds and runs `mivo_host check --explore=60` takes to
-// find the studio panel's fault behind a sequence, built with the hit
-// counters and without, the median of three seeds. Exits 1 when a run fails.
+// --explore: the run in which `mivo_host check --explore=60 --jobs=N` (all
+// cores) finds the studio panel's fault behind a sequence (a crash after a
+// pick of a source, a pick of a destination and a request of a name the
+// panel compares with), and the seconds it took, built with the hit
+// counters and without, the median of three seeds; then the runs a second of
+// 5 s of exploration with one job and with every core. Exits 1 when a run fails.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -166,50 +170,71 @@ void write_starts(const std::string& path, long panels) {
     for (long i = 0; i < panels; ++i) out << "start\n";
 }
 
-// What one exploration took to find the fault: seconds and runs (0 when it did not).
-struct found_figures {
-    double seconds = 0;
+// What one exploration did: the runs and seconds of the whole (its summing-up
+// line, "N runs in S s"), and the run and the time that found the fault (0
+// when it found none).
+struct explore_figures {
     long runs = 0;
+    double seconds = 0;
+    long found_run = 0;
+    double found_seconds = 0;
 };
 
-// Runs `mivo_host check --case=explore --explore=60` on the studio panel and
-// reads "found in run N after S s" from its output.
-found_figures explore_once(const std::string& host, const std::string& module, const std::string& router,
-                           const std::string& folder, int seed) {
-    const std::string command = "'" + host + "' check --case=explore --explore=60 --seed=" + std::to_string(seed) +
-                                " --reproducers='" + folder + "/found' --router='" + router + "' '" + module + "' 2>&1";
-    found_figures found;
-    FILE* out = popen(command.c_str(), "r");
-    if (out == nullptr) return found;
-    char line[4096];
-    while (std::fgets(line, sizeof line, out) != nullptr) {
-        const char* at = std::strstr(line, "found in run ");
-        if (at == nullptr) continue;
-        std::string runs;
-        for (at += 13; *at != '\0' && *at != ' '; ++at) {
-            if (*at != ',') runs += *at;
-        }
-        found.runs = std::atol(runs.c_str());
-        const char* after = std::strstr(at, "after ");
-        if (after != nullptr) found.seconds = std::atof(after + 6);
+// The number at `at` with its thousands' commas left out.
+long count_at(const char* at) {
+    std::string digits;
+    for (; *at != '\0' && (std::isdigit(static_cast<unsigned char>(*at)) != 0 || *at == ','); ++at) {
+        if (*at != ',') digits += *at;
     }
-    pclose(out);
-    return found;
+    return std::atol(digits.c_str());
 }
 
-// The median of three explorations (seeds 1 to 3), one that did not find it
-// counting as the slowest; false when one did not find it.
+// Runs `mivo_host check --case=explore --explore=SECONDS --jobs=JOBS` on the
+// studio panel and reads "found in run N after S s" and "N runs in S s".
+explore_figures explore_once(const std::string& host, const std::string& module, const std::string& router,
+                             const std::string& folder, int seed, int seconds, int jobs) {
+    const std::string command = "'" + host + "' check --case=explore --explore=" + std::to_string(seconds) +
+                                " --jobs=" + std::to_string(jobs) + " --seed=" + std::to_string(seed) +
+                                " --reproducers='" + folder + "/found' --router='" + router + "' '" + module + "' 2>&1";
+    explore_figures figures;
+    FILE* out = popen(command.c_str(), "r");
+    if (out == nullptr) return figures;
+    char line[4096];
+    while (std::fgets(line, sizeof line, out) != nullptr) {
+        if (const char* at = std::strstr(line, "found in run ")) {
+            figures.found_run = count_at(at + 13);
+            if (const char* after = std::strstr(at, " after ")) figures.found_seconds = std::atof(after + 7);
+        }
+        const char* runs_in = std::strstr(line, " runs in ");
+        if (runs_in != nullptr) {
+            const char* first = runs_in;
+            while (first > line && (std::isdigit(static_cast<unsigned char>(first[-1])) != 0 || first[-1] == ','))
+                --first;
+            figures.runs = count_at(first);
+            figures.seconds = std::atof(runs_in + 9);
+        }
+    }
+    pclose(out);
+    std::system(("rm -rf '" + folder + "/found'").c_str());
+    return figures;
+}
+
+// The exploration figure: the median over seeds 1 to 3 of the run and the
+// time that found the fault (one that did not find it within the minute
+// counting as the slowest); false when one did not find it.
+constexpr int explore_seeds = 3;
 bool explore_figure(const std::string& host, const std::string& module, const std::string& router,
-                    const std::string& folder, found_figures& median) {
-    std::vector<found_figures> all;
-    for (int seed = 1; seed <= 3; ++seed) all.push_back(explore_once(host, module, router, folder, seed));
-    for (found_figures& f : all) {
-        if (f.runs == 0) f.seconds = 1e9;
+                    const std::string& folder, int jobs, explore_figures& median) {
+    std::vector<explore_figures> all;
+    for (int seed = 1; seed <= explore_seeds; ++seed)
+        all.push_back(explore_once(host, module, router, folder, seed, 60, jobs));
+    for (explore_figures& f : all) {
+        if (f.found_run == 0) f.found_seconds = 1e9;
     }
     std::sort(all.begin(), all.end(),
-              [](const found_figures& a, const found_figures& b) { return a.seconds < b.seconds; });
-    median = all[1];
-    return std::all_of(all.begin(), all.end(), [](const found_figures& f) { return f.runs > 0; });
+              [](const explore_figures& a, const explore_figures& b) { return a.found_seconds < b.found_seconds; });
+    median = all[explore_seeds / 2];
+    return std::all_of(all.begin(), all.end(), [](const explore_figures& f) { return f.found_run > 0; });
 }
 
 std::string scratch_folder() {
@@ -343,17 +368,33 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--explore") == 0) explore_at = i;
     }
     if (explore_at > 0) {
-        print_row("check --explore=60", "figure", {"seconds", "runs"},
-                  "the studio panel's fault behind a sequence, median of seeds 1 to 3");
+        const std::string router = argv[explore_at + 3];
+        print_row("check --explore=60", "figure", {"seconds", "run"},
+                  "the studio panel's fault behind a sequence: the run that found it, median of seeds 1 to " +
+                      std::to_string(explore_seeds) + ", --jobs=" + std::to_string(cores));
         const char* const names[] = {"explore, hit counters", "explore, behaviour alone"};
         for (int i = 0; i < 2; ++i) {
-            found_figures f;
-            const bool found = explore_figure(host, argv[explore_at + 1 + i], argv[explore_at + 3], folder, f);
+            explore_figures f;
+            const bool found = explore_figure(host, argv[explore_at + 1 + i], router, folder, cores, f);
+            const bool any = f.found_run > 0;
             print_row(names[i], "time to find",
-                      {f.runs > 0 ? number(f.seconds, 1) : "-", f.runs > 0 ? std::to_string(f.runs) : "-"},
-                      found ? "" : "a seed of three did not find it within 60 s");
+                      {any ? number(f.found_seconds, 1) : "-", any ? std::to_string(f.found_run) : "-"},
+                      found ? "" : "a seed did not find it within 60 s");
         }
-        std::system(("rm -rf '" + folder + "/found'").c_str());
+        // The rate alone: seed 2 with the hit counters, 5 s, which it does
+        // not fill before it finds the fault (run 1,934 of seed 9 is the
+        // quickest known).
+        print_row("check --explore=5", "figure", {"runs", "runs per s"},
+                  "the studio panel with its hit counters, seed 2, runs in 5 s");
+        for (const int jobs : {1, cores}) {
+            const explore_figures f = explore_once(host, argv[explore_at + 1], router, folder, 2, 5, jobs);
+            const bool ran = f.runs > 0 && f.seconds > 0;
+            print_row("explore --jobs=" + std::to_string(jobs), "runs per s",
+                      {ran ? std::to_string(f.runs) : "-",
+                       ran ? number(static_cast<double>(f.runs) / f.seconds, 0) : "-"},
+                      ran ? "" : "MISS (the run failed)");
+            failed = failed || !ran;
+        }
     }
     rmdir(folder.c_str());
     return failed ? 1 : 0;

@@ -1,7 +1,7 @@
 # The CMake helpers of the panel SDK, the same in this project and in the
 # installed package (MivoPanelConfig.cmake includes this file):
 #
-#   mivo_add_panel(<name> SOURCES <files...> [LAYOUT <file>] [EXPLORE] [SANITIZE])
+#   mivo_add_panel(<name> SOURCES <files...> [LAYOUT <file>] [EXPLORE] [SANITIZE] [COVERAGE])
 #     A panel module <name>.so natively, <name>.dll on Windows, with the link
 #     rules of mivo::panel (the export shown alone, the runtime linked in), and
 #     its layout copied beside it, where mivo_host looks for it; on Windows
@@ -25,6 +25,13 @@
 #     mivo_add_scenario_test and mivo_add_check_test run the twin, which
 #     mivo_host loads with the sanitizer runtime. MinGW-w64 has no such
 #     runtime: on Windows SANITIZE changes nothing but a note.
+#     COVERAGE also builds, natively, its coverage twin <name>_coverage: the
+#     same sources compiled with the compiler's line and branch counters
+#     (--coverage -O0 -g; with SANITIZE, the sanitizers too), as
+#     coverage/<name>.so beside the module, with its layout, the counters'
+#     dump entry shown and the folder of its sources written in it, which
+#     `mivo_host check --coverage=DIR` reads (on Windows a note alone: the
+#     counts are not written under wine).
 #
 #   mivo_shipped_flags(<out>)
 #     The compiler flags of a shipped module, as a list in <out>: the flags
@@ -40,7 +47,7 @@
 #     contract (with STRICT, also when the host refused none of its commands).
 #
 #   mivo_add_check_test(<name> PANEL <target> [ROUTER <file>] [LAYOUTS <dir>] [TIMEOUT <ms>] [STRICT]
-#                       [DICT <file>] [ARGS <arguments...>])
+#                       [DICT <file>] [COVERAGE] [ARGS <arguments...>])
 #     A ctest test that runs mivo_host's check battery on the panel (its
 #     sanitized twin when it has one):
 #     `mivo_host check [--router=FILE] [--layouts=DIR] [--timeout=MS] [--strict] [--dict=FILE]
@@ -50,8 +57,10 @@
 #     world; LAYOUTS where its layouts are (default: beside the module);
 #     TIMEOUT the time each case may take; STRICT fails each case in which
 #     the host refused a command of the panel (a warning otherwise); DICT a
-#     dictionary of the words its requests take (one a line); ARGS any other
-#     options of check.
+#     dictionary of the words its requests take (one a line); COVERAGE runs
+#     the panel's coverage twin with --coverage=<name>/coverage, gcovr's
+#     report of the lines the battery reached (without gcovr on PATH at
+#     configure time, a note and no report); ARGS any other options of check.
 #
 # Relative file names are taken from the calling CMakeLists.txt's folder.
 # When cross-compiling, the tests run mivo_host through
@@ -85,19 +94,21 @@ function(_mivo_build_for_exploration target)
   target_link_libraries(${target} PRIVATE mivo::explore)
 endfunction()
 
-# The sanitized twin of panel `name` (mivo_add_panel's SANITIZE), in the
-# folder sanitized/ of `module_dir`, named on `name` as MIVO_SANITIZED.
-function(_mivo_add_sanitized_twin name module_dir explore layout)
-  if(WIN32)
-    get_property(noted GLOBAL PROPERTY MIVO_SANITIZE_NOTED)
-    if(NOT noted)  # once a configure
-      set_property(GLOBAL PROPERTY MIVO_SANITIZE_NOTED ON)
-      message(NOTICE "mivo_add_panel(${name}): SANITIZE: MinGW-w64 has no AddressSanitizer or "
-                     "UndefinedBehaviorSanitizer runtime; the panels are built and tested without one")
-    endif()
-    return()
+# Once a configure: that a twin of kind `kind` is not built on Windows, and why.
+function(_mivo_note_no_twin_on_windows name kind why)
+  get_property(noted GLOBAL PROPERTY MIVO_${kind}_NOTED)
+  if(NOT noted)
+    set_property(GLOBAL PROPERTY MIVO_${kind}_NOTED ON)
+    message(NOTICE "mivo_add_panel(${name}): ${kind}: ${why}")
   endif()
-  set(twin ${name}_sanitized)
+endfunction()
+
+# A twin `twin` of panel `name`: the same sources compiled again, with what
+# the panel's target is given after mivo_add_panel (definitions, include
+# folders, libraries), as `folder`/<name>.so beside the module with its
+# layout, and built for exploration too when the panel is. The caller adds
+# the flags that make it a twin.
+function(_mivo_add_twin name twin folder explore layout)
   # Objects compiled for the panel (an object library's) cannot be
   # instrumented: the twin compiles their sources itself, as their target does.
   get_target_property(given ${name} SOURCES)
@@ -123,6 +134,39 @@ function(_mivo_add_sanitized_twin name module_dir explore layout)
     target_compile_definitions(${twin} PRIVATE "$<TARGET_PROPERTY:${objects},COMPILE_DEFINITIONS>")
     target_include_directories(${twin} PRIVATE "$<TARGET_PROPERTY:${objects},INCLUDE_DIRECTORIES>")
   endforeach()
+  target_link_libraries(${twin} PRIVATE mivo::panel "$<TARGET_PROPERTY:${name},LINK_LIBRARIES>")
+  target_compile_definitions(${twin} PRIVATE "$<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>")
+  target_include_directories(${twin} PRIVATE "$<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>")
+  if(explore)
+    _mivo_build_for_exploration(${twin})
+  endif()
+  get_target_property(module_dir ${name} LIBRARY_OUTPUT_DIRECTORY)
+  if(NOT module_dir)
+    set(module_dir ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  set_target_properties(${twin} PROPERTIES PREFIX "" OUTPUT_NAME ${name}
+    LIBRARY_OUTPUT_DIRECTORY ${module_dir}/${folder})
+  if(layout)
+    _mivo_copy_layout(${twin} ${layout} ${module_dir}/${folder})
+  endif()
+endfunction()
+
+# The sanitized twin of panel `name` (mivo_add_panel's SANITIZE), in the
+# folder sanitized/ beside the module, named on `name` as MIVO_SANITIZED.
+function(_mivo_add_sanitized_twin name explore layout)
+  if(WIN32)
+    _mivo_note_no_twin_on_windows(${name} SANITIZE "MinGW-w64 has no AddressSanitizer or \
+UndefinedBehaviorSanitizer runtime; the panels are built and tested without one")
+    return()
+  endif()
+  set(twin ${name}_sanitized)
+  _mivo_add_twin(${name} ${twin} sanitized "${explore}" "${layout}")
+  _mivo_build_sanitized(${twin})
+  set_target_properties(${name} PROPERTIES MIVO_SANITIZED ${twin})
+endfunction()
+
+# `target` compiled and linked with AddressSanitizer and UndefinedBehaviorSanitizer.
+function(_mivo_build_sanitized twin)
   set(sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all)
   target_compile_options(${twin} PRIVATE ${sanitizers} -fno-omit-frame-pointer -O1 -g)
   target_link_options(${twin} PRIVATE ${sanitizers})
@@ -134,22 +178,62 @@ function(_mivo_add_sanitized_twin name module_dir explore layout)
       OUTPUT_STRIP_TRAILING_WHITESPACE)
     target_link_options(${twin} PRIVATE -shared-libasan "LINKER:-rpath,${runtime_dir}")
   endif()
-  target_link_libraries(${twin} PRIVATE mivo::panel "$<TARGET_PROPERTY:${name},LINK_LIBRARIES>")
-  target_compile_definitions(${twin} PRIVATE "$<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>")
-  target_include_directories(${twin} PRIVATE "$<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>")
-  if(explore)
-    _mivo_build_for_exploration(${twin})
+endfunction()
+
+# The folder that holds every one of the sources of `target`, in `out`.
+function(_mivo_sources_folder out target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(common "")
+  foreach(source IN LISTS sources)
+    get_filename_component(folder ${source} ABSOLUTE BASE_DIR ${source_dir})
+    get_filename_component(folder ${folder} DIRECTORY)
+    if(common STREQUAL "")
+      set(common ${folder})
+    endif()
+    string(FIND "${folder}/" "${common}/" at)
+    while(NOT at EQUAL 0 AND NOT common STREQUAL "/")
+      get_filename_component(common ${common} DIRECTORY)
+      string(FIND "${folder}/" "${common}/" at)
+    endwhile()
+  endforeach()
+  set(${out} ${common} PARENT_SCOPE)
+endfunction()
+
+# The coverage twin of panel `name` (mivo_add_panel's COVERAGE), in the
+# folder coverage/ beside the module, named on `name` as MIVO_COVERAGE: its
+# sources compiled with the compiler's line and branch counters, unoptimised
+# so that each line counts as written; the counters' dump entry shown (for
+# mivo_host, which writes the counts after each run), and the folder of the
+# panel's sources written into it (what `check --coverage` reports on).
+# With SANITIZE it is sanitized too, so that a test run on it loses nothing
+# of the sanitized twin's.
+function(_mivo_add_coverage_twin name explore sanitize layout)
+  if(WIN32)
+    _mivo_note_no_twin_on_windows(${name} COVERAGE "mivo_host makes its coverage reports natively only; \
+on Windows the panels are built and tested without counters")
+    return()
   endif()
-  set_target_properties(${twin} PROPERTIES PREFIX "" OUTPUT_NAME ${name}
-    LIBRARY_OUTPUT_DIRECTORY ${module_dir}/sanitized)
-  set_target_properties(${name} PROPERTIES MIVO_SANITIZED ${twin})
-  if(layout)
-    _mivo_copy_layout(${twin} ${layout} ${module_dir}/sanitized)
+  set(twin ${name}_coverage)
+  _mivo_add_twin(${name} ${twin} coverage "${explore}" "${layout}")
+  _mivo_sources_folder(sources_folder ${twin})
+  set(sources_file ${CMAKE_CURRENT_BINARY_DIR}/coverage/${name}_sources.cpp)
+  file(CONFIGURE OUTPUT ${sources_file} CONTENT [=[
+// Written by mivo_add_panel(@name@ ... COVERAGE): the folder of the panel's
+// sources, which `mivo_host check --coverage` reports on.
+extern "C" __attribute__((used)) const char mivo_panel_sources[] = "mivo-panel-sources=@sources_folder@";
+]=] @ONLY)
+  target_sources(${twin} PRIVATE ${sources_file})
+  if(sanitize)
+    _mivo_build_sanitized(${twin})
   endif()
+  target_compile_options(${twin} PRIVATE --coverage -O0 -g)
+  target_link_options(${twin} PRIVATE --coverage LINKER:--undefined=__gcov_dump)
+  set_target_properties(${name} PROPERTIES MIVO_COVERAGE ${twin})
 endfunction()
 
 function(mivo_add_panel name)
-  cmake_parse_arguments(PARSE_ARGV 1 P "EXPLORE;SANITIZE" "LAYOUT" "SOURCES")
+  cmake_parse_arguments(PARSE_ARGV 1 P "EXPLORE;SANITIZE;COVERAGE" "LAYOUT" "SOURCES")
   if(NOT P_SOURCES)
     message(FATAL_ERROR "mivo_add_panel(${name}): SOURCES is empty")
   endif()
@@ -185,14 +269,24 @@ function(mivo_add_panel name)
     get_filename_component(layout ${P_LAYOUT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     _mivo_copy_layout(${name} ${layout} ${module_dir})
   endif()
+  set(sanitize OFF)
   if(P_SANITIZE OR MIVO_SANITIZE_PANELS)
-    _mivo_add_sanitized_twin(${name} ${module_dir} "${P_EXPLORE}" "${layout}")
+    set(sanitize ON)
+    _mivo_add_sanitized_twin(${name} "${P_EXPLORE}" "${layout}")
+  endif()
+  if(P_COVERAGE)
+    _mivo_add_coverage_twin(${name} "${P_EXPLORE}" ${sanitize} "${layout}")
   endif()
 endfunction()
 
-# The module file the tests of `panel` run: its sanitized twin's when it has one.
-function(_mivo_tested_module out panel)
+# The module file the tests of `panel` run: its coverage twin's for a test
+# that reports coverage (when it has one), else its sanitized twin's when it
+# has one.
+function(_mivo_tested_module out panel coverage)
   get_target_property(twin ${panel} MIVO_SANITIZED)
+  if(coverage)
+    get_target_property(twin ${panel} MIVO_COVERAGE)
+  endif()
   if(twin)
     set(${out} $<TARGET_FILE:${twin}> PARENT_SCOPE)
   else()
@@ -251,12 +345,12 @@ function(mivo_add_scenario_test name)
   if(T_STRICT)
     list(APPEND options --strict)
   endif()
-  _mivo_tested_module(module ${T_PANEL})
+  _mivo_tested_module(module ${T_PANEL} OFF)
   add_test(NAME ${name} COMMAND ${command} play ${options} ${T_ARGS} -- ${module} ${scenario})
 endfunction()
 
 function(mivo_add_check_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 T "STRICT" "PANEL;ROUTER;LAYOUTS;TIMEOUT;DICT" "ARGS")
+  cmake_parse_arguments(PARSE_ARGV 1 T "STRICT;COVERAGE" "PANEL;ROUTER;LAYOUTS;TIMEOUT;DICT" "ARGS")
   _mivo_no_unparsed(mivo_add_check_test ${name} ${T_UNPARSED_ARGUMENTS})
   _mivo_require_panel(mivo_add_check_test ${name} "${T_PANEL}")
   _mivo_host_command(command)
@@ -284,6 +378,22 @@ function(mivo_add_check_test name)
   endif()
   set(folder ${CMAKE_CURRENT_BINARY_DIR}/${name})
   file(MAKE_DIRECTORY ${folder})
-  _mivo_tested_module(module ${T_PANEL})
+  set(coverage OFF)
+  if(T_COVERAGE)
+    get_target_property(coverage ${T_PANEL} MIVO_COVERAGE)
+    if(NOT coverage AND NOT WIN32)
+      message(FATAL_ERROR "mivo_add_check_test(${name}): COVERAGE needs mivo_add_panel(${T_PANEL} ... COVERAGE)")
+    endif()
+    find_program(MIVO_GCOVR gcovr)
+    if(coverage AND NOT MIVO_GCOVR)
+      message(NOTICE "mivo_add_check_test(${name}): COVERAGE: gcovr was not found, so the test makes no coverage "
+                     "report (Debian's package gcovr: apt install gcovr; or pip install gcovr)")
+      set(coverage OFF)
+    endif()
+    if(coverage)
+      list(APPEND options --coverage=${folder}/coverage)
+    endif()
+  endif()
+  _mivo_tested_module(module ${T_PANEL} "${coverage}")
   add_test(NAME ${name} COMMAND ${command} check ${options} ${T_ARGS} -- ${module} WORKING_DIRECTORY ${folder})
 endfunction()

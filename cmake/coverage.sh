@@ -14,11 +14,15 @@ cmake --build "$build"
 find "$build" -name '*.gcda' -delete  # the counts of this run only
 status=0
 ctest --preset coverage --test-dir "$build" || status=1
-# The out-of-tree panel of the SDK test is no code of ours.
+# The out-of-tree panel of the SDK test is no code of ours. Only this build's
+# folder is searched: the other builds hold notes files of coverage twins
+# too, and the counts that check --coverage's tests wrote under their
+# scratch folders (check_out/) are those tests' own.
 report() {
   gcovr --root . --object-directory "$build" --exclude-directories '.*/sdk_work/.*' \
+    --exclude-directories '.*/check_out/.*' \
     --filter 'include/' --filter 'bridge/' --filter 'script_helper/' --filter 'panel/' --filter 'strings/' \
-    --exclude-throw-branches --exclude-unreachable-branches "$@"
+    --exclude-throw-branches --exclude-unreachable-branches "$@" "$build"
 }
 echo "---- line coverage of include/ bridge/ script_helper/ panel/ strings/ ----"
 report

@@ -11,9 +11,10 @@ set -e
 build="cmake ninja-build make pkg-config"
 compilers="gcc g++ binutils"
 # A native build with its tests' programs (the memcheck tests are set up
-# when the build is configured).
+# when the build is configured; gcovr writes the coverage reports of
+# `mivo_host check --coverage` that the tests read).
 native="$build $compilers libgtest-dev libgmock-dev googletest libcli11-dev nlohmann-json3-dev \
-libboost-dev valgrind"
+libboost-dev valgrind gcovr"
 # What the native tests run beyond the build: `mivo_host serve` is tested
 # over HTTP by Debian's python3 and in headless Chromium through Selenium;
 # the SDK's tests read the template's CI file with python3-yaml.
@@ -32,7 +33,7 @@ packages() {
     windows) echo "$windows" ;;
     asan) echo "$native $browser" ;;                 # builds and runs every native test
     tsan) echo "$native $browser" ;;                 # the host's tests that use threads, serve's included
-    coverage) echo "$native $browser gcovr" ;;       # the same, then the report
+    coverage) echo "$native $browser" ;;             # the same, then the report (gcovr)
     fuzz) echo "$build $compilers clang libclang-rt-14-dev" ;;
     bench) echo "$native libbenchmark-dev g++-multilib python3" ;;  # callgrind is valgrind's; -m32 for the i686 figures; python3 times serve
     sdk) echo "$native $windows" ;;

@@ -27,6 +27,7 @@
 #include "play/player.h"
 #include "process/crash_guard.h"
 #include "process/exit_codes.h"
+#include "process/loader.h"
 #include "process/sanitizer_report.h"
 #include "world/session.h"
 
@@ -541,6 +542,7 @@ private:
     void watch(int timeout_ms) {
         std::unique_lock<std::mutex> lock(mutex_);
         if (woken_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return done_; })) return;
+        write_module_counts();  // before the parent stops this process
         tell_out_of_time(current_activity());
         std::this_thread::sleep_for(std::chrono::milliseconds(parent_wait_ms));
         std::_Exit(exit_breach);  // no parent stopped it
@@ -557,6 +559,7 @@ private:
 // module hung (no return within N ms)"); the child ends itself if no parent
 // does.
 void ask_stop_for_call(const run_ending& ending, const void*) {
+    write_module_counts();  // before the parent stops this process: the lines up to the hang count
     tell_call_hung(ending.cause, ending.during);
     std::this_thread::sleep_for(std::chrono::milliseconds(10000));
     end_at_once(exit_breach);

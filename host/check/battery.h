@@ -36,6 +36,7 @@ struct battery_options {
     int explore_seconds = 0;                     // the case "explore" runs this long (0: no such case)
     std::string dict_path;                       // a dictionary file of words for requests (empty: none)
     bool strict = false;                         // a warning (a command the host refused) fails its case
+    user_path coverage_dir;                      // the coverage report's folder (empty: none)
 };
 
 // One case of the battery: a name, a one-line description, and for a random

@@ -13,6 +13,7 @@
 
 #include "check/battery.h"
 #include "check/case_child.h"
+#include "check/coverage_report.h"
 #include "check/explorer.h"
 #include "check/report.h"
 #include "check/reproducer.h"
@@ -321,6 +322,13 @@ int run_battery(const battery_options& options, std::FILE* out) {
         std::fprintf(stderr, "%s: cannot make the trace directory\n", options.trace_dir.shown.c_str());
         return exit_breach;
     }
+    coverage_plan coverage;
+    std::string coverage_note;
+    const bool covered = !options.coverage_dir.empty() && coverage_reports_made_here(coverage_note);
+    if (covered && !start_coverage(options.paths.module_path, options.coverage_dir, coverage, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return exit_breach;
+    }
     const auto started = std::chrono::steady_clock::now();
     watch_for_interruption();  // from now on Ctrl-C and SIGTERM stop the battery, which reports what it ran
     // The module's words, read once here: every case's child made by a fork
@@ -328,6 +336,7 @@ int run_battery(const battery_options& options, std::FILE* out) {
     std::string unread;
     case_dictionary(options, unread);
     std::fprintf(out, "checking %s\n", options.paths.module_path.c_str());
+    if (!coverage_note.empty()) std::fprintf(out, "  note     %s\n", coverage_note.c_str());
     live_line live(out);
     std::vector<checked_case> done;
     std::vector<std::string> noted;  // each note is printed once, after the first case that found it
@@ -353,10 +362,18 @@ int run_battery(const battery_options& options, std::FILE* out) {
     std::fprintf(out, "%d case%s: %d passed, %d failed", total, plural(total), ran - failed, failed);
     if (ran < total) std::fprintf(out, ", %d not run", total - ran);
     std::fprintf(out, "\n");
-    const battery_end end{total - ran, interruption_asked() ? interruption_words() : ""};
+    battery_end end{total - ran, interruption_asked() ? interruption_words() : "", "", coverage_figures{}};
     if (!end.interrupted.empty())
         std::fprintf(out, "interrupted by %s: %d of %d case%s run\n", end.interrupted.c_str(), ran, total,
                      plural(total));
+    if (covered && !write_coverage_report(coverage, end.coverage, error)) {
+        std::fprintf(stderr, "coverage: no report: %s\n", error.c_str());
+        return exit_breach;
+    }
+    if (covered) {
+        end.coverage_page = coverage_page(coverage);
+        std::fprintf(out, "%s\n", coverage_line(coverage, end.coverage).c_str());
+    }
     std::fflush(out);
     if (!options.report_path.empty() && !write_report(options, done, end, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());

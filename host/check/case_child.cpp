@@ -11,6 +11,7 @@
 #include "process/crash_guard.h"
 #include "process/exit_codes.h"
 #include "process/interruption.h"
+#include "process/loader.h"
 #include "process/sanitizer_report.h"
 
 namespace mivo_host_emu {
@@ -83,7 +84,9 @@ case_outcome run_case_in_child(const case_request& request, const battery_option
         job.body = [&] {
             become_case_child();
             told.tell_here();
-            return run_case(request, options);
+            const int code = run_case(request, options);
+            write_module_counts();  // a copy ends with _exit, which writes none
+            return code;
         };
     }
     job.arguments = case_arguments(request, options);

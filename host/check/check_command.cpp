@@ -8,6 +8,7 @@
 #include "check/command_dictionary.h"
 #include "process/usable_cpus.h"
 #include "process/exit_codes.h"
+#include "process/loader.h"
 #include "setup/command_options.h"
 
 namespace mivo_host_emu {
@@ -64,6 +65,9 @@ CLI::App* add_check_command(CLI::App& app, check_options& options) {
         ->description(
             "end with the case explore: SECONDS of runs that keep and mutate the event sequences reaching "
             "new behaviour");
+    add_path_option(*command, "--coverage", options.battery.coverage_dir, "DIR",
+                    "write an HTML report of the panel's lines and branches the cases reached to DIR/index.html "
+                    "(a module built with counters: mivo_add_panel's COVERAGE; with gcovr)");
     add_path_option(*command, "--reproducers", options.battery.reproducer_dir, "DIR",
                     "where failed random cases leave their reproducers (default mivo_host-failures)");
     command->callback([&options] {
@@ -103,6 +107,7 @@ CLI::App* add_case_command(CLI::App& app, case_options& options) {
 int run_case_command(const case_options& options) {
     become_case_child();
     const int code = run_case(options.request, options.check.battery);
+    write_module_counts();
     std::fflush(stdout);
     return code;
 }

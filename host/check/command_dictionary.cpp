@@ -317,18 +317,45 @@ const std::vector<std::string>& sample_texts() {
     return samples;
 }
 
-std::vector<std::string> module_words(const std::string& module_path) {
-    std::ifstream file(module_path, std::ios::binary | std::ios::ate);
+namespace {
+
+// The bytes of the module file at `path` (empty when unreadable) and its read-only data.
+std::vector<byte_span> module_read_only(const std::string& path, std::string& bytes) {
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file) return {};
     const std::streamoff size = file.tellg();
     if (size < 0) return {};
-    std::string bytes(static_cast<std::size_t>(size), '\0');
+    bytes.assign(static_cast<std::size_t>(size), '\0');
     file.seekg(0);
     file.read(&bytes[0], size);
     bytes.resize(static_cast<std::size_t>(file.gcount()));
     std::vector<byte_span> spans = elf_read_only(bytes);
     if (spans.empty()) spans = pe_read_only(bytes);
     if (spans.empty()) spans.push_back(byte_span{0, bytes.size()});
+    return spans;
+}
+
+}  // namespace
+
+std::vector<std::string> module_strings(const std::string& module_path) {
+    std::string bytes;
+    std::vector<std::string> strings;
+    for (const byte_span& span : module_read_only(module_path, bytes)) {
+        const std::size_t end = std::min(bytes.size(), span.offset + span.size);
+        std::size_t run = span.offset;
+        for (std::size_t at = span.offset; at < end; ++at) {
+            if (printable(bytes[at])) continue;
+            if (bytes[at] == '\0' && at > run) strings.push_back(bytes.substr(run, at - run));
+            run = at + 1;
+        }
+    }
+    return strings;
+}
+
+std::vector<std::string> module_words(const std::string& module_path) {
+    std::string bytes;
+    const std::vector<byte_span> spans = module_read_only(module_path, bytes);
+    if (bytes.empty()) return {};
     std::vector<std::string> words;
     std::unordered_set<std::string> seen;
     for (const byte_span& span : spans) collect_words(bytes, span, words, seen);

@@ -34,6 +34,10 @@ const std::vector<std::string>& sample_texts();
 // compiler numbers, "data1", "data2" ...) the first alone. An unreadable
 // file gives none.
 std::vector<std::string> module_words(const std::string& module_path);
+// Every NUL-ended run of printable characters of a module file's read-only
+// data (the whole file when its sections cannot be read), whole and in the
+// order found: the texts its build wrote into it. An unreadable file gives none.
+std::vector<std::string> module_strings(const std::string& module_path);
 
 // The words of a dictionary file's text, in order, each once. A line holds
 // one word; blank lines and lines starting with '#' (after spaces) hold

@@ -253,6 +253,13 @@ std::string report_json(const battery_options& options, const std::vector<checke
     report["interrupted"] = !end.interrupted.empty();
     report["warnings"] = warnings;
     report["cases"] = list;
+    if (!end.coverage_page.empty()) {
+        report["coverage"] = {{"report", json_text(end.coverage_page)},
+                              {"lines", end.coverage.lines},
+                              {"lines_reached", end.coverage.lines_reached},
+                              {"branches", end.coverage.branches},
+                              {"branches_reached", end.coverage.branches_reached}};
+    }
     return report.dump(2) + "\n";
 }
 

@@ -12,6 +12,7 @@
 
 #include "check/battery.h"
 #include "check/case_result.h"
+#include "check/coverage_report.h"
 #include "check/explorer.h"
 #include "check/reproducer.h"
 
@@ -36,7 +37,9 @@ std::string case_lines(const checked_case& c, const battery_options& options, bo
 // How the battery's run ended: the cases not run, and why they were not.
 struct battery_end {
     int not_run = 0;
-    std::string interrupted;  // how the user stopped check ("Ctrl-C (SIGINT)"); empty: it was not
+    std::string interrupted;    // how the user stopped check ("Ctrl-C (SIGINT)"); empty: it was not
+    std::string coverage_page;  // --coverage: the report's page, as the user named it (empty: none)
+    coverage_figures coverage;  // and what it found
 };
 
 // Each kind of warning of a case, a line each ("warning, 2 times: RC refused: ..."), indented.

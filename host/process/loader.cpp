@@ -6,7 +6,10 @@
 #include "process/sanitizer_report.h"
 #include "process/sanitizer_runtime.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <vector>
 #include <system_error>
 
@@ -166,6 +169,39 @@ std::string program_folder() {
 
 namespace {
 
+// The loaded modules with counters, each with its counters' dump entry.
+struct counted_module {
+    void* library;
+    void (*dump)();
+};
+std::mutex counted_mutex;
+std::vector<counted_module>& counted_modules() {
+    static std::vector<counted_module> modules;
+    return modules;
+}
+
+void note_counted_module(void* library) {
+    auto* dump = reinterpret_cast<void (*)()>(find_symbol(library, "__gcov_dump"));
+    if (dump == nullptr) return;
+    const std::lock_guard<std::mutex> lock(counted_mutex);
+    counted_modules().push_back(counted_module{library, dump});
+}
+
+// Its counts are written by its own unload.
+void forget_counted_module(void* library) {
+    const std::lock_guard<std::mutex> lock(counted_mutex);
+    std::vector<counted_module>& modules = counted_modules();
+    modules.erase(std::remove_if(modules.begin(), modules.end(),
+                                 [library](const counted_module& each) { return each.library == library; }),
+                  modules.end());
+}
+
+// Unloads `library`, which may have counters.
+bool unload_library(void* library) {
+    forget_counted_module(library);
+    return close_library(library);
+}
+
 // Opens `path` and finds the export; the library handle, or null with `error`.
 void* open_module(const std::string& path, mivo_load_function& load, std::string& error) {
     load = nullptr;
@@ -185,6 +221,7 @@ void* open_module(const std::string& path, mivo_load_function& load, std::string
     note_library(library);
     watch_sanitizer_reports(library, runtimes);
     catch_debug_output(library);
+    note_counted_module(library);
     load = reinterpret_cast<mivo_load_function>(find_symbol(library, MIVO_LOAD_FUNCTION_NAME));
     if (load == nullptr) error = path + ": the module has no export " MIVO_LOAD_FUNCTION_NAME;
     return library;
@@ -212,7 +249,7 @@ bool load_module(const std::string& path, loaded_module& module, std::string& er
     void* library = open_module(path, module.load, error);
     if (library == nullptr) return false;
     if (module.load == nullptr) {
-        close_library(library);  // nothing of it was called
+        unload_library(library);  // nothing of it was called
         return false;
     }
     module.library = library;
@@ -226,7 +263,7 @@ bool load_module(const std::string& path, loaded_module& module, std::string& er
 bool release_module(loaded_module& module) {
     void* library = module.library;
     module = loaded_module{};
-    return library == nullptr || close_library(library);
+    return library == nullptr || unload_library(library);
 }
 
 bool load_module_copy(const std::string& path, const std::string& beside, loaded_module& module, std::string& error) {
@@ -241,10 +278,33 @@ bool load_module_copy(const std::string& path, const std::string& beside, loaded
 #endif
 }
 
+bool module_counts_written_here() {
+#if defined(_WIN32)
+    return false;
+#else
+    return true;
+#endif
+}
+
+void send_module_counts_to(const std::string& folder) {
+#if defined(_WIN32)
+    _putenv_s("GCOV_PREFIX", folder.c_str());
+    _putenv_s("GCOV_PREFIX_STRIP", "0");
+#else
+    setenv("GCOV_PREFIX", folder.c_str(), 1);
+    setenv("GCOV_PREFIX_STRIP", "0", 1);
+#endif
+}
+
+void write_module_counts() {
+    const std::lock_guard<std::mutex> lock(counted_mutex);
+    for (const counted_module& each : counted_modules()) each.dump();
+}
+
 module_file::module_file(const std::string& path) { handle_ = open_module(path, load_, error_); }
 
 module_file::~module_file() {
-    if (handle_ != nullptr) close_library(handle_);
+    if (handle_ != nullptr) unload_library(handle_);
 }
 
 void* module_file::symbol(const char* name) const { return handle_ != nullptr ? find_symbol(handle_, name) : nullptr; }

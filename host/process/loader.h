@@ -43,6 +43,23 @@ bool load_module_copy(const std::string& path, const std::string& beside, loaded
 // symbol of g++).
 bool release_module(loaded_module& module);
 
+// Modules built with the compiler's line and branch counters (mivo_add_panel's
+// COVERAGE, which shows the counters' dump entry). Their counts are written
+// into .gcda files at the paths their build recorded, when the module is
+// unloaded or the process exits normally; a process that ends with _exit
+// (a forked child) writes them only when told with write_module_counts.
+//
+// Whether counts are written here: natively; not on Windows, where the host
+// runs under wine and the counts would be written by paths of the other side.
+bool module_counts_written_here();
+// Every process from now on (this one and the children it starts) writes
+// the counts of its modules under `folder` (an absolute path), each at the
+// path its build recorded taken as a path under `folder`.
+void send_module_counts_to(const std::string& folder);
+// Writes the counts of every loaded module that has counters now, once (a
+// later unload or exit writes none again).
+void write_module_counts();
+
 // The directory part of `path` ("." when it has none).
 std::string directory_of(const std::string& path);
 

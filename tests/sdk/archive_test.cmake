@@ -129,6 +129,21 @@ execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${project}/build --out
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the tests of the project mivo_host new wrote failed")
 endif()
+# Natively, with gcovr, its check test wrote the coverage report of the
+# panel's source, with lines reached.
+find_program(gcovr_program gcovr)
+if(NOT CROSS AND gcovr_program)
+  set(coverage_page ${project}/build/demo_panel_check/coverage/index.html)
+  file(GLOB source_pages ${project}/build/demo_panel_check/coverage/index.demo_panel.cpp.*.html)
+  if(NOT EXISTS ${coverage_page} OR NOT source_pages)
+    message(FATAL_ERROR "the check test of demo_panel left no coverage report of demo_panel.cpp in ${coverage_page}")
+  endif()
+  list(GET source_pages 0 source_page)
+  file(READ ${source_page} page)
+  if(NOT page MATCHES "class=\"linecount coveredLine\"")
+    message(FATAL_ERROR "${source_page} shows no line of demo_panel.cpp reached")
+  endif()
+endif()
 
 # Configured for the other target, the package refuses and names the archive
 # to use. The flags of a sanitizer or coverage build are this target's

@@ -28,9 +28,10 @@ tools = {"cmake", "ctest", "cd", "mv", "mkdir", "tar", "curl", "gcov", "gcovr", 
 # holds its own target's files alone) and the system's.
 other_target = {"lib/cmake/MivoPanel/mingw-i686.cmake", "lib/cmake/MivoPanel/wine-run.sh"}
 other_target_names = {os.path.basename(path) for path in other_target} | {"mivo_host.exe", "mivo_host"}
-output_options = ("--report", "--junit", "--record", "--trace-file", "--trace-dir", "--reproducers", "--output-junit")
+output_options = ("--report", "--junit", "--record", "--trace-file", "--trace-dir", "--reproducers", "--coverage",
+                  "--output-junit")
 # What a panel project's build folder and the tools' runs make, by name.
-made_names = {"CMakeFiles", "sanitized", "mivo_host-failures", "compile_commands.json", "packages"}
+made_names = {"CMakeFiles", "sanitized", "coverage", "mivo_host-failures", "compile_commands.json", "packages"}
 file_ending = re.compile(r"\.(scenario|router|mivo_ui|cpp|h|md|cmake|txt|json|xml|so|dll|exe|png|yml|sh|gz|zip|trace)$")
 
 
