@@ -29,7 +29,8 @@ sdk:
 # counts under callgrind, of this build and of its i686 twin (g++ -m32, the
 # target's word size), the emulator's own figures, then the timed runs,
 # printed as one table; then serve's answer time on a kept-alive connection
-# (bench/serve_latency.py) and its memory after 100,000 actions
+# and with 8 clients at once (bench/serve_latency.py), its instructions per
+# pick (bench/serve_instructions.py) and its memory after 100,000 actions
 # (bench/serve_memory.py). Only the bench programs, the emulator and the
 # modules they load are built. A failed emulator run shows in the table as a miss.
 bench:
@@ -46,6 +47,7 @@ bench:
 	build/bench/bin/mivo_bench --instructions build/bench/instructions.txt \
 	  --instructions-i686 build/bench-i686/instructions.txt --host-figures build/bench/host_figures.txt
 	/usr/bin/python3 bench/serve_latency.py build/bench/bin/mivo_host build/bench/bin/Tavrin.so
+	/usr/bin/python3 bench/serve_instructions.py build/bench/bin/mivo_host build/bench/bin/Tavrin.so
 	/usr/bin/python3 bench/serve_memory.py build/bench/bin/mivo_host build/bench/bin/Tavrin.so
 
 # Hardening: every native test under AddressSanitizer and
@@ -61,8 +63,9 @@ asan:
 	ctest --preset asan
 
 # The host and the tests that use threads (the session's, the console's,
-# serve's over HTTP, its session's ends and reloads, and in the browser, the
-# hostile modules calling from other threads) under ThreadSanitizer: only what
+# serve's over HTTP, its session's ends and reloads, its feed with eight
+# clients at once, and in the browser, the hostile modules calling from other
+# threads) under ThreadSanitizer: only what
 # they need is built, and a race fails the test.
 tsan:
 	cmake/deps.sh tsan

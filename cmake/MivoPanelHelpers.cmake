@@ -47,7 +47,7 @@
 #     contract (with STRICT, also when the host refused none of its commands).
 #
 #   mivo_add_check_test(<name> PANEL <target> [ROUTER <file>] [LAYOUTS <dir>] [TIMEOUT <ms>] [STRICT]
-#                       [DICT <file>] [COVERAGE] [ARGS <arguments...>])
+#                       [DICT <file>] [COVERAGE] [CORPUS <dir>] [SCENARIOS <dir>] [ARGS <arguments...>])
 #     A ctest test that runs mivo_host's check battery on the panel (its
 #     sanitized twin when it has one):
 #     `mivo_host check [--router=FILE] [--layouts=DIR] [--timeout=MS] [--strict] [--dict=FILE]
@@ -60,7 +60,12 @@
 #     dictionary of the words its requests take (one a line); COVERAGE runs
 #     the panel's coverage twin with --coverage=<name>/coverage, gcovr's
 #     report of the lines the battery reached (without gcovr on PATH at
-#     configure time, a note and no report); ARGS any other options of check.
+#     configure time, a note and no report); CORPUS the folder where the
+#     case explore (ARGS --explore=SECONDS) keeps the runs that showed new
+#     behaviour and starts from them (a relative one is in the build tree,
+#     beside the test's folder); SCENARIOS a folder of scenario files it
+#     starts from (relative: from the source folder); ARGS any other options
+#     of check.
 #
 # Relative file names are taken from the calling CMakeLists.txt's folder.
 # When cross-compiling, the tests run mivo_host through
@@ -350,7 +355,7 @@ function(mivo_add_scenario_test name)
 endfunction()
 
 function(mivo_add_check_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 T "STRICT;COVERAGE" "PANEL;ROUTER;LAYOUTS;TIMEOUT;DICT" "ARGS")
+  cmake_parse_arguments(PARSE_ARGV 1 T "STRICT;COVERAGE" "PANEL;ROUTER;LAYOUTS;TIMEOUT;DICT;CORPUS;SCENARIOS" "ARGS")
   _mivo_no_unparsed(mivo_add_check_test ${name} ${T_UNPARSED_ARGUMENTS})
   _mivo_require_panel(mivo_add_check_test ${name} "${T_PANEL}")
   _mivo_host_command(command)
@@ -375,6 +380,14 @@ function(mivo_add_check_test name)
   if(T_DICT)
     _mivo_source_path(dict ${T_DICT})
     list(APPEND options --dict=${dict})
+  endif()
+  if(T_CORPUS)
+    get_filename_component(corpus ${T_CORPUS} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_BINARY_DIR})
+    list(APPEND options --corpus=${corpus})
+  endif()
+  if(T_SCENARIOS)
+    _mivo_source_path(scenarios ${T_SCENARIOS})
+    list(APPEND options --scenarios=${scenarios})
   endif()
   set(folder ${CMAKE_CURRENT_BINARY_DIR}/${name})
   file(MAKE_DIRECTORY ${folder})

@@ -265,13 +265,19 @@ private:
 // One exploration run: a panel driven by the tape's events, one event a
 // row, what each event did noted in `signature` and `learned`; the panels
 // are ended after the last (as its last event).
-void explore_run(const case_context& c, const host_setup& setup, behaviour_signature& signature, run_words& learned) {
+void explore_run(const case_context& c, const host_setup& setup, const std::vector<panel_event>& lead,
+                 behaviour_signature& signature, run_words& learned) {
     tape_choices choices(*c.tape);
     case_driver driven(c.host, c.words, choices, true);
     const int who = driven.start();
     std::size_t event = 0;
     read_counters(setup, signature);
     learned.after(panel_event{});
+    for (std::size_t i = 0; i < lead.size() && c.host.alive(who); ++i) {
+        if (!driven.perform(who, lead[i])) continue;
+        read_counters(setup, signature);
+        learned.after(lead[i]);
+    }
     while (!choices.exhausted() && c.host.alive(who)) {
         signature.at_event(event++);
         const panel_event done = driven.random_event(who);
@@ -601,6 +607,24 @@ private:
     std::unique_ptr<trace> out_;
 };
 
+// The events of the scenario file an exploration run begins with; false
+// (the problem told) when it is bad.
+bool read_lead(const std::string& path, std::vector<panel_event>& events, int& problems) {
+    scenario_reader reader;
+    input_error error;
+    scenario_step step;
+    panel_event event;
+    if (reader.open(path, error)) {
+        while (reader.next(step, error)) {
+            if (event_of_step(step, event)) events.push_back(event);
+        }
+    }
+    if (error.message.empty()) return true;
+    tell_parent("problem", error.message);
+    ++problems;
+    return false;
+}
+
 // An exploration run in its child: the tape's events, then what the run did
 // told to the parent.
 void explore_in_child(const case_request& request, const battery_options& options, const host_setup& setup,
@@ -608,6 +632,8 @@ void explore_in_child(const case_request& request, const battery_options& option
     const case_context c{host, words, 0, 0, problems, options.paths.router_path};
     choice_tape tape;
     if (!read_tape_file(request.tape, tape)) return fail(c, request.tape + ": cannot read the tape");
+    std::vector<panel_event> lead;
+    if (!request.lead.empty() && !read_lead(request.lead, lead, problems)) return;
     behaviour_signature signature;
     run_words learned(setup, words);
     // Told first, so that a run that crashes says so too.
@@ -615,7 +641,8 @@ void explore_in_child(const case_request& request, const battery_options& option
     if (setup.module.compares != nullptr) tell_parent("compares", "traced");
     out.add_sink(signature);
     host.contract().set_where(request.name);
-    explore_run(case_context{host, words, 0, 0, problems, options.paths.router_path, &tape}, setup, signature, learned);
+    explore_run(case_context{host, words, 0, 0, problems, options.paths.router_path, &tape}, setup, lead, signature,
+                learned);
     out.remove_sink(signature);
     tell_parent("branches", std::to_string(signature.branches()));
     tell_parent("behaviours", behaviours_text(signature.behaviours(), signature.events()));

@@ -34,6 +34,9 @@ struct battery_options {
     user_path trace_dir;                         // each case's trace as DIR/CASE.trace (empty: none)
     user_path reproducer_dir = failures_folder;  // reproducers of failed random cases
     int explore_seconds = 0;                     // the case "explore" runs this long (0: no such case)
+    int explore_jobs = 0;                        // its workers, exploring at once (0: --jobs)
+    user_path corpus_dir;                        // where it keeps the runs that showed new behaviour (empty: none)
+    user_path scenarios_dir;                     // the user's scenarios it starts from (empty: none)
     std::string dict_path;                       // a dictionary file of words for requests (empty: none)
     bool strict = false;                         // a warning (a command the host refused) fails its case
     user_path coverage_dir;                      // the coverage report's folder (empty: none)

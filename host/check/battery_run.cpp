@@ -341,8 +341,10 @@ int run_battery(const battery_options& options, std::FILE* out) {
     std::vector<checked_case> done;
     std::vector<std::string> noted;  // each note is printed once, after the first case that found it
     int failed = 0;
+    battery_options given = options;
+    if (given.explore_jobs == 0) given.explore_jobs = options.jobs;  // before the runner cuts the jobs to the cases
     {
-        case_runner runner(cases, options);
+        case_runner runner(cases, given);
         for (std::size_t i = 0; i < cases.size(); ++i) {
             checked_case next = runner.take(i, live);
             if (next.interrupted) break;  // it and those after it are not run

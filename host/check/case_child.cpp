@@ -40,6 +40,16 @@ std::vector<std::string> case_arguments(const case_request& request, const batte
     if (!request.replay.empty()) arguments.push_back("--replay=" + request.replay);
     if (!request.tape.empty()) arguments.push_back("--tape=" + request.tape);
     if (request.leaks) arguments.push_back("--leaks");
+    if (!request.lead.empty()) arguments.push_back("--lead=" + request.lead);
+    if (request.worker > 0) {
+        arguments.push_back("--explore-worker=" + std::to_string(request.worker));
+        arguments.push_back("--explore-summary=" + request.summary);
+        arguments.push_back("--explore=" + std::to_string(options.explore_seconds));
+        arguments.push_back("--reproducers=" + options.reproducer_dir.full);
+        if (!options.corpus_dir.empty()) arguments.push_back("--corpus=" + options.corpus_dir.full);
+        if (!options.scenarios_dir.empty()) arguments.push_back("--scenarios=" + options.scenarios_dir.full);
+        if (options.strict) arguments.push_back("--strict");
+    }
     if (options.verbose) arguments.push_back("--verbose");
     return arguments;
 }
@@ -80,7 +90,7 @@ case_outcome run_case_in_child(const case_request& request, const battery_option
     // time: with several at once its other threads run, and a copy of a
     // process with threads could find a lock one of them held (the
     // allocator's) held forever. The program is started anew then.
-    if (options.jobs == 1) {
+    if (options.jobs == 1 && request.worker == 0) {
         job.body = [&] {
             become_case_child();
             told.tell_here();
@@ -91,7 +101,9 @@ case_outcome run_case_in_child(const case_request& request, const battery_option
     }
     job.arguments = case_arguments(request, options);
     child_limits limits;
-    limits.deadline_ms = options.timeout_ms + child_grace_ms;
+    // A worker of an exploration runs for the exploration's time, then ends its last run.
+    limits.deadline_ms =
+        (request.worker > 0 ? options.explore_seconds * 1000 : 0) + options.timeout_ms + child_grace_ms;
     limits.head_bytes = kept_output;
     limits.tail_bytes = kept_output;
     limits.stop_text = stop_marker();

@@ -23,13 +23,19 @@ namespace mivo_host_emu {
 // What a child runs: a case of the battery by name, or (when `replay` is
 // set) the scenario file `replay` on a fresh session, as `play` would, or
 // (when `tape` is set) one exploration run of the events of the tape file
-// `tape` (check/choices.h). A replay with `leaks` measures the heap as
+// `tape` (check/choices.h), after the events of the scenario file `lead`
+// when set, or (when `worker` is set) worker number `worker` of an
+// exploration of several at once, which writes what it did into the file
+// `summary` (check/explorer.h). A replay with `leaks` measures the heap as
 // `play --leaks` does, a leak its failure.
 struct case_request {
     std::string name;
     std::string replay;
     std::string tape;
     bool leaks = false;
+    std::string lead = {};
+    int worker = 0;
+    std::string summary = {};
 };
 
 // Makes this process a case's child: its crash guard's lines become marker

@@ -10,7 +10,16 @@
 // case's are. The words a run traced in the module's compares
 // (check/command_dictionary.h) join the words given for the later runs,
 // which read them from a dictionary file the explorer writes beside the
-// tape. The explorer owns the corpus and the files its runs read.
+// tape. With --corpus=DIR the runs that showed new behaviour, and the
+// failures, are kept there as scenario files (check/corpus_folder.h), and an
+// exploration starts from the files there (failures first) and from the
+// user's scenarios (--scenarios=DIR), and looks now and then for files other
+// explorations added. With several jobs, that many workers explore at once,
+// each a process of its own with a seed of its own (the first the given
+// one), sharing what they keep through such a folder (a hidden one of the
+// exploration's when none is given); one worker alone is this process, and
+// its runs are the same for a seed. The explorer owns the corpus in memory
+// and the files its runs read.
 #ifndef MIVO_HOST_EXPLORER_H
 #define MIVO_HOST_EXPLORER_H
 
@@ -30,7 +39,8 @@ struct explored_failure {
     case_result result;
     reproducer repro;
     double after = 0;  // seconds into the exploration when its run ended
-    int run = 0;       // the run's number, from 1
+    int run = 0;       // the run's number, from 1 (its worker's)
+    std::string file;  // the corpus file of its run (empty: none)
 };
 
 // What an exploration did.
@@ -47,6 +57,10 @@ struct exploration {
     bool traces_compares = false;  // the module traces its compares (an EXPLORE build)
     std::vector<std::string> words_traced;   // words they gave, in the order found
     std::vector<explored_failure> failures;  // each new kind of failure, in the order found
+    int workers = 1;                         // exploring at once
+    std::size_t from_files = 0;              // runs of files read: the corpus's and the scenarios
+    std::size_t written = 0;                 // runs written into the corpus folder
+    std::string corpus;                      // that folder as the user named it (empty: none)
 };
 
 // The case's name and description.
@@ -56,6 +70,14 @@ extern const char* const explore_case_description;
 // Explores for options.explore_seconds; `show` is told what runs now (for a
 // live line). The reproducers go to options.reproducer_dir as explore-N.scenario.
 exploration explore(const battery_options& options, const std::function<void(const std::string&)>& show);
+
+// Worker `request.worker` of an exploration of several at once (the hidden
+// `__case explore --explore-worker=N`): explores as the options say, each
+// run's child a copy of this process where the platform forks, and writes
+// what it did and found into the file request.summary for the exploration
+// that started it, which shrinks the failures. Returns the exit code.
+struct case_request;
+int run_explore_worker(const case_request& request, const battery_options& options);
 
 // One line: "2,345 runs in 60.0 s, 45 sequences kept, 312 behaviours (...);
 // 212 request names tried, ..." (and where the names came from).

@@ -172,6 +172,29 @@ std::string record_line(std::string_view record) {
     return event_line(event);
 }
 
+bool event_of_step(const scenario_step& step, panel_event& event) {
+    event = panel_event{};
+    const auto number = [&step](std::size_t i) { return i < step.numbers.size() ? step.numbers[i] : 0; };
+    const auto text = [&step](std::size_t i) { return i < step.args.size() ? step.args[i] : std::string(); };
+    switch (step.word) {
+    case step_word::pick: event = panel_event{event_kind::pick, text(0), text(1), "", false, 0, 0, number(0)}; break;
+    case step_word::press: event = panel_event{event_kind::press, text(0), text(1), text(2)}; break;
+    case step_word::status:
+        event = panel_event{event_kind::status, "", "", text(2), false, number(0), 0, number(1)};
+        break;
+    case step_word::route:
+        event = panel_event{event_kind::route, "", "", "", false, number(0), number(1), number(2)};
+        break;
+    case step_word::wait: event = panel_event{event_kind::wait, "", "", "", false, 0, 0, number(0)}; break;
+    case step_word::request: event = panel_event{event_kind::request, "", "", text(0), step.args.empty()}; break;
+    case step_word::value: event = panel_event{event_kind::value, "", "", "", false, 0, 0, number(0)}; break;
+    case step_word::record: event = panel_event{event_kind::record, "", "", text(0)}; break;
+    case step_word::tick: event = panel_event{event_kind::tick, "", "", "", false, 0, 0, number(0)}; break;
+    default: return false;
+    }
+    return true;
+}
+
 bool event_runs(const session_view& view, int who, const panel_event& event) {
     if (event.kind == event_kind::none || !view.alive(who)) return false;
     switch (event.kind) {

@@ -75,6 +75,12 @@ std::size_t line_record_size(const std::string& line);
 void put_line_record(const std::string& line, char* at);
 // The scenario line of a record put by either.
 std::string record_line(std::string_view record);
+
+// The event of a scenario's step (play/player.h performs the same): false
+// for a step that is no event into one panel object (an expectation, a
+// `start`, `use` or `unload`).
+struct scenario_step;
+bool event_of_step(const scenario_step& step, panel_event& event);
 // Whether play would run the event on panel object `who` as the session is
 // now (the rule of play/player.h, and a pick's selector and item, a route's
 // crosspoint); `none` never runs.

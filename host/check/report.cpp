@@ -42,16 +42,23 @@ json exploration_json(const exploration& explored) {
     }
     json traced = json::array();
     for (const std::string& word : explored.words_traced) traced.push_back(json_text(word));
-    return json{{"runs", explored.runs},
-                {"seconds", explored.seconds},
-                {"kept", explored.kept},
-                {"behaviours", explored.behaviours},
-                {"branches", explored.branches},
-                {"names_tried", explored.names_tried},
-                {"words_given", explored.words_given},
-                {"compares_traced", explored.traces_compares},
-                {"words_traced", traced},
-                {"failures", failures}};
+    json out{{"runs", explored.runs},
+             {"seconds", explored.seconds},
+             {"workers", explored.workers},
+             {"kept", explored.kept},
+             {"from_files", explored.from_files},
+             {"behaviours", explored.behaviours},
+             {"branches", explored.branches},
+             {"names_tried", explored.names_tried},
+             {"words_given", explored.words_given},
+             {"compares_traced", explored.traces_compares},
+             {"words_traced", traced},
+             {"failures", failures}};
+    if (!explored.corpus.empty()) {
+        out["corpus"] = json_text(explored.corpus);
+        out["written"] = explored.written;
+    }
+    return out;
 }
 
 // The breaches (or the warnings) of a case by kind: each kind's first message, count, kind and texts.

@@ -343,6 +343,12 @@ void note_program_start(const char*) {}
 
 long process_id() { return static_cast<long>(_getpid()); }
 
+std::string host_name() {
+    char name[MAX_COMPUTERNAME_LENGTH + 1];
+    DWORD size = sizeof name;
+    return GetComputerNameA(name, &size) && size > 0 ? std::string(name, size) : std::string("host");
+}
+
 std::string program_command() {
     // Wine's own library answers for a name no Windows has.
     const HMODULE system = GetModuleHandleA("ntdll.dll");
@@ -652,6 +658,12 @@ child_ending run_child(const child_job& job, const child_limits& limits) {
 bool is_terminal(std::FILE* out) { return isatty(fileno(out)) != 0; }
 
 long process_id() { return static_cast<long>(getpid()); }
+
+std::string host_name() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "host";
+    return name;
+}
 
 namespace {
 std::string started_as = "mivo_host";  // NOLINT(cert-err58-cpp): set once by main, before any thread

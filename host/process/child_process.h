@@ -109,6 +109,9 @@ bool is_terminal(std::FILE* out);
 
 // This process's number, as a name part of a file of its own.
 long process_id();
+// This machine's name, as a name part of a file in a folder that several
+// machines share ("host" when it has none it can tell).
+std::string host_name();
 
 // Notes how the program was started (main's argv[0]), for program_command.
 void note_program_start(const char* argv0);

@@ -1,6 +1,8 @@
 // The live feed's books.
 #include "serve/event_hub.h"
 
+#include <utility>
+
 namespace mivo_host_emu {
 namespace {
 
@@ -8,33 +10,39 @@ namespace {
 constexpr std::size_t most_in_a_chunk = 500;
 
 void add_event(std::string& chunk, const char* name, const std::string& data) {
+    chunk.reserve(chunk.size() + data.size() + 20);
     chunk += "event: ";
     chunk += name;
     chunk += "\ndata: ";
     chunk += data;
-    chunk += "\n\n";
+    chunk += event_hub::event_end();
 }
 
 }  // namespace
 
 void event_hub::changed() {
-    if (listener_) listener_();
+    if (listener_ && read()) listener_();
 }
 
-void event_hub::set_state(const std::string& json) {
+void event_hub::set_state(std::string json) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (json == state_) return;
-        state_ = json;
+        state_ = std::move(json);
         ++state_version_;
     }
     changed();
 }
 
-void event_hub::add_trace(const std::string& json) {
+void event_hub::drop_state() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    state_.clear();
+}
+
+void event_hub::add_trace(std::string framed) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        traces_.push_back(json);
+        traces_.push_back(std::move(framed));
         while (traces_.size() > backlog_) {
             traces_.pop_front();
             ++first_trace_;
@@ -71,7 +79,7 @@ bool event_hub::take(cursor& at, std::string& chunk) {
     const std::uint64_t end_of_traces = first_trace_ + traces_.size();
     if (at.next_trace < first_trace_) at.next_trace = first_trace_;  // what the page missed is gone
     for (std::size_t sent = 0; at.next_trace < end_of_traces && sent < most_in_a_chunk; ++sent, ++at.next_trace)
-        add_event(chunk, "trace", traces_[static_cast<std::size_t>(at.next_trace - first_trace_)]);
+        chunk += traces_[static_cast<std::size_t>(at.next_trace - first_trace_)];
     if (at.state_seen != state_version_ && !state_.empty()) {
         add_event(chunk, "state", state_);
         at.state_seen = state_version_;

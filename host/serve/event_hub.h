@@ -2,15 +2,20 @@
 // state, and the trace records in order, of which the last `backlog` are kept
 // for a page that joins later. The session's thread writes and tells the
 // listener; each page's connection, on the HTTP thread, reads through its own
-// cursor without waiting.
+// cursor without waiting. Each record is framed as event-stream text once,
+// when it comes, and that text is what every page's chunk is made of. The
+// hub counts the pages that read it, so that the session builds a state only
+// while one does.
 #ifndef MIVO_HOST_EVENT_HUB_H
 #define MIVO_HOST_EVENT_HUB_H
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace mivo_host_emu {
 
@@ -23,9 +28,20 @@ public:
     void on_change(std::function<void()> listener) { listener_ = std::move(listener); }
 
     // A new state (one line of JSON); a page gets only the newest.
-    void set_state(const std::string& json);
-    // One trace record (one line of JSON).
-    void add_trace(const std::string& json);
+    void set_state(std::string json);
+    // The session's state changed and no state was built for it: the one
+    // held is no longer the newest and no page gets it.
+    void drop_state();
+    // From any thread: a page reads the feed from now on, or no longer.
+    void join() { readers_.fetch_add(1); }
+    void leave() { readers_.fetch_sub(1); }
+    // Whether a page reads the feed.
+    bool read() const { return readers_.load() > 0; }
+    // One trace record: its line of JSON framed as an event, between
+    // `trace_event_head()` and `event_end()`.
+    void add_trace(std::string framed);
+    static constexpr std::string_view trace_event_head() { return "event: trace\ndata: "; }
+    static constexpr std::string_view event_end() { return "\n\n"; }
     // How the session ended by the module's failure (one line of JSON): each
     // page gets it once, as an "ended" event, and so does one that joins later.
     void set_ending(const std::string& json);
@@ -51,7 +67,8 @@ private:
     const std::size_t backlog_;
     std::function<void()> listener_;
     std::mutex mutex_;
-    std::deque<std::string> traces_;  // the records numbered first_trace_ ...
+    std::atomic<int> readers_{0};
+    std::deque<std::string> traces_;  // the records numbered first_trace_ ..., each framed as an event
     std::uint64_t first_trace_ = 0;
     std::string state_;
     std::uint64_t state_version_ = 0;

@@ -1,6 +1,7 @@
-// The trace as serve's live feed takes it: each event rendered by the trace's
-// JSON renderer and handed to the event hub, and, with a trace copy, written
-// there too (readable or JSON lines) through the trace's stream sink.
+// The trace as serve's live feed takes it: each event rendered once by the
+// trace's JSON renderer, framed as the feed's event and handed to the event
+// hub, and, with a trace copy, written there too (readable or JSON lines)
+// through the trace's stream sink.
 #ifndef MIVO_HOST_FEED_SINK_H
 #define MIVO_HOST_FEED_SINK_H
 
@@ -19,12 +20,16 @@ public:
         : feed_(feed), copy_(stream_sink(copy_format, copy)) {}
 
     void take(const trace_event& event) override {
-        feed_.add_trace(json_line(event));
+        framed_.put(event_hub::trace_event_head());
+        put_json_line(framed_, event);
+        framed_.put(event_hub::event_end());
+        feed_.add_trace(framed_.take_copy());
         if (copy_) copy_->take(event);
     }
 
 private:
     event_hub& feed_;
+    json_buffer framed_;                // each event's text as it is written
     std::unique_ptr<trace_sink> copy_;  // null without a copy
 };
 

@@ -18,6 +18,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core/buffers_suffix.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
@@ -33,13 +34,6 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = net::ip::tcp;
 using error_code = boost::system::error_code;
-
-std::string lower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
 
 std::string text_of(beast::string_view view) { return std::string(view.data(), view.size()); }
 
@@ -62,9 +56,8 @@ struct reply_gate {
 }  // namespace
 
 const std::string* http_request::header(const std::string& name) const {
-    const std::string wanted = lower(name);
     for (const auto& field : headers) {
-        if (lower(field.first) == wanted) return &field.second;
+        if (beast::iequals(field.first, name)) return &field.second;
     }
     return nullptr;
 }
@@ -77,6 +70,11 @@ http_response http_line(int status, const std::string& line) {
 }
 
 class http_connection;
+
+// The most of what has arrived that one read at once takes.
+constexpr std::size_t arrived_piece = 16 * 1024;
+// The most chunks one feed writes at once before the other connections' turn.
+constexpr int most_chunks_at_once = 4;
 
 struct http_server::core {
     explicit core(http_limits l) : limits(l), gate(std::make_shared<reply_gate>()) { gate->context = &context; }
@@ -123,6 +121,7 @@ public:
         ++server_.open_connections;
         error_code ignored;
         local_address_ = stream_.socket().local_endpoint(ignored).address().to_string();
+        stream_.socket().non_blocking(true, ignored);  // its reads and writes at once never wait
     }
 
     ~http_connection() {
@@ -139,19 +138,33 @@ public:
     }
 
     // The feed's next chunks, if it is not writing already.
+    // The feed's next chunks, if it is not writing already: each the socket
+    // takes whole is written at once, a few at most before the others' turn
+    // (what comes after wakes the feeds again).
     void pump() {
-        if (closed_ || writing_ || !feed_) return;
-        std::string chunk;
-        if (!feed_->next(chunk)) return close();
-        if (!chunk.empty()) write_chunk(std::move(chunk));
+        for (int round = 0; round < most_chunks_at_once; ++round) {
+            if (closed_ || writing_ || !feed_) return;
+            std::string chunk;
+            if (!feed_->next(chunk)) return close();
+            if (chunk.empty() || !wrote_chunk_at_once(std::move(chunk))) return;
+        }
     }
 
-    // A route's answer to request `turn`; the first one counts.
+    // A route's answer to request `turn`; the first one counts. An answer
+    // the socket takes whole at once is not waited for.
     void answer(std::uint64_t turn, http_response response) {
         if (closed_ || turn != turn_ || !awaiting_) return;
         awaiting_ = false;
         timer_.cancel();
-        write(std::move(response), !keep_alive_);
+        if (response.pieces || head_only_) return write(std::move(response), !keep_alive_);
+        auto out = std::make_shared<std::string>(head_text(response, !keep_alive_, false));
+        *out += response.body;
+        error_code ec;
+        const std::size_t sent = stream_.socket().write_some(net::buffer(*out), ec);
+        if (!ec && sent == out->size()) return answered(!keep_alive_);
+        if (ec && ec != net::error::would_block && ec != net::error::try_again) return close();
+        out->erase(0, ec ? 0 : sent);
+        write_text(std::move(out), !keep_alive_);
     }
 
 private:
@@ -168,15 +181,37 @@ private:
             self->idle_ = false;
             self->timer_.cancel();
             if (ec || self->closed_) return self->close();
-            self->read_head();
+            self->read_arrived();
         });
     }
 
-    void read_head() {
+    // What has arrived is read at once, without waiting, and its head parsed:
+    // only a head not whole yet is read on, within the head time.
+    void read_arrived() {
+        start_parser();
+        error_code ec;
+        const std::size_t got = stream_.socket().read_some(buffer_.prepare(arrived_piece), ec);
+        if (ec == net::error::would_block || ec == net::error::try_again) return read_head_on();
+        if (ec) return close();
+        buffer_.commit(got);
+        buffer_.consume(parser_->put(buffer_.data(), ec));
+        if (ec == http::error::need_more) return read_head_on();
+        on_head(ec);
+    }
+
+    void start_parser() {
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(limits_.head_bytes));
         // The guard looks at the head before a body's size is judged.
         parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
+    }
+
+    void read_head() {
+        start_parser();
+        read_head_on();
+    }
+
+    void read_head_on() {
         stream_.expires_after(limits_.head_time);
         http::async_read_header(stream_, buffer_, *parser_,
                                 [self = shared_from_this()](error_code ec, std::size_t) { self->on_head(ec); });
@@ -190,6 +225,7 @@ private:
         if (ec) return close();
         const auto& head = parser_->get();
         request_ = http_request();
+        request_.headers.reserve(16);
         request_.method = text_of(head.method_string());
         const std::string target = text_of(head.target());
         request_.path = target.substr(0, target.find('?'));
@@ -205,7 +241,7 @@ private:
         parser_->body_limit(limits_.body_bytes);
         if (parser_->is_done()) return dispatch();
         const std::string* expect = request_.header("Expect");
-        if (expect != nullptr && lower(*expect) == "100-continue") return continue_then_read_body();
+        if (expect != nullptr && beast::iequals(*expect, "100-continue")) return continue_then_read_body();
         read_body();
     }
 
@@ -223,9 +259,22 @@ private:
     }
 
     void read_body() {
+        if (took_buffered_body()) return;
         stream_.expires_after(limits_.body_time);
         http::async_read(stream_, buffer_, *parser_,
                          [self = shared_from_this()](error_code ec, std::size_t) { self->on_body(ec); });
+    }
+
+    // A body of a known length read whole with the head is parsed at once,
+    // without another read; false when more of it is to come.
+    bool took_buffered_body() {
+        const auto length = parser_->content_length();
+        if (!length || buffer_.size() < *length) return false;
+        error_code ec;
+        buffer_.consume(parser_->put(buffer_.data(), ec));
+        if (!ec && !parser_->is_done()) return false;
+        on_body(ec);
+        return true;
     }
 
     void on_body(error_code ec) {
@@ -288,38 +337,52 @@ private:
         };
     }
 
+    // A whole answer: its head and its body (none to a HEAD) in one buffer.
     void write(http_response answer, bool close_after) {
         if (answer.pieces) return write_in_pieces(std::move(answer), close_after);
-        if (head_only_) {  // the answer to a HEAD: its head alone, with the length its body has
-            head_only_ = false;
-            auto out = std::make_shared<http::response<http::empty_body>>();
-            head_of(*out, answer, close_after);
-            out->content_length(answer.body.size());
-            return send(out, close_after);
-        }
-        auto out = std::make_shared<http::response<http::string_body>>();
-        head_of(*out, answer, close_after);
-        out->body() = std::move(answer.body);
-        out->prepare_payload();
-        send(out, close_after);
+        auto out = std::make_shared<std::string>(head_text(answer, close_after, false));
+        if (!head_only_) *out += answer.body;
+        head_only_ = false;
+        write_text(std::move(out), close_after);
     }
 
-    template <class Message>
-    static void head_of(Message& out, const http_response& answer, bool close_after) {
-        out.version(11);
-        out.result(static_cast<unsigned>(answer.status));
-        out.set(http::field::content_type, answer.content_type);
-        for (const auto& field : answer.headers) out.set(field.first, field.second);
-        out.keep_alive(!close_after);
-    }
-
-    template <class Message>
-    void send(std::shared_ptr<Message> out, bool close_after) {
+    // Bytes of an answer written, within the write time.
+    void write_text(std::shared_ptr<std::string> out, bool close_after) {
         stream_.expires_after(limits_.write_time);
-        http::async_write(stream_, *out, [self = shared_from_this(), out, close_after](error_code ec, std::size_t) {
-            if (ec) return self->close();
-            self->answered(close_after);
-        });
+        net::async_write(stream_, net::buffer(*out),
+                         [self = shared_from_this(), out, close_after](error_code ec, std::size_t) {
+                             if (ec) return self->close();
+                             self->answered(close_after);
+                         });
+    }
+
+    // The head of every answer: the status line and the fields, then the
+    // length of the body, or, `chunked`, that it comes in chunks.
+    static std::string head_text(const http_response& answer, bool close_after, bool chunked) {
+        const beast::string_view reason = http::obsolete_reason(static_cast<http::status>(answer.status));
+        std::string head;
+        head.reserve(192 + answer.body.size());
+        head += "HTTP/1.1 ";
+        head += std::to_string(answer.status);
+        head += ' ';
+        head.append(reason.data(), reason.size());
+        head += "\r\nContent-Type: ";
+        head += answer.content_type;
+        for (const auto& field : answer.headers) {
+            head += "\r\n";
+            head += field.first;
+            head += ": ";
+            head += field.second;
+        }
+        if (close_after) head += "\r\nConnection: close";
+        if (chunked) {
+            head += "\r\nTransfer-Encoding: chunked";
+        } else {
+            head += "\r\nContent-Length: ";
+            head += std::to_string(answer.body.size());
+        }
+        head += "\r\n\r\n";
+        return head;
     }
 
     // An answer written whole: the next request, or the end of the connection.
@@ -332,20 +395,17 @@ private:
     // An answer whose body comes from its source: the head (chunked), then a
     // piece at a time, each pulled once the one before is written.
     void write_in_pieces(http_response answer, bool close_after) {
-        auto head = std::make_shared<http::response<http::empty_body>>();
-        head_of(*head, answer, close_after);
-        head->chunked(true);
-        auto serializer = std::make_shared<http::response_serializer<http::empty_body>>(*head);
+        auto head = std::make_shared<std::string>(head_text(answer, close_after, true));
         const bool head_only = head_only_;
         head_only_ = false;
         stream_.expires_after(limits_.write_time);
-        http::async_write_header(stream_, *serializer,
-                                 [self = shared_from_this(), head, serializer, source = std::move(answer.pieces),
-                                  close_after, head_only](error_code ec, std::size_t) {
-                                     if (ec) return self->close();
-                                     if (head_only) return self->answered(close_after);
-                                     self->write_piece(source, close_after);
-                                 });
+        net::async_write(stream_, net::buffer(*head),
+                         [self = shared_from_this(), head, source = std::move(answer.pieces), close_after,
+                          head_only](error_code ec, std::size_t) {
+                             if (ec) return self->close();
+                             if (head_only) return self->answered(close_after);
+                             self->write_piece(source, close_after);
+                         });
     }
 
     void write_piece(const std::shared_ptr<http_body_source>& source, bool close_after) {
@@ -402,22 +462,20 @@ private:
         if (!feed_) return write(http_line(503, "the feed has ended"), !keep_alive_);
         feed_place_ = server_.open_feeds.insert(server_.open_feeds.end(), weak_from_this());
         in_feeds_ = true;
-        auto head = std::make_shared<http::response<http::empty_body>>(http::status::ok, 11);
-        head->set(http::field::content_type, route.content_type);
-        head->set(http::field::cache_control, "no-store");
-        head->chunked(true);
-        auto serializer = std::make_shared<http::response_serializer<http::empty_body>>(*head);
+        http_response answer;
+        answer.content_type = route.content_type;
+        answer.headers.emplace_back("Cache-Control", "no-store");
+        auto head = std::make_shared<std::string>(head_text(answer, false, true));
         writing_ = true;  // no chunk goes out before the head is written
         stream_.expires_after(limits_.write_time);
-        http::async_write_header(stream_, *serializer,
-                                 [self = shared_from_this(), head, serializer](error_code ec, std::size_t) {
-                                     self->writing_ = false;
-                                     if (ec) return self->close();
-                                     self->stream_.expires_never();
-                                     self->watch_for_close();
-                                     self->keep_feed_alive();
-                                     self->pump();
-                                 });
+        net::async_write(stream_, net::buffer(*head), [self = shared_from_this(), head](error_code ec, std::size_t) {
+            self->writing_ = false;
+            if (ec) return self->close();
+            self->stream_.expires_never();
+            self->watch_for_close();
+            self->keep_feed_alive();
+            self->pump();
+        });
     }
 
     // A feed reads nothing from its client; a read that ends tells it left.
@@ -436,6 +494,32 @@ private:
             if (!self->writing_) self->write_chunk(self->feed_->idle_chunk());
             self->keep_feed_alive();
         });
+    }
+
+    // Writes a chunk as far as the socket takes it now; true when it took it
+    // whole, else the rest is written within the write time (or the
+    // connection is closed).
+    bool wrote_chunk_at_once(std::string chunk) {
+        chunk_ = std::move(chunk);
+        const auto framed = http::make_chunk(net::buffer(chunk_));
+        error_code ec;
+        const std::size_t sent = net::write(stream_.socket(), framed, ec);
+        if (!ec) return true;
+        if (ec != net::error::would_block && ec != net::error::try_again) {
+            close();
+            return false;
+        }
+        auto rest = std::make_shared<beast::buffers_suffix<std::decay_t<decltype(framed)>>>(framed);
+        rest->consume(sent);
+        writing_ = true;
+        stream_.expires_after(limits_.write_time);
+        net::async_write(stream_, *rest, [self = shared_from_this(), rest](error_code failed, std::size_t) {
+            self->writing_ = false;
+            if (failed) return self->close();
+            self->stream_.expires_never();
+            self->pump();
+        });
+        return false;
     }
 
     void write_chunk(std::string chunk) {

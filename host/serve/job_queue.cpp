@@ -38,6 +38,14 @@ bool job_queue::wait(bool timed, std::chrono::steady_clock::time_point until, jo
     return !stopping_;
 }
 
+bool job_queue::take(job& taken) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopping_ || jobs_.empty()) return false;
+    taken = std::move(jobs_.front());
+    jobs_.pop_front();
+    return true;
+}
+
 void job_queue::end() {
     std::deque<job> left;
     {

@@ -25,6 +25,9 @@ public:
     // The session's thread: waits for a job, for `stop`, or until `until`
     // (when `timed`); takes the job, if any. False once stopped.
     bool wait(bool timed, std::chrono::steady_clock::time_point until, job& taken);
+    // The session's thread: takes the next job without waiting; false when
+    // there is none or the stop was asked.
+    bool take(job& taken);
     // The session's thread, at its end: no more jobs are taken in; each still
     // queued is run here.
     void end();

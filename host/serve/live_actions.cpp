@@ -42,9 +42,7 @@ action_result live_actions::perform(const action& what) {
     return std::visit(*this, what);
 }
 
-std::string live_actions::state() const {
-    return state_json(host_.view(), who_, build_.description(), build_.reloads());
-}
+std::string live_actions::state() { return state_.text(host_.view(), who_, build_.description(), build_.reloads()); }
 
 void live_actions::start_panel() {
     recording_.start(path_text_);

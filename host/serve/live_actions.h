@@ -11,6 +11,7 @@
 #include "serve/actions.h"
 #include "serve/module_build.h"
 #include "serve/recording_file.h"
+#include "serve/state_json.h"
 #include "world/session.h"
 #include "world/session_recorder.h"
 
@@ -35,7 +36,7 @@ public:
 
     int who() const { return who_; }
     bool alive() const { return host_.view().alive(who_); }
-    std::string state() const;
+    std::string state();
     // What closes the recording now: what the world holds (the file has the rest).
     std::string closing() const { return recording_.closing_text(who_); }
     const session_recorder& recorder() const { return recording_; }
@@ -58,6 +59,7 @@ private:
     recording_file& file_;
     module_build& build_;
     session_recorder recording_;
+    state_document state_;
     int who_ = 0;  // the panel object of the last start
 };
 

@@ -21,6 +21,9 @@
 namespace mivo_host_emu {
 namespace {
 
+// The most actions performed before the feed is told the state.
+constexpr int most_in_a_batch = 64;
+
 action_result abandoned_refusal() { return refused("the panel hung and was abandoned; end serve and start it again"); }
 
 }  // namespace
@@ -64,20 +67,42 @@ struct live_session::impl {
             .count();
     }
 
-    void publish() { feed.set_state(actions->state()); }
+    // The state to the feed, built only while a page reads it; else the
+    // feed's state is dropped, as it is no longer the newest.
+    void publish() {
+        if (feed.read()) {
+            feed.set_state(actions->state());
+        } else {
+            feed.drop_state();
+        }
+    }
+
+    // The clock to now: the ticks due are delivered, what was sent recorded.
+    void advance(session& host) {
+        std::int64_t due = 0;
+        const bool ticking = host.view().earliest_tick(due);
+        const std::int64_t now = clock();
+        if (ticking && due <= now) options.file->mark_next_line();
+        host.advance_to(now);
+        actions->take_sent();
+    }
 
     // One turn of the loop: waits for an action, the stop or the next tick,
-    // delivers the ticks due, then performs the action. False once stopped.
+    // delivers the ticks due, then performs the actions queued by then (each
+    // after the ticks due before it), and tells the feed the state once for
+    // them all. False once stopped.
     bool turn(session& host) {
         std::int64_t due = 0;
         const bool ticking = host.view().earliest_tick(due);
         job_queue::job job;
         const bool going = jobs.wait(ticking, started + std::chrono::milliseconds(due), job);
-        const std::int64_t now = clock();
-        if (ticking && due <= now) options.file->mark_next_line();
-        host.advance_to(now);
-        actions->take_sent();
-        if (job) job();
+        advance(host);
+        for (int performed = 1; job; ++performed) {
+            job();
+            job = nullptr;
+            if (performed == most_in_a_batch || ending.abandoned() || !jobs.take(job)) break;
+            advance(host);
+        }
         publish();
         return going && !ending.abandoned();
     }
@@ -208,6 +233,10 @@ bool live_session::abandoned() const { return impl_->ending.abandoned(); }
 
 void live_session::perform(const action& what, std::function<void(action_result)> done) {
     impl_->post(what, std::move(done));
+}
+
+void live_session::refresh() {
+    impl_->jobs.post([] {});
 }
 
 void live_session::stop() {

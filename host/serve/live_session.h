@@ -2,9 +2,10 @@
 // clock, run by a thread of its own, the only thread that ever calls into
 // the panel (never one of the HTTP side). Requests are actions
 // (serve/actions.h) handed to that thread through the job queue; each result
-// goes back through a callback, so the HTTP side never waits. After every action and every timer tick the new state
-// goes to the live feed; the trace goes there as it happens (serve/feed_sink.h) and the recording file takes each line
-// as it is written.
+// goes back through a callback, so the HTTP side never waits. After the
+// actions queued together, and after every timer tick, the new state goes to
+// the live feed while a page reads it; the trace goes there as it happens
+// (serve/feed_sink.h) and the recording file takes each line as it is written.
 //
 // A call into the module that hangs leaves the session's thread behind:
 // the panel object is abandoned (serve/session_ending), every action is
@@ -57,6 +58,9 @@ public:
     // result to `done` there (or, refused, at once on the calling thread when
     // the session has ended, or on the watchdog's when the panel is abandoned).
     void perform(const action& what, std::function<void(action_result)> done);
+    // From any thread: the feed is told the state again soon (a page began
+    // to read it, and the session builds a state only while one does).
+    void refresh();
     // From any thread: the session ends after the action it is performing.
     void stop();
 

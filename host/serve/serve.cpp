@@ -4,8 +4,10 @@
 // them.
 #include "serve/serve.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <set>
+#include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -69,57 +71,139 @@ std::optional<http_response> guard(const http_request& req, int port) {
 
 // ---- the JSON bodies of the actions
 
+// One field of an action's body as read: its key, and its value when that is
+// a text or a whole number (else only its kind).
+struct body_field {
+    enum class kind { text, whole, null, other };
+    std::string key;
+    kind is = kind::other;
+    std::string text;
+    bool in_range = false;  // a whole number that fits 32 bits
+    std::int32_t number = 0;
+};
+
+// Reads a body's top-level fields as the parser finds them, building no
+// document: what a field holds deeper than its own value is only its kind.
+// A key given twice counts as its last.
+class body_reader : public nlohmann::json_sax<json> {
+public:
+    body_reader() { fields.reserve(8); }
+    std::vector<body_field> fields;
+    bool object = false;  // the body is one object
+
+    bool null() override { return value(body_field::kind::null); }
+    bool boolean(bool) override { return value(body_field::kind::other); }
+    bool number_integer(std::int64_t n) override {
+        return whole(n >= INT32_MIN && n <= INT32_MAX, static_cast<std::int32_t>(n));
+    }
+    bool number_unsigned(std::uint64_t n) override {
+        return whole(n <= static_cast<std::uint64_t>(INT32_MAX), static_cast<std::int32_t>(n));
+    }
+    bool number_float(double, const std::string&) override { return value(body_field::kind::other); }
+    bool string(std::string& s) override {
+        if (!value(body_field::kind::text)) return false;
+        if (in_field()) fields.back().text = std::move(s);
+        return true;
+    }
+    bool binary(binary_t&) override { return value(body_field::kind::other); }
+    bool start_object(std::size_t) override {
+        if (depth_ == 0) object = true;
+        return open();
+    }
+    bool key(std::string& k) override {
+        if (depth_ != 1 || !object) return true;
+        const auto same = std::find_if(fields.begin(), fields.end(), [&](const body_field& f) { return f.key == k; });
+        if (same != fields.end()) fields.erase(same);
+        body_field added;
+        added.key = std::move(k);
+        fields.push_back(std::move(added));
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    // A value at the top (not an object), as a field's or deeper.
+    bool value(body_field::kind is) {
+        if (in_field()) fields.back().is = is;
+        return true;
+    }
+    bool whole(bool in_range, std::int32_t n) {
+        if (in_field()) {
+            fields.back().is = body_field::kind::whole;
+            fields.back().in_range = in_range;
+            fields.back().number = n;
+        }
+        return true;
+    }
+    // Whether a value read now is a field's own (not deeper, nor in an array at the top).
+    bool in_field() const { return depth_ == 1 && object && !fields.empty(); }
+    bool open() {
+        if (in_field()) fields.back().is = body_field::kind::other;
+        ++depth_;
+        return true;
+    }
+    bool close() {
+        --depth_;
+        return true;
+    }
+
+    int depth_ = 0;
+};
+
 // One action's body: its fields, each taken once and checked for its kind.
 class body_fields {
 public:
-    explicit body_fields(const json& body) : body_(body) {}
+    explicit body_fields(const std::vector<body_field>& body) : body_(body) { taken_.reserve(8); }
 
     bool text(const char* key, std::string& out, bool needed) {
-        const json* value = take(key, needed);
+        const body_field* value = take(key, needed);
         if (value == nullptr) return ok_;
-        if (!value->is_string()) return fail(std::string(key) + " must be a text");
-        out = value->get<std::string>();
+        if (value->is != body_field::kind::text) return fail(std::string(key) + " must be a text");
+        out = value->text;
         if (out.find('\0') != std::string::npos) return fail(std::string(key) + " holds a NUL");
         return true;
     }
     bool number(const char* key, std::int32_t& out) {
-        const json* value = take(key, true);
+        const body_field* value = take(key, true);
         if (value == nullptr) return false;
-        if (!value->is_number_integer()) return fail(std::string(key) + " must be a whole number");
-        // A number past 63 bits is read unsigned; read signed it would wrap around.
-        const bool in_range = value->is_number_unsigned()
-                                  ? value->get<std::uint64_t>() <= static_cast<std::uint64_t>(INT32_MAX)
-                                  : value->get<std::int64_t>() >= INT32_MIN && value->get<std::int64_t>() <= INT32_MAX;
-        if (!in_range) return fail(std::string(key) + " is out of range (a 32-bit whole number)");
-        out = static_cast<std::int32_t>(value->get<std::int64_t>());
+        if (value->is != body_field::kind::whole) return fail(std::string(key) + " must be a whole number");
+        if (!value->in_range) return fail(std::string(key) + " is out of range (a 32-bit whole number)");
+        out = value->number;
         return true;
     }
     // A text or null, or absent (null).
     bool text_or_null(const char* key, std::string& out, bool& present) {
-        const json* value = take(key, false);
-        present = value != nullptr && !value->is_null();
+        const body_field* value = take(key, false);
+        present = value != nullptr && value->is != body_field::kind::null;
         if (!present) return ok_;
         return text(key, out, true);
     }
-    bool has(const char* key) const { return body_.contains(key); }
+    bool has(const char* key) const { return find(key) != nullptr; }
     // Every field of the body was one the action takes.
     bool all_known() {
-        for (const auto& item : body_.items()) {
-            if (taken_.count(item.key()) == 0) return fail("unknown field '" + echoed(item.key()) + "'");
+        for (const body_field& each : body_) {
+            if (std::find(taken_.begin(), taken_.end(), each.key) == taken_.end())
+                return fail("unknown field '" + echoed(each.key) + "'");
         }
         return ok_;
     }
     const std::string& reason() const { return reason_; }
 
 private:
-    const json* take(const char* key, bool needed) {
-        taken_.insert(key);
-        const auto found = body_.find(key);
-        if (found == body_.end()) {
-            if (needed) fail(std::string("missing field '") + key + "'");
-            return nullptr;
+    const body_field* find(std::string_view key) const {
+        for (const body_field& each : body_) {
+            if (each.key == key) return &each;
         }
-        return &*found;
+        return nullptr;
+    }
+    const body_field* take(const char* key, bool needed) {
+        taken_.push_back(key);
+        const body_field* found = find(key);
+        if (found == nullptr && needed) fail(std::string("missing field '") + key + "'");
+        return found;
     }
     bool fail(const std::string& reason) {
         if (ok_) reason_ = reason;
@@ -127,14 +211,14 @@ private:
         return false;
     }
 
-    const json& body_;
-    std::set<std::string> taken_;
+    const std::vector<body_field>& body_;
+    std::vector<std::string_view> taken_;  // the keys asked for, each a word in this file
     std::string reason_;
     bool ok_ = true;
 };
 
 // Reads the body of POST /api/NAME into `what`; false with a one-line `reason`.
-bool read_action(const std::string& name, const json& body, action& what, std::string& reason) {
+bool read_action(const std::string& name, const std::vector<body_field>& body, action& what, std::string& reason) {
     body_fields f(body);
     bool ok = true;
     if (name == "pick") {
@@ -177,7 +261,7 @@ bool read_action(const std::string& name, const json& body, action& what, std::s
 
 // Answers `reply` with what the session made of `what`: its body as
 // `content_type`, or its refusal with `refused_status`.
-void answer_from_session(live_session& live, const action& what, http_reply reply, const std::string& content_type,
+void answer_from_session(live_session& live, const action& what, http_reply reply, const char* content_type,
                          int refused_status) {
     live.perform(what, [reply, content_type, refused_status](action_result done) {
         if (!done.ok) return reply(http_line(done.status != 0 ? done.status : refused_status, done.error));
@@ -193,12 +277,12 @@ void post_action(live_session& live, const std::string& name, const http_request
     const std::string* type = req.header("Content-Type");
     if (type == nullptr || type->rfind("application/json", 0) != 0)
         return reply(http_line(400, "the body must be JSON (Content-Type: application/json)"));
-    const json body = json::parse(req.body, nullptr, false);
-    if (body.is_discarded()) return reply(http_line(400, "the body is not valid JSON"));
-    if (!body.is_object()) return reply(http_line(400, "the body must be a JSON object"));
+    body_reader body;
+    if (!json::sax_parse(req.body, &body)) return reply(http_line(400, "the body is not valid JSON"));
+    if (!body.object) return reply(http_line(400, "the body must be a JSON object"));
     action what;
     std::string reason;
-    if (!read_action(name, body, what, reason)) return reply(http_line(400, reason));
+    if (!read_action(name, body.fields, what, reason)) return reply(http_line(400, reason));
     answer_from_session(live, what, std::move(reply), "application/json", 400);
 }
 
@@ -250,9 +334,16 @@ void answer_recording(live_session& live, const recording_file& file, http_reply
 }
 
 // One open page's feed: what the hub has that this page has not had yet.
+// While it is open the session builds its states for the feed.
 class page_feed : public http_feed {
 public:
-    explicit page_feed(event_hub& hub) : hub_(hub) {}
+    page_feed(event_hub& hub, live_session& live) : hub_(hub) {
+        hub_.join();
+        live.refresh();
+    }
+    ~page_feed() override { hub_.leave(); }
+    page_feed(const page_feed&) = delete;
+    page_feed& operator=(const page_feed&) = delete;
     bool next(std::string& chunk) override { return hub_.take(at_, chunk); }
     std::string idle_chunk() const override { return event_hub::idle_chunk(); }
 
@@ -278,7 +369,7 @@ void add_routes(http_server& server, live_session& live, event_hub& hub, const r
         answer_recording(live, file, std::move(reply));
     });
     server.feed("/api/events", "text/event-stream",
-                [&hub](const http_request&) { return std::make_unique<page_feed>(hub); });
+                [&hub, &live](const http_request&) { return std::make_unique<page_feed>(hub, live); });
     for (const char* name : {"pick", "press", "status", "route", "request", "end", "start", "reload"}) {
         const std::string action_name = name;
         server.route("POST", "/api/" + action_name, [&live, action_name](const http_request& req, http_reply reply) {

@@ -1,5 +1,10 @@
-// The state document.
+// The state document, written straight into its text: the keys of every
+// object in the order the JSON library sorts them, texts as it writes them,
+// so that the document is the one the library would make.
 #include "serve/state_json.h"
+
+#include <algorithm>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -8,69 +13,186 @@
 namespace mivo_host_emu {
 namespace {
 
-using json = nlohmann::json;
+// The most selectors whose items are kept written.
+constexpr std::size_t most_items_kept = 64;
 
-json selector_json(const control& each) {
-    json c = {{"kind", "selector"}, {"command", each.command}};
+// One JSON document being written, a field or an element after the last.
+class json_writer {
+public:
+    void open(char bracket) {
+        out_.put(bracket);
+        first_ = true;
+    }
+    void close(char bracket) {
+        out_.put(bracket);
+        first_ = false;
+    }
+    // The next field of an object, named by a plain word.
+    json_writer& key(const char* word) {
+        element();
+        out_.put('"');
+        out_.put(word);
+        out_.put("\":");
+        return *this;
+    }
+    // The next field of an object, named by any text.
+    json_writer& key_text(std::string_view name) {
+        element();
+        text(name);
+        out_.put(':');
+        return *this;
+    }
+    // The next element of an array.
+    json_writer& element() {
+        if (!first_) out_.put(',');
+        first_ = false;
+        return *this;
+    }
+    void number(std::int64_t value) { out_.put_number(value); }
+    void flag(bool value) { out_.put(value ? "true" : "false"); }
+    // A plain word (letters alone), quoted.
+    void word(const char* plain) {
+        out_.put('"');
+        out_.put(plain);
+        out_.put('"');
+    }
+    // A text; one that is not UTF-8 is written by the library, which replaces the bytes it cannot take.
+    void text(std::string_view value) {
+        if (is_utf8(value)) return out_.put_string(value);
+        out_.put(dumped(nlohmann::json(std::string(value))));
+    }
+    // A value written before.
+    void written(std::string_view json) { out_.put(json); }
+    std::string done() { return out_.take(); }
+
+private:
+    json_buffer out_;
+    bool first_ = true;
+};
+
+void values_json(json_writer& w, const control& each) {
+    std::vector<const std::pair<std::string, std::string>*> sorted;
+    sorted.reserve(each.values.size());
+    for (const auto& value : each.values) sorted.push_back(&value);
+    std::sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    w.open('{');
+    for (const auto* value : sorted) w.key_text(value->first).text(value->second);
+    w.close('}');
+}
+
+int selected_item(const control& each) {
     std::int32_t selected = -1;
     const std::string* chosen = each.value("select");
     if (chosen == nullptr || !parse_int(*chosen, selected) || selected < 1 || selected > each.items) selected = -1;
-    c["selected"] = selected;
-    json items = json::array();
-    for (int i = 1; i <= each.items; ++i)
-        items.push_back({{"item", i}, {"caption", each.captions[static_cast<std::size_t>(i - 1)]}});
-    c["items"] = items;
-    return c;
+    return selected;
 }
 
-json control_json(const control& each) {
-    json c = {{"id", each.id}};
-    json values = json::object();
-    for (const auto& value : each.values) values[value.first] = value.second;
-    c["values"] = values;
-    if (each.kind == control_kind::selector) {
-        c.update(selector_json(each));
-    } else if (each.kind == control_kind::button) {
-        c["kind"] = "button";
-        c["command"] = each.command;
-    } else {
-        const std::string* text = each.value("text");
-        c["kind"] = "label";
-        c["text"] = text ? *text : std::string();
+std::string items_json(const control& each) {
+    json_writer w;
+    w.open('[');
+    for (int i = 1; i <= each.items; ++i) {
+        w.element().open('{');
+        w.key("caption").text(each.captions[static_cast<std::size_t>(i - 1)]);
+        w.key("item").number(i);
+        w.close('}');
     }
-    return c;
+    w.close(']');
+    return w.done();
 }
 
-json panels_json(const session_view& view, int who) {
-    json panels = json::array();
-    for (const panel_layout& panel : view.panels(who)) {
-        json controls = json::array();
-        for (const control& each : panel.controls) controls.push_back(control_json(each));
-        panels.push_back({{"id", panel.id}, {"title", panel.title}, {"controls", controls}});
+void empty_array(json_writer& w) {
+    w.open('[');
+    w.close(']');
+}
+
+void crosspoints_json(json_writer& w, const session_view& view, int who) {
+    w.open('[');
+    for (const crosspoint& each : view.watched_crosspoints(who)) {
+        w.element().open('{');
+        w.key("destination").number(each.destination);
+        w.key("device").number(each.router->device);
+        w.key("label").text(session_view::label(*each.router, each.destination));
+        w.key("source").number(each.source);
+        w.close('}');
     }
-    return panels;
+    w.close(']');
+}
+
+void timers_json(json_writer& w, const session_view& view, int who) {
+    w.open('[');
+    for (const timer_entry& t : view.timers(who)) {
+        w.element().open('{');
+        w.key("due").number(t.due);
+        w.key("id").number(t.id);
+        w.key("interval").number(t.interval);
+        w.close('}');
+    }
+    w.close(']');
 }
 
 }  // namespace
 
-std::string state_json(const session_view& view, int who, const std::string& build, int reloads) {
-    json s = {{"time", view.now()},  {"build", build},           {"reloads", reloads},
-              {"panel_object", who}, {"alive", view.alive(who)}, {"breaches", view.breaches().size()}};
-    json panels = json::array(), crosspoints = json::array(), timers = json::array();
-    if (view.alive(who)) {
-        panels = panels_json(view, who);
-        for (const crosspoint& each : view.watched_crosspoints(who))
-            crosspoints.push_back({{"device", each.router->device},
-                                   {"destination", each.destination},
-                                   {"source", each.source},
-                                   {"label", session_view::label(*each.router, each.destination)}});
-        for (const timer_entry& t : view.timers(who))
-            timers.push_back({{"id", t.id}, {"interval", t.interval}, {"due", t.due}});
+const std::string& state_document::items(const control& selector) {
+    const auto shown = static_cast<std::size_t>(std::max(0, selector.items));  // the captions of items 1 to N
+    for (const written_items& each : items_) {
+        if (each.captions.size() == shown &&
+            std::equal(each.captions.begin(), each.captions.end(), selector.captions.begin()))
+            return each.json;
     }
-    s["panels"] = panels;
-    s["crosspoints"] = crosspoints;
-    s["timers"] = timers;
-    return dumped(s);
+    if (items_.size() == most_items_kept) items_.clear();
+    items_.push_back(written_items{{selector.captions.begin(), selector.captions.begin() + static_cast<long>(shown)},
+                                   items_json(selector)});
+    return items_.back().json;
+}
+
+std::string state_document::text(const session_view& view, int who, const std::string& build, int reloads) {
+    json_writer w;
+    const bool alive = view.alive(who);
+    w.open('{');
+    w.key("alive").flag(alive);
+    w.key("breaches").number(static_cast<std::int64_t>(view.breaches().size()));
+    w.key("build").text(build);
+    w.key("crosspoints");
+    alive ? crosspoints_json(w, view, who) : empty_array(w);
+    w.key("panel_object").number(who);
+    w.key("panels").open('[');
+    static const std::vector<panel_layout> none;
+    for (const panel_layout& panel : alive ? view.panels(who) : none) {
+        w.element().open('{');
+        w.key("controls").open('[');
+        for (const control& each : panel.controls) {
+            w.element().open('{');
+            if (each.kind == control_kind::selector) {
+                w.key("command").text(each.command);
+                w.key("id").text(each.id);
+                w.key("items").written(items(each));
+                w.key("kind").word("selector");
+                w.key("selected").number(selected_item(each));
+            } else if (each.kind == control_kind::button) {
+                w.key("command").text(each.command);
+                w.key("id").text(each.id);
+                w.key("kind").word("button");
+            } else {
+                const std::string* label = each.value("text");
+                w.key("id").text(each.id);
+                w.key("kind").word("label");
+                w.key("text").text(label ? *label : std::string());
+            }
+            values_json(w.key("values"), each);
+            w.close('}');
+        }
+        w.close(']');
+        w.key("id").text(panel.id);
+        w.key("title").text(panel.title);
+        w.close('}');
+    }
+    w.close(']');
+    w.key("reloads").number(reloads);
+    w.key("time").number(view.now());
+    w.key("timers");
+    alive ? timers_json(w, view, who) : empty_array(w);
+    w.close('}');
+    return w.done();
 }
 
 }  // namespace mivo_host_emu

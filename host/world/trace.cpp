@@ -3,8 +3,8 @@
 #include "world/trace.h"
 
 #include <algorithm>
+#include <charconv>
 
-#include <nlohmann/json.hpp>
 #include <type_traits>
 #include <utility>
 
@@ -53,6 +53,61 @@ std::string json_text(std::string_view text) {
         }
     }
     return out;
+}
+
+void json_buffer::put_number(std::int64_t value) {
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value);
+    put(std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
+}
+
+void json_buffer::put_string(std::string_view text) {
+    static const char hex[] = "0123456789abcdef";
+    put('"');
+    std::size_t run = 0;  // the start of the bytes kept as they are, not written yet
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte >= 0x20 && byte != '"' && byte != '\\' && byte < 0x80) continue;
+        if (byte >= 0x80) {
+            const std::size_t length = utf8_length(text, at);
+            if (length > 0) {
+                at += length - 1;
+                continue;
+            }
+        }
+        put(text.substr(run, at - run));
+        run = at + 1;
+        if (byte >= 0x80) {  // not UTF-8: as json_text takes it, the character of that number
+            put(static_cast<char>(0xC0 | (byte >> 6)));
+            put(static_cast<char>(0x80 | (byte & 0x3F)));
+            continue;
+        }
+        switch (byte) {
+        case '"': put("\\\""); break;
+        case '\\': put("\\\\"); break;
+        case '\b': put("\\b"); break;
+        case '\f': put("\\f"); break;
+        case '\n': put("\\n"); break;
+        case '\r': put("\\r"); break;
+        case '\t': put("\\t"); break;
+        default:
+            put("\\u00");
+            put(hex[byte >> 4]);
+            put(hex[byte & 15]);
+        }
+    }
+    put(text.substr(run));
+    put('"');
+}
+
+bool is_utf8(std::string_view text) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) continue;
+        const std::size_t length = utf8_length(text, at);
+        if (length == 0) return false;
+        at += length - 1;
+    }
+    return true;
 }
 
 // Bytes that are not UTF-8 are written as \u00XX, so every line is valid JSON.
@@ -221,34 +276,45 @@ struct readable_renderer {
 
 // ---- JSON lines: {"t":..,"panel":..,"kind":.., then the event's fields}
 
-// One JSON line, its fields in the order given. Texts are made valid UTF-8
-// first (json_text), so the library never meets a byte it refuses.
+// One JSON line, its fields in the order given, written straight into its
+// text as the JSON library writes one (json_buffer).
 class json_object {
 public:
-    explicit json_object(const trace_event& event) {
-        object_["t"] = event.time;
-        if (event.panel > 0) object_["panel"] = event.panel;
-        object_["kind"] = kind_of(event);
+    json_object(json_buffer& line, const trace_event& event) : line_(line) {
+        line_.put("{\"t\":");
+        line_.put_number(event.time);
+        if (event.panel > 0) number("panel", event.panel);
+        line_.put(",\"kind\":\"");  // a kind is a plain word
+        line_.put(kind_of(event));
+        line_.put('"');
     }
-    json_object& number(const char* key, std::int64_t value) {
-        object_[key] = value;
+    json_object& number(std::string_view key, std::int64_t value) {
+        field(key);
+        line_.put_number(value);
         return *this;
     }
-    json_object& text(const char* key, std::string_view value) {
-        object_[key] = json_text(value);
+    json_object& text(std::string_view key, std::string_view value) {
+        field(key);
+        line_.put_string(value);
         return *this;
     }
     // A text that may be null, written as JSON null.
-    json_object& text_or_null(const char* key, const char* value) {
-        if (value == nullptr) object_[key] = nullptr;
-        else object_[key] = json_text(value);
+    json_object& text_or_null(std::string_view key, const char* value) {
+        if (value != nullptr) return text(key, value);
+        field(key);
+        line_.put("null");
         return *this;
     }
-    // json_text made every text valid; "replace" only keeps a line whole should one not be.
-    std::string done() const { return object_.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace); }
+    void done() { line_.put('}'); }
 
 private:
-    nlohmann::ordered_json object_;
+    void field(std::string_view key) {
+        line_.put(",\"");
+        line_.put(key);
+        line_.put("\":");
+    }
+
+    json_buffer& line_;
 };
 
 // The fields of each event.
@@ -350,10 +416,16 @@ std::string readable_line(const trace_event& event) {
     return head + text.summary;
 }
 
-std::string json_line(const trace_event& event) {
-    json_object j(event);
+void put_json_line(json_buffer& out, const trace_event& event) {
+    json_object j(out, event);
     std::visit(json_renderer{j}, event.body);
-    return j.done();
+    j.done();
+}
+
+std::string json_line(const trace_event& event) {
+    json_buffer out;
+    put_json_line(out, event);
+    return out.take();
 }
 
 std::unique_ptr<trace_sink> stream_sink(trace_format format, std::FILE* out) {

@@ -1,12 +1,18 @@
 // The explorer's pieces: the shape of a sent text, what counts as a new
-// behaviour, and tapes (their text, the choices read from them, mutations).
+// behaviour, tapes (their text, the choices read from them, mutations), and
+// the corpus folder (kept runs written whole and read back, the user's
+// scenarios read as leads).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "check/behaviour.h"
 #include "check/choices.h"
+#include "check/corpus_folder.h"
+#include "formats/text_file.h"
 
 namespace mivo_host_emu {
 namespace {
@@ -110,6 +116,63 @@ TEST(Tape, MutationsStayWithinBoundsAndRepeatForASeed) {
         ASSERT_LE(a.size(), 16u);
     }
     EXPECT_EQ(a, b);
+}
+
+// A folder of its own under the test's temporary folder, emptied first.
+std::string fresh_folder(const std::string& name) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("mivo_corpus_test_" + name);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir.generic_string();
+}
+
+TEST(CorpusFolder, AKeptRunReadsBackAsItWasAndOthersSeeIt) {
+    const std::string dir = fresh_folder("kept");
+    const explore_input run{{"pick 1 Sources 6", "press 1 Take 'take it'"},
+                            {event_row{1, 2, 3, 4, 5, 6, 7, 0xffffffffu}}};
+    corpus_folder mine(dir), theirs(dir);
+    std::string error;
+    ASSERT_TRUE(mine.open(error)) << error;
+    EXPECT_TRUE(theirs.news().empty());
+    const std::string failure = mine.keep(corpus_file_text(run, {"pick 1 Sources 6", "wait 20"}, "m.so"), true, error);
+    const std::string kept = mine.keep(corpus_file_text(run, {}, "m.so"), false, error);
+    ASSERT_FALSE(failure.empty()) << error;
+    ASSERT_FALSE(kept.empty()) << error;
+    EXPECT_NE(failure, kept);
+    std::filesystem::create_directories(dir + "/sub.scenario");  // a folder by the name of one: passed over
+    std::ofstream(dir + "/.half.scenario") << "start\n";         // hidden (being written): passed over
+    EXPECT_TRUE(mine.news().empty());                            // its own files
+    const std::vector<corpus_entry> found = theirs.news();
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_TRUE(found[0].failure);  // the failure first
+    EXPECT_EQ(found[0].path, failure);
+    EXPECT_EQ(found[1].input.lead, run.lead);
+    EXPECT_EQ(found[1].input.tape, run.tape);
+    EXPECT_TRUE(theirs.news().empty());  // each once
+    // What play reads: the steps performed after `start`.
+    std::ifstream in(failure);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\nstart\npick 1 Sources 6\nwait 20\n#"), std::string::npos) << text;
+}
+
+TEST(CorpusFolder, AUsersScenarioIsALeadOfTheFirstPanelsEvents) {
+    const std::string dir = fresh_folder("scenarios");
+    std::ofstream(dir + "/b.scenario") << "start\npick 1 Sources 6\nsent RC 7 6 13 '' 0\nwait 20\nrequest\n"
+                                          "unload\npress 1 Take take\n";
+    std::ofstream(dir + "/a.scenario") << "start\n";
+    std::ofstream(dir + "/notes.txt") << "not a scenario\n";
+    std::vector<corpus_entry> entries;
+    std::string error;
+    ASSERT_TRUE(read_scenario_folder(dir, entries, error)) << error;
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_TRUE(entries[0].input.lead.empty());  // a.scenario, in the order of the names
+    EXPECT_EQ(entries[1].input.lead, (std::vector<std::string>{"pick 1 Sources 6", "wait 20", "request"}));
+    EXPECT_TRUE(entries[1].input.tape.empty());
+    std::ofstream(dir + "/c.scenario") << "start\npick 1 Sources\n";
+    EXPECT_FALSE(read_scenario_folder(dir, entries, error));
+    EXPECT_NE(error.find("c.scenario:2: "), std::string::npos) << error;
+    EXPECT_FALSE(read_scenario_folder(dir + "/none", entries, error));
+    EXPECT_NE(error.find("no such folder"), std::string::npos) << error;
 }
 
 }  // namespace
