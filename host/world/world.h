@@ -97,14 +97,15 @@ public:
         slot.index = index;
         copy_text(slot.text, text);
     }
-    // Moves the oldest report into `into` and drops it; their texts trade
-    // storage, so that neither is copied.
+    // Copies the oldest report into `into`, whose storage is kept from report
+    // to report (for a short text a copy costs less than trading storage),
+    // and drops it.
     void take_front(status_report& into) {
         status_report& first = slots_[head_];
         into.who = first.who;
         into.device = first.device;
         into.index = first.index;
-        into.text.swap(first.text);
+        copy_text(into.text, first.text);
         pop_front();
     }
     void clear() { head_ = tail_ = 0; }
