@@ -6,52 +6,14 @@ and eight clients acting at once are all answered and all recorded.
 usage: serve_feed_test.py MIVO_HOST MODULE"""
 import http.client
 import json
-import socket
 import sys
 import threading
 import unittest
 
-from serve_support import served, wait_for
+from serve_support import feed_reader as page, served, wait_for
 
 HOST, MODULE = sys.argv[1:3]
 ODD_TEXT = 'Cam "1" \\ \t \u00e9 \x01 \x7f end'
-
-
-class page(threading.Thread):
-    """One page's feed: every (event, data) it reads, in order."""
-
-    def __init__(self, port):
-        super().__init__(daemon=True)
-        self.connection = http.client.HTTPConnection("127.0.0.1", port, timeout=20)
-        self.connection.request("GET", "/api/events")
-        self.answer = self.connection.getresponse()
-        self.events = []
-        self.start()
-
-    def run(self):
-        event = None
-        try:
-            for raw in self.answer:
-                line = raw.decode("utf-8").rstrip("\n")
-                if line.startswith("event: "):
-                    event = line[7:]
-                elif line.startswith("data: "):
-                    self.events.append((event, line[6:]))
-        except (OSError, http.client.HTTPException):
-            pass
-
-    def data(self, name):
-        return [data for event, data in list(self.events) if event == name]
-
-    def last_state(self):
-        states = self.data("state")
-        return json.loads(states[-1]) if states else None
-
-    def close(self):
-        """Leaves the feed: the reading thread's wait ends at once and it is joined."""
-        self.connection.sock.shutdown(socket.SHUT_RDWR)
-        self.join(timeout=10)
-        self.connection.close()
 
 
 def selected(state):

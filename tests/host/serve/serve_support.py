@@ -10,6 +10,7 @@ import os
 import re
 import shlex
 import signal
+import socket
 import subprocess
 import threading
 import time
@@ -79,13 +80,16 @@ class served:
 
 
 class feed_reader(threading.Thread):
-    """Reads /api/events in the background until the "ended" event or the end of the connection."""
+    """Reads /api/events in the background, keeping every (event, data) in
+    order, until the "ended" event (its data in `ended`) or the end of the
+    connection."""
 
     def __init__(self, port):
         super().__init__(daemon=True)
         self.connection = http.client.HTTPConnection("127.0.0.1", port, timeout=20)
         self.connection.request("GET", "/api/events")
         self.answer = self.connection.getresponse()
+        self.events = []
         self.ended = None
         self.start()
 
@@ -96,11 +100,26 @@ class feed_reader(threading.Thread):
                 line = raw.decode("utf-8", "replace").rstrip("\n")
                 if line.startswith("event: "):
                     event = line[7:]
-                elif line.startswith("data: ") and event == "ended":
-                    self.ended = json.loads(line[6:])
-                    return
+                elif line.startswith("data: "):
+                    self.events.append((event, line[6:]))
+                    if event == "ended":
+                        self.ended = json.loads(line[6:])
+                        return
         except (OSError, http.client.HTTPException):
             pass
+
+    def data(self, name):
+        return [data for event, data in list(self.events) if event == name]
+
+    def last_state(self):
+        states = self.data("state")
+        return json.loads(states[-1]) if states else None
+
+    def close(self):
+        """Leaves the feed: the reading thread's wait ends at once and it is joined."""
+        self.connection.sock.shutdown(socket.SHUT_RDWR)
+        self.join(timeout=10)
+        self.connection.close()
 
 
 def wait_for(condition, seconds=10):
