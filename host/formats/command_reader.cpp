@@ -155,17 +155,28 @@ bool parse_number_field(std::string_view text, std::int32_t& value) {
     return true;
 }
 
-std::size_t command_memo::slot_of(std::string_view text) {
-    return static_cast<std::size_t>(text_hash(text) >> 56) % slots;
+std::size_t command_memo::pair_of(std::string_view text) {
+    return static_cast<std::size_t>(text_hash(text) >> 56) % (slots / 2) * 2;
+}
+
+bool command_memo::keeps(const entry& slot, std::string_view text) {
+    return slot.kept && slot.text.size() == text.size() && std::memcmp(slot.text.data(), text.data(), text.size()) == 0;
 }
 
 command_reading command_memo::read(std::string_view text, const read_command*& out, std::string& error) {
-    const std::size_t size = text.size();
-    entry& found = entries_[slot_of(text)];
-    out = &found.command;
-    if (found.kept && found.text.size() == size && std::memcmp(found.text.data(), text.data(), size) == 0)
+    entry* const pair = &entries_[pair_of(text)];
+    ++reads_;
+    for (entry* each = pair; each != pair + 2; ++each) {
+        if (!keeps(*each, text)) continue;
+        each->used = reads_;
+        out = &each->command;
         return command_reading::ok;
+    }
+    // An empty one of the pair takes it, else the one read longer ago gives way.
+    entry& found = !pair[0].kept ? pair[0] : !pair[1].kept ? pair[1] : pair[0].used <= pair[1].used ? pair[0] : pair[1];
+    out = &found.command;
     found.kept = false;
+    found.used = reads_;
     found.text.assign(text);
     if (!split_command_text(found.text, found.command, error)) return command_reading::malformed;
     if (!check_command_form(found.command, error)) return command_reading::bad_form;

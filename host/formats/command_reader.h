@@ -62,11 +62,16 @@ private:
         std::string text;  // the text the command's views point into
         read_command command;
         bool kept = false;
+        std::uint64_t used = 0;  // when it was last read (reads_), to choose which of a pair gives way
     };
-    static constexpr std::size_t slots = 256;
-    // The slot that keeps `text`.
-    static std::size_t slot_of(std::string_view text);
+    // The slots in pairs: a text is kept in one of the two of its pair, so
+    // that two texts of one pair do not push each other out in turn.
+    static constexpr std::size_t slots = 512;
+    // The first slot of the pair that keeps `text`.
+    static std::size_t pair_of(std::string_view text);
+    static bool keeps(const entry& slot, std::string_view text);
     entry entries_[slots];
+    std::uint64_t reads_ = 0;
 };
 
 }  // namespace mivo_host_emu

@@ -10,14 +10,24 @@ const std::string* control::value(std::string_view command_name) const {
     return nullptr;
 }
 
+namespace {
+
+// A value set for the first time: the pair is added.
+void add_value(std::vector<std::pair<std::string, std::string>>& values, std::string_view command_name,
+               std::string_view text) {
+    values.emplace_back(std::string(command_name), std::string(text));
+}
+
+}  // namespace
+
 void control::set(std::string_view command_name, std::string_view text) {
     for (auto& entry : values) {
         if (same_text(entry.first, command_name)) {
-            entry.second.assign(text);
+            copy_text(entry.second, text);
             return;
         }
     }
-    values.emplace_back(std::string(command_name), std::string(text));
+    add_value(values, command_name, text);
 }
 
 control* panel_layout::find(std::string_view control_id) {

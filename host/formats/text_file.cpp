@@ -244,14 +244,15 @@ std::uint64_t text_hash(std::string_view text) {
         for (std::size_t at = 0; at < size; ++at) word = (word << 8) | static_cast<unsigned char>(bytes[at]);
         return (hash ^ word) * mix;
     }
-    // Eight bytes at a time, the last eight (which may overlap) at the end.
+    // Eight bytes at a time, the last eight (which may overlap) at the end;
+    // a multiply by an odd number loses nothing, and the last one carries
+    // every byte into the high bits the memos index by.
     for (std::size_t at = 0; at + 8 < size; at += 8) {
         std::memcpy(&word, bytes + at, 8);
         hash = (hash ^ word) * mix;
-        hash ^= hash >> 29;
     }
     std::memcpy(&word, bytes + size - 8, 8);
-    hash = (hash ^ word) * mix;
+    hash = ((hash ^ (hash >> 29)) ^ word) * mix;
     return hash ^ (hash >> 32);
 }
 

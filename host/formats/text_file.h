@@ -47,6 +47,14 @@ bool split_token_views(std::string_view line, std::vector<std::string_view>& tok
 // read before, where a clash costs only a read.
 std::uint64_t text_hash(std::string_view text);
 
+// Makes `to` a copy of `text`, reusing its storage: what `assign` does, for
+// less, as the library's assign weighs an overlap it never has here. `text`
+// must not lie inside `to`.
+inline void copy_text(std::string& to, std::string_view text) {
+    to.clear();
+    to.append(text.data(), text.size());
+}
+
 // Whether two short texts (words, ids) are the same; compared in place,
 // cheaper than a library compare for a few bytes.
 inline bool same_text(std::string_view a, std::string_view b) {

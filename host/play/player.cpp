@@ -71,8 +71,10 @@ private:
 
     // The one rule of every step: what it needs and is missing makes it "not run", and nothing is performed.
     void perform(const step_view& step) {
-        const std::string why = why_not_run(host_.view(), who_, step);
-        if (!why.empty()) return not_run(step, why);
+        if (step_can_be_refused(step.word)) {
+            const std::string why = why_not_run(host_.view(), who_, step);
+            if (!why.empty()) return not_run(step, why);
+        }
         (this->*actions[static_cast<int>(step.word)])(step);
     }
 
@@ -233,11 +235,16 @@ private:
     // those is reported once as unexpected and the lines after go on with the texts after.
     void expect_sent(const step_view& step) {
         const std::string* first = host_.first_unread(who_);
-        if (first == nullptr) return unmet(step, std::string(step.rest), "nothing");
-        if (*first == step.rest) {
+        if (first != nullptr && *first == step.rest) {
             host_.drop_first_unread(who_);
             return met();
         }
+        sent_otherwise(step, first);
+    }
+
+    // A `sent` whose text is not the oldest one waiting (`first`, null when none waits).
+    void sent_otherwise(const step_view& step, const std::string* first) {
+        if (first == nullptr) return unmet(step, std::string(step.rest), "nothing");
         const std::string got = *first;
         host_.drop_first_unread(who_);
         const std::string expected(step.rest);
@@ -373,15 +380,7 @@ std::string status_not_run(const session_view& view, std::int32_t device, std::i
 }
 
 std::string why_not_run(const session_view& view, int who, const step_view& step) {
-    switch (step.word) {
-    case step_word::start:
-    case step_word::use:
-    case step_word::route:
-    case step_word::wait: return std::string();
-    default:
-        if (static_cast<int>(step.word) > static_cast<int>(step_word::unload)) return std::string();  // expectations
-        break;
-    }
+    if (!step_can_be_refused(step.word)) return std::string();
     if (!view.alive(who)) return who == 0 ? "no live panel (no 'start' yet)" : "no live panel (the panel is gone)";
     if (step.word == step_word::press) return press_not_run(view, who, step.args[0], step.args[1]);
     if (step.word == step_word::status) return status_not_run(view, step.numbers[0], step.numbers[1]);

@@ -73,6 +73,17 @@ play_result play_scenario_file(const std::string& path, session& host, std::FILE
 // crosspoint) comes back as its refusal. Check's random events follow it too,
 // so that their reproducers replay.
 std::string why_not_run(const session_view& view, int who, const step_view& step);
+// Whether a step of `word` needs anything of that rule: the steps into a
+// panel do; `start`, `use`, `route`, `wait` and the expectations never.
+inline bool step_can_be_refused(step_word word) {
+    switch (word) {
+    case step_word::start:
+    case step_word::use:
+    case step_word::route:
+    case step_word::wait: return false;
+    default: return static_cast<int>(word) <= static_cast<int>(step_word::unload);
+    }
+}
 // The parts of that rule for a press and a router status, by their arguments.
 std::string press_not_run(const session_view& view, int who, std::string_view panel, std::string_view control);
 std::string status_not_run(const session_view& view, std::int32_t device, std::int32_t index);

@@ -71,8 +71,7 @@ std::string contract_log::take_back(int who, const void* reply) {
     return text;
 }
 
-void contract_log::check_returned(int who) {
-    if (ledger_.outstanding(who) == 0) return;
+void contract_log::report_overdue(int who) {
     for (const reply_ledger::reply* late : ledger_.newly_overdue(who)) {
         breach(who, "the reply " + quoted(late->text) + " of " + late->word +
                         " was not handed back before the host's call returned");

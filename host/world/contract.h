@@ -80,11 +80,15 @@ public:
     std::string take_back(int who, const void* reply);
     // Called when a call of the host into `who` has returned: every query
     // reply still out is a breach.
-    void check_returned(int who);
+    void check_returned(int who) {
+        if (ledger_.outstanding(who) != 0) report_overdue(who);
+    }
 
     const reply_ledger& ledger() const { return ledger_; }
 
 private:
+    // Every query reply of `who` still out is a breach, each told once.
+    void report_overdue(int who);
     trace& trace_;
     std::FILE* errors_;  // not owned
     // The place breaches are found at: where_, or "where_file_:where_line_" when where_file_ is set.

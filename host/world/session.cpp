@@ -61,8 +61,7 @@ void copy_module_text(const void* data, std::string& text) {
         const code_scope host_side(false);
         text.reserve(length);
     }
-    text.resize(length);
-    if (length > 0) std::memcpy(&text[0], data, length);
+    copy_text(text, std::string_view(static_cast<const char*>(data), length));
 }
 
 std::string module_text(const void* data) {
@@ -87,18 +86,15 @@ void set_call_of(int code, int who) { set_call_activity(code, code_name(code), w
 
 }  // namespace
 
-std::string& text_queue::next_slot() {
-    if (count_ == slots_.size()) {  // full: the ring grows, its oldest first
-        std::vector<std::string> grown(slots_.empty() ? 4 : 2 * slots_.size());
-        for (std::size_t i = 0; i < count_; ++i) grown[i] = std::move(slots_[(head_ + i) % slots_.size()]);
-        slots_ = std::move(grown);
-        head_ = 0;
-    }
-    return slots_[(head_ + count_) % slots_.size()];
+void text_queue::grow() {
+    std::vector<std::string> grown(slots_.empty() ? 4 : 2 * slots_.size());
+    for (std::size_t i = 0; i < count_; ++i) grown[i] = std::move(slots_[(head_ + i) % slots_.size()]);
+    slots_ = std::move(grown);
+    head_ = 0;
 }
 
 void text_queue::push_back(std::string_view text) {
-    next_slot().assign(text);
+    copy_text(next_slot(), text);
     push_next_slot();
 }
 
@@ -129,39 +125,11 @@ session::session(const loaded_module& module, world_setup setup, const std::stri
 
 session::~session() { destroy_all(); }
 
-panel_record* session::record(int who) {
-    if (who < 1 || who > panel_count()) return nullptr;
-    return records_[static_cast<std::size_t>(who - 1)].get();
-}
-
-panel_record* session::live_record(int who) {
-    panel_record* rec = record(who);
-    return rec != nullptr && rec->phase == panel_phase::alive ? rec : nullptr;
-}
-
-bool session::alive(int who) { return live_record(who) != nullptr; }
-
-bool session::keeps_next_text(const panel_record& rec) const {
-    return rec.unread_not_kept == 0 && rec.unread.size() < unread_limit_;
-}
-
 bool session::take_unread(int who, std::string& text) {
     const std::string* first = first_unread(who);
     if (first == nullptr) return false;
     text = *first;
     return drop_first_unread(who);
-}
-
-const std::string* session::first_unread(int who) {
-    panel_record* rec = record(who);
-    return rec == nullptr || rec->unread.empty() ? nullptr : &rec->unread.front();
-}
-
-bool session::drop_first_unread(int who) {
-    panel_record* rec = record(who);
-    if (rec == nullptr || rec->unread.empty()) return false;
-    rec->unread.pop_front();
-    return true;
 }
 
 void session::drop_unread(int who) {
@@ -462,18 +430,9 @@ void* session::from_panel(int who, void* data, int code) {
         copy_module_text(data, copy);
         text = &copy;
     }
-    if (rec->phase == panel_phase::destroyed) {
-        trace_.emit(who, late_send_event{code, text != nullptr ? text->c_str() : nullptr});
-        contract_.breach(who,
-                         "called the host after the panel's destructor returned (code " + std::to_string(code) + ")");
-        return nullptr;
+    if (rec->phase == panel_phase::destroyed || calling_ != who || rec->closed) {
+        if (!sent_out_of_turn(*rec, code, text)) return nullptr;
     }
-    if (calling_ == 0) {
-        contract_.breach(who, "called the host outside any call of the host into the panel");
-    } else if (calling_ != who) {
-        contract_.breach(who, "called its host during the host's call into panel #" + std::to_string(calling_));
-    }
-    if (rec->closed) contract_.breach(who, "sent a message after the close notice AS: " + shown_message(text, code));
     if (code == MIVO_COMMAND) return on_command(*rec, text);
     if (code == MIVO_HAND_BACK) {
         on_hand_back(*rec, data);
@@ -482,6 +441,23 @@ void* session::from_panel(int who, void* data, int code) {
     trace_.emit(who, send_event{code, nullptr});
     contract_.breach(who, "sent code " + std::to_string(code) + "; a panel sends only 0 and 5");
     return nullptr;
+}
+
+bool session::sent_out_of_turn(const panel_record& rec, int code, const std::string* text) {
+    const int who = rec.who;
+    if (rec.phase == panel_phase::destroyed) {
+        trace_.emit(who, late_send_event{code, text != nullptr ? text->c_str() : nullptr});
+        contract_.breach(who,
+                         "called the host after the panel's destructor returned (code " + std::to_string(code) + ")");
+        return false;
+    }
+    if (calling_ == 0) {
+        contract_.breach(who, "called the host outside any call of the host into the panel");
+    } else if (calling_ != who) {
+        contract_.breach(who, "called its host during the host's call into panel #" + std::to_string(calling_));
+    }
+    if (rec.closed) contract_.breach(who, "sent a message after the close notice AS: " + shown_message(text, code));
+    return true;
 }
 
 void* session::on_command(panel_record& rec, const std::string* sent) {
@@ -500,12 +476,10 @@ void* session::on_command(panel_record& rec, const std::string* sent) {
     trace_.emit(who, send_event{MIVO_COMMAND, text.c_str()});
     const read_command* read = nullptr;
     std::string problem;
-    switch (commands_.read(text, read, problem)) {
-    case command_reading::ok: break;
-    case command_reading::malformed:
-        contract_.breach(who, "malformed command text " + echoed_quoted(text) + ": " + problem);
+    const command_reading reading = commands_.read(text, read, problem);
+    if (reading != command_reading::ok) {
+        command_refused(who, reading, text, problem);
         return nullptr;
-    case command_reading::bad_form: contract_.breach(who, problem + " in " + echoed_quoted(text)); return nullptr;
     }
     const read_command& command = *read;
     if (rec.closed) return nullptr;  // after "AS" nothing is carried out
@@ -519,6 +493,14 @@ void* session::on_command(panel_record& rec, const std::string* sent) {
         reply.present ? contract_.give(who, command.form->word, command.form->reply, reply.text) : nullptr;
     trace_.emit(who, reply_event{command.word, given});
     return const_cast<char*>(given);
+}
+
+void session::command_refused(int who, command_reading reading, const std::string& text, const std::string& problem) {
+    if (reading == command_reading::malformed) {
+        contract_.breach(who, "malformed command text " + echoed_quoted(text) + ": " + problem);
+    } else {
+        contract_.breach(who, problem + " in " + echoed_quoted(text));
+    }
 }
 
 void session::on_hand_back(panel_record& rec, void* data) {

@@ -62,17 +62,23 @@ public:
     // The text `index` places after the oldest.
     const std::string& at(std::size_t index) const { return slots_[(head_ + index) % slots_.size()]; }
     void pop_front() {
-        head_ = (head_ + 1) % slots_.size();
+        if (++head_ == slots_.size()) head_ = 0;
         if (--count_ == 0) head_ = 0;
     }
     void push_back(std::string_view text);
     // The storage the next text goes into, to be filled in place and then
     // counted with push_next_slot (or left, to be filled again).
-    std::string& next_slot();
+    std::string& next_slot() {
+        if (count_ == slots_.size()) grow();
+        const std::size_t at = head_ + count_;
+        return slots_[at < slots_.size() ? at : at - slots_.size()];
+    }
     void push_next_slot() { ++count_; }
     void clear() { head_ = count_ = 0; }
 
 private:
+    // Full: the ring grows, its oldest first.
+    void grow();
     std::vector<std::string> slots_;  // a ring: count_ texts from head_ on
     std::size_t head_ = 0;
     std::size_t count_ = 0;
@@ -147,16 +153,24 @@ public:
     // later step can read.
     void limit_unread(std::size_t most) { unread_limit_ = most; }
     static constexpr std::size_t no_unread_limit = static_cast<std::size_t>(-1);
-    bool alive(int who);
+    bool alive(int who) { return live_record(who) != nullptr; }
     // What a front end reads of the session (world/session_view.h).
     session_view view() const { return session_view(*this); }
     // Takes the oldest command text of panel object `who` that no expectation
     // took; false when there is none.
     bool take_unread(int who, std::string& text);
     // The oldest of them, left in place (valid until the session changes), or null.
-    const std::string* first_unread(int who);
+    const std::string* first_unread(int who) {
+        const panel_record* rec = record(who);
+        return rec == nullptr || rec->unread.empty() ? nullptr : &rec->unread.front();
+    }
     // Takes the oldest one without a copy; false when there is none.
-    bool drop_first_unread(int who);
+    bool drop_first_unread(int who) {
+        panel_record* rec = record(who);
+        if (rec == nullptr || rec->unread.empty()) return false;
+        rec->unread.pop_front();
+        return true;
+    }
     // Forgets every text of panel object `who` not taken yet.
     void drop_unread(int who);
     // How many texts of panel object `who` were sent past the bound and not kept.
@@ -182,8 +196,14 @@ private:
     friend class session_view;
 
     // The record of a panel object, or null; of one that is alive, or null.
-    panel_record* record(int who);
-    panel_record* live_record(int who);
+    panel_record* record(int who) {
+        if (who < 1 || who > panel_count()) return nullptr;
+        return records_[static_cast<std::size_t>(who - 1)].get();
+    }
+    panel_record* live_record(int who) {
+        panel_record* rec = record(who);
+        return rec != nullptr && rec->phase == panel_phase::alive ? rec : nullptr;
+    }
     void* call_panel(panel_record& rec, void* data, int code);
     // The same; `read(result)` runs inside the guard after the panel
     // returned, so that what it reads of the result is the module's risk.
@@ -200,6 +220,12 @@ private:
     void check_no_result(int who, int code, const void* result);
     // `text` is the copy of the command text, null when the pointer was null.
     void* on_command(panel_record& rec, const std::string* text);
+    // A message of `rec` sent after its end, outside the host's call into it,
+    // or after its close notice: each a breach. False when it goes no further
+    // (after the end).
+    bool sent_out_of_turn(const panel_record& rec, int code, const std::string* text);
+    // A command text that could not be read (`reading`, with what `problem` says): a breach.
+    void command_refused(int who, command_reading reading, const std::string& text, const std::string& problem);
     // A call from another thread: noted (atomics only), on that thread.
     void note_foreign_call(int who, int code);
     // The calls from other threads noted since the last time, as a breach;
@@ -216,7 +242,9 @@ private:
     void deliver(int who, const Traced& traced, int code, void* data, After after);
     void deliver_report(int who, std::int32_t device, std::int32_t index, std::string_view text);
     // Whether the next text panel object `rec` sends is kept among its unread (see limit_unread).
-    bool keeps_next_text(const panel_record& rec) const;
+    bool keeps_next_text(const panel_record& rec) const {
+        return rec.unread_not_kept == 0 && rec.unread.size() < unread_limit_;
+    }
     // A button event of live panel object `who` with its NUL-terminated command text.
     void press(int who, std::string_view panel, std::string_view control, const std::string& command);
     void sync_time();

@@ -57,12 +57,9 @@ world::world(world_setup setup, std::string layout_dir, trace& out, contract_log
       contract_(books) {}
 
 int world::add_space() {
-    spaces_.emplace_back();
+    spaces_.push_back(std::make_unique<panel_space>());
     return static_cast<int>(spaces_.size());
 }
-
-panel_space& world::space(int who) { return spaces_[static_cast<std::size_t>(who - 1)]; }
-const panel_space& world::space(int who) const { return spaces_[static_cast<std::size_t>(who - 1)]; }
 
 void world::retire(int who) {
     space(who).watches.clear();
@@ -186,14 +183,18 @@ bool world::pick(int who, std::string_view panel_id, std::string_view control_id
         error = "selector '" + std::string(control_id) + "' has items 1 to " + std::to_string(target->items);
         return false;
     }
-    char digits[16];
-    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, item);
+    // The command text "COMMAND=ITEM" is made in place: its storage is kept from pick to pick.
+    const std::size_t name = target->command.size();
+    command.resize(name + 1 + 11);  // room for any int32
+    char* const text = &command[0];
+    std::copy_n(target->command.data(), name, text);
+    text[name] = '=';
+    char* const digits = text + name + 1;
+    const std::to_chars_result written = std::to_chars(digits, digits + 11, item);
+    command.resize(static_cast<std::size_t>(written.ptr - text));
     const std::string_view number(digits, static_cast<std::size_t>(written.ptr - digits));
     target->set("select", number);
     state_changed(who, panel_id, *target, "select");
-    command.assign(target->command);
-    command += '=';
-    command.append(number);
     return true;
 }
 
@@ -268,7 +269,7 @@ void world::report_to_watchers(std::int32_t device, std::int32_t index) {
     const router_setup* router = find_router(device);
     if (router == nullptr) return;
     for (std::size_t i = 0; i < spaces_.size(); ++i) {
-        for (const watch_range& watch : spaces_[i].watches) {
+        for (const watch_range& watch : spaces_[i]->watches) {
             if (watch.device == device && index >= watch.first && index <= watch.last) {
                 queue_report(static_cast<int>(i + 1), *router, index);
                 break;  // one report per panel object, however many of its ranges hold the index
@@ -400,8 +401,8 @@ host_reply world::timer_set(int who, const read_command& c) {
 
 bool world::earliest_tick(std::int64_t& at) const {
     bool found = false;
-    for (const panel_space& each : spaces_) {
-        for (const timer_entry& timer : each.timers) {
+    for (const auto& each : spaces_) {
+        for (const timer_entry& timer : each->timers) {
             if (!found || timer.due < at) at = timer.due;
             found = true;
         }
@@ -412,7 +413,7 @@ bool world::earliest_tick(std::int64_t& at) const {
 bool world::next_tick(std::int64_t until, std::int64_t& at, int& who, std::int32_t& id) {
     timer_entry* best = nullptr;
     for (std::size_t i = 0; i < spaces_.size(); ++i) {
-        for (timer_entry& timer : spaces_[i].timers) {
+        for (timer_entry& timer : spaces_[i]->timers) {
             if (timer.due > until) continue;
             if (best == nullptr || timer.due < best->due || (timer.due == best->due && timer.order < best->order)) {
                 best = &timer;

@@ -10,8 +10,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +19,7 @@
 #include "formats/command_reader.h"
 #include "formats/layout.h"
 #include "formats/router_file.h"
+#include "formats/text_file.h"
 #include "world/contract.h"
 #include "world/trace.h"
 
@@ -94,16 +95,17 @@ public:
         slot.who = who;
         slot.device = device;
         slot.index = index;
-        slot.text.assign(text);
+        copy_text(slot.text, text);
     }
-    // Moves the oldest report into `into` and drops it; their texts trade
-    // storage, so that neither is copied.
+    // Copies the oldest report into `into`, whose storage is kept from report
+    // to report (for a short text a copy costs less than trading storage),
+    // and drops it.
     void take_front(status_report& into) {
         status_report& first = slots_[head_];
         into.who = first.who;
         into.device = first.device;
         into.index = first.index;
-        into.text.swap(first.text);
+        copy_text(into.text, first.text);
         pop_front();
     }
     void clear() { head_ = tail_ = 0; }
@@ -129,8 +131,8 @@ public:
 
     // A new panel object's space; numbers count from 1.
     int add_space();
-    panel_space& space(int who);
-    const panel_space& space(int who) const;
+    panel_space& space(int who) { return *spaces_[static_cast<std::size_t>(who - 1)]; }
+    const panel_space& space(int who) const { return *spaces_[static_cast<std::size_t>(who - 1)]; }
     // Forgets the watches and timers of a panel object that is gone.
     void retire(int who);
 
@@ -199,7 +201,7 @@ private:
     std::string layout_dir_;
     trace& trace_;
     contract_log& contract_;
-    std::deque<panel_space> spaces_;  // [who - 1]; a deque keeps references stable
+    std::vector<std::unique_ptr<panel_space>> spaces_;  // [who - 1]; each in a block of its own, so references stay
     report_queue pending_;
     std::int64_t now_ = 0;
     std::uint64_t timer_order_ = 0;
