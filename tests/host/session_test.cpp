@@ -424,29 +424,36 @@ TEST_F(SessionTest, RefusesCallsFromAnotherThread) {
     EXPECT_TRUE(host().view().unread(who).empty());
 }
 
-// Within one long wait, too, only the texts a later step can read are kept:
-// as many as the "sent" steps before the next "forget", "start" or "nothing"
-// take, and a hundred more for that "nothing" to show; it counts the rest.
-TEST_F(SessionTest, APlayKeepsOnlyTheTextsLaterStepsCanRead) {
+// A panel whose one timer sends "ET 2" at every tick of a long wait: within
+// it only the texts a later step can read are kept, as many as the "sent"
+// steps before the next "forget", "start" or "nothing" take, and a hundred
+// more for that "nothing" to show; it counts the rest. `before` are the
+// steps ahead of that wait; returns the outline the check made.
+scenario_outline play_a_long_wait(session& host, const std::string& name, const std::string& before) {
     script.on_create = [](mivo_client_callback* h) { send(h, "ET 1 1"); };
     script.on_exchange = [](mivo_client_callback* h, void*, int code) -> void* {
         if (code == 4) send(h, "ET 2");
         return nullptr;
     };
-    const std::string path = ::testing::TempDir() + "bounded_texts.scenario";
-    std::ofstream(path) << "start\nforget\nwait 1000\nsent ET 2\nsent ET 2\nnothing\nwait 5000\n";
+    const std::string path = ::testing::TempDir() + name;
+    std::ofstream(path) << "start\n" << before << "wait 1000\nsent ET 2\nsent ET 2\nnothing\nwait 5000\n";
     input_error error;
     scenario_outline outline;
-    ASSERT_TRUE(check_scenario(path, error, &outline)) << error.message;
+    EXPECT_TRUE(check_scenario(path, error, &outline)) << error.message;
     play_settings settings;
     settings.keep_unmet = true;
-    const play_result played = play_scenario_file(path, host(), nullptr, settings, &outline);
+    const play_result played = play_scenario_file(path, host, nullptr, settings, &outline);
     EXPECT_EQ(played.met, 2);
-    ASSERT_EQ(played.unmet_list.size(), 1u);
-    const std::string& got = played.unmet_list[0].got;
+    EXPECT_EQ(played.unmet_list.size(), 1u);
+    const std::string got = played.unmet_list.empty() ? std::string() : played.unmet_list[0].got;
     EXPECT_EQ(got.rfind("998: ET 2 | ", 0), 0u) << got.substr(0, 80);
     EXPECT_EQ(std::count(got.begin(), got.end(), '|'), 100);
     EXPECT_NE(got.find(" | ... (898 more, not kept)"), std::string::npos);
+    return outline;
+}
+
+TEST_F(SessionTest, APlayKeepsOnlyTheTextsLaterStepsCanRead) {
+    play_a_long_wait(host(), "bounded_texts.scenario", "forget\n");
     EXPECT_TRUE(host().view().unread(1).empty());
     EXPECT_EQ(host().unread_not_kept(1), 0u);
 }
@@ -454,29 +461,11 @@ TEST_F(SessionTest, APlayKeepsOnlyTheTextsLaterStepsCanRead) {
 // A file with more stretches than the outline keeps is read ahead of its
 // play: the same texts are kept as from the outline's stretches.
 TEST_F(SessionTest, APlayReadsAheadTheStretchesOfAFileWithManyOfThem) {
-    script.on_create = [](mivo_client_callback* h) { send(h, "ET 1 1"); };
-    script.on_exchange = [](mivo_client_callback* h, void*, int code) -> void* {
-        if (code == 4) send(h, "ET 2");
-        return nullptr;
-    };
-    const std::string path = ::testing::TempDir() + "many_stretches.scenario";
     std::string forgets;
     for (std::size_t i = 0; i <= scenario_outline::most_stretches; ++i) forgets += "forget\n";
-    std::ofstream(path) << "start\n" << forgets << "wait 1000\nsent ET 2\nsent ET 2\nnothing\nwait 5000\n";
-    input_error error;
-    scenario_outline outline;
-    ASSERT_TRUE(check_scenario(path, error, &outline)) << error.message;
+    const scenario_outline outline = play_a_long_wait(host(), "many_stretches.scenario", forgets);
     EXPECT_TRUE(outline.read_ahead);
     EXPECT_TRUE(outline.stretches.empty());
-    play_settings settings;
-    settings.keep_unmet = true;
-    const play_result played = play_scenario_file(path, host(), nullptr, settings, &outline);
-    EXPECT_EQ(played.met, 2);
-    ASSERT_EQ(played.unmet_list.size(), 1u);
-    const std::string& got = played.unmet_list[0].got;
-    EXPECT_EQ(got.rfind("998: ET 2 | ", 0), 0u) << got.substr(0, 80);
-    EXPECT_EQ(std::count(got.begin(), got.end(), '|'), 100);
-    EXPECT_NE(got.find(" | ... (898 more, not kept)"), std::string::npos);
 }
 
 // The unread texts are a ring of reused slots: taking and adding around its
