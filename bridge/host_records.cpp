@@ -108,7 +108,11 @@ host_router_status::host_router_status(std::int32_t device, std::int32_t index, 
 
 void host_router_status::set(std::int32_t device, std::int32_t index, std::string_view text) {
     const std::size_t bytes = offsetof(router_status_event, text) + text.size() + 1;
-    storage_.assign((bytes + sizeof(std::int32_t) - 1) / sizeof(std::int32_t), 0);
+    // Every byte is written below, so the words are not cleared first: the
+    // record's words, the text's, and the zeroed last word holding the NUL
+    // and whatever pads it to a whole word.
+    storage_.resize((bytes + sizeof(std::int32_t) - 1) / sizeof(std::int32_t));
+    storage_.back() = 0;
     auto* event = new (storage_.data()) router_status_event{};
     event->device = device;
     event->index = index;
