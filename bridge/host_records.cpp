@@ -12,6 +12,20 @@ namespace {
 // allocator reads a block's size there and refuses it.
 constexpr std::size_t block_head = 16;
 
+// Makes `kept` hold `text`, writing only when it differs: a host delivering
+// many events mostly sets the same ids again, and a compare is cheaper than
+// an assignment.
+void keep_text(std::string& kept, std::string_view text) {
+    if (std::string_view(kept) != text) kept.assign(text);
+}
+
+// Copies `length` bytes of `text` and a NUL to `at`; gives the byte past them.
+char* put_text(char* at, const char* text, std::size_t length) {
+    std::memcpy(at, text, length);
+    at[length] = '\0';
+    return at + length + 1;
+}
+
 }  // namespace
 
 host_button::host_button(std::string_view panel, std::string_view control, const char* command)
@@ -22,8 +36,8 @@ host_button::host_button(std::string_view panel, std::string_view control, const
 host_button::host_button() : host_button(std::string_view(), std::string_view(), nullptr) {}
 
 void host_button::set(std::string_view panel, std::string_view control, const char* command) {
-    panel_.assign(panel);
-    control_.assign(control);
+    keep_text(panel_, panel);
+    keep_text(control_, control);
     parts_.buffer = nullptr;  // the copy is block_'s, never the parser's to release
     // The command's copy lies in the host's block, past its head, and is cut there.
     const std::size_t length = command != nullptr ? std::strlen(command) : 0;
@@ -52,10 +66,16 @@ void host_button::copy::take(const host_button& button) {
     count_ = button.parts_.count;
     hasValue_ = button.parts_.hasValue;
     buffer_ = button.parts_.buffer;
-    panel_.assign(button.panel_);
-    control_.assign(button.control_);
-    nameText_.assign(button.parts_.name);
-    valueText_.assign(button.parts_.value);
+    panelLength_ = button.panel_.size();
+    controlLength_ = button.control_.size();
+    nameLength_ = std::strlen(button.parts_.name);
+    valueLength_ = std::strlen(button.parts_.value);
+    const std::size_t bytes = panelLength_ + controlLength_ + nameLength_ + valueLength_ + 4;
+    if (texts_.size() < bytes) texts_.resize(bytes);
+    char* at = put_text(texts_.data(), button.panel_.data(), panelLength_);
+    at = put_text(at, button.control_.data(), controlLength_);
+    at = put_text(at, button.parts_.name, nameLength_);
+    put_text(at, button.parts_.value, valueLength_);
     std::memcpy(subs_, button.parts_.subs, sizeof subs_);
 }
 
@@ -66,8 +86,20 @@ bool host_button::same_as(const copy& before) const {
         std::memcmp(&before.event_, &event_, sizeof event_) == 0 && before.name_ == parts_.name &&
         before.value_ == parts_.value && before.count_ == parts_.count && before.hasValue_ == parts_.hasValue &&
         before.buffer_ == parts_.buffer && std::memcmp(before.subs_, parts_.subs, sizeof before.subs_) == 0;
-    return same_pointers && before.panel_ == panel_ && before.control_ == control_ && before.nameText_ == parts_.name &&
-           before.valueText_ == parts_.value;
+    if (!same_pointers || before.texts_.empty() || panel_.size() != before.panelLength_ ||
+        control_.size() != before.controlLength_)
+        return false;
+    // The name and value are compared with their NULs: a text cut or
+    // lengthened in place differs there. Their bytes lie in the host's block,
+    // as long as when they were taken.
+    const char* kept = before.texts_.data();
+    const bool same_panel = std::memcmp(panel_.data(), kept, before.panelLength_) == 0;
+    kept += before.panelLength_ + 1;
+    const bool same_control = std::memcmp(control_.data(), kept, before.controlLength_) == 0;
+    kept += before.controlLength_ + 1;
+    const bool same_name = std::memcmp(parts_.name, kept, before.nameLength_ + 1) == 0;
+    kept += before.nameLength_ + 1;
+    return same_panel && same_control && same_name && std::memcmp(parts_.value, kept, before.valueLength_ + 1) == 0;
 }
 
 host_router_status::host_router_status(std::int32_t device, std::int32_t index, std::string_view text) {
@@ -76,7 +108,11 @@ host_router_status::host_router_status(std::int32_t device, std::int32_t index, 
 
 void host_router_status::set(std::int32_t device, std::int32_t index, std::string_view text) {
     const std::size_t bytes = offsetof(router_status_event, text) + text.size() + 1;
-    storage_.assign((bytes + sizeof(std::int32_t) - 1) / sizeof(std::int32_t), 0);
+    // Every byte is written below, so the words are not cleared first: the
+    // record's words, the text's, and the zeroed last word holding the NUL
+    // and whatever pads it to a whole word.
+    storage_.resize((bytes + sizeof(std::int32_t) - 1) / sizeof(std::int32_t));
+    storage_.back() = 0;
     auto* event = new (storage_.data()) router_status_event{};
     event->device = device;
     event->index = index;

@@ -57,7 +57,10 @@ public:
         std::int32_t count_ = 0;
         bool hasValue_ = false;
         const char* buffer_ = nullptr;
-        std::string panel_, control_, nameText_, valueText_;
+        // The ids, name and value one after another, each with its NUL;
+        // the storage only grows, so that taking reuses it.
+        std::vector<char> texts_;
+        std::size_t panelLength_ = 0, controlLength_ = 0, nameLength_ = 0, valueLength_ = 0;
     };
     // True when nothing of `before` changed. The texts are read only when
     // every pointer is still the host's.

@@ -40,14 +40,15 @@
 namespace mivo_host_emu {
 namespace {
 
-char activity[256] = "starting";
+char activity[256] = "";
 char place[256] = "";
 // The activity and the place as numbers and static texts, set for every
 // call and step without formatting; shown (into activity or place) only
 // when the line is written or a watchdog asks.
 enum class held_as { text, call, panel };
 volatile held_as activity_form = held_as::text;
-const char* volatile activity_what = "";  // call: the code's name; panel: what is done to the panel object
+// text: the whole activity; call: the code's name; panel: what is done to the panel object
+const char* volatile activity_what = "starting";
 volatile int activity_code = 0;
 volatile int activity_who = 0;
 volatile bool place_is_line = false;
@@ -186,9 +187,19 @@ private:
 thread_local thread_stack stack_of_thread;
 #endif
 
+// Copies `text` into `buffer`, cut to fit; only the bytes needed (it runs for every step).
+template <std::size_t size>
+void keep(char (&buffer)[size], const char* text) {
+    const std::size_t length = strnlen(text, size - 1);
+    std::memcpy(buffer, text, length);
+    buffer[length] = '\0';
+}
+
 // Writes the held activity and place into their texts.
 void show_activity() {
-    if (activity_form == held_as::call) {
+    if (activity_form == held_as::text) {
+        keep(activity, activity_what);
+    } else if (activity_form == held_as::call) {
         std::snprintf(activity, sizeof activity, "code %d (%s) into panel #%d", activity_code, activity_what,
                       activity_who);
     } else if (activity_form == held_as::panel) {
@@ -605,18 +616,6 @@ void set_in_module(bool running) {
 }
 bool in_module() { return module_running; }
 
-namespace {
-
-// Copies `text` into `buffer`, cut to fit; only the bytes needed (this runs for every call and step).
-template <std::size_t size>
-void keep(char (&buffer)[size], const char* text) {
-    const std::size_t length = strnlen(text, size - 1);
-    std::memcpy(buffer, text, length);
-    buffer[length] = '\0';
-}
-
-}  // namespace
-
 const char* current_activity() {
     show_activity();
     return activity;
@@ -633,8 +632,8 @@ void set_hang_handler(hang_handler handler, const void* context) {
 }
 
 void set_activity(const char* text) {
+    activity_what = text;
     activity_form = held_as::text;
-    keep(activity, text);
 }
 
 void set_call_activity(int code, const char* code_name, int who) {

@@ -48,7 +48,8 @@ void set_line_lead(const char* text);
 // Writes `text` unbuffered on the guard's own descriptor (for a watchdog of
 // a front end); allocates nothing.
 void write_plainly(const char* text, unsigned length);
-// What the host is doing now ("code 2 (button event) into panel #1"); copied.
+// What the host is doing now ("the host's loop"). Not copied (it is set
+// after every call): the text lives as long as the program (a literal).
 void set_activity(const char* text);
 // The same without formatting anything (it runs for every call): a call of
 // `code` into panel object `who`, "code 2 (button event) into panel #1", or
