@@ -109,6 +109,11 @@ bool read_corpus_file(const std::string& path, explore_input& input, std::string
     return read_scenario_lead(path, input, error, names);
 }
 
+bool read_failure_file(const std::string& path, explore_input& input, std::string& error) {
+    input = explore_input{};
+    return read_scenario_lead(path, input, error, nullptr);
+}
+
 bool read_scenario_folder(const std::string& dir, std::vector<corpus_entry>& entries, std::string& error) {
     std::error_code failed;
     if (!std::filesystem::is_directory(dir, failed)) {
@@ -181,7 +186,9 @@ std::vector<corpus_entry> corpus_folder::news() {
         std::error_code gone;
         if (!std::filesystem::is_regular_file(entry.path, gone)) continue;
         seen_.insert(name);
-        if (read_corpus_file(entry.path, entry.input, error)) found.push_back(std::move(entry));
+        const bool read = entry.failure ? read_failure_file(entry.path, entry.input, error)
+                                        : read_corpus_file(entry.path, entry.input, error);
+        if (read) found.push_back(std::move(entry));
     }
     return found;
 }

@@ -48,6 +48,11 @@ std::string corpus_file_text(const explore_input& input, const std::vector<std::
 // given); false with `error` ("file:line: ...").
 bool read_corpus_file(const std::string& path, explore_input& input, std::string& error,
                       std::vector<std::string>* names = nullptr);
+// Reads a failure's file ("crash-") as the steps it performed, all of them
+// the lead: they, not its choices, are what failed (the choices draw from
+// words a worker traced, which another process may not have); false with
+// `error`.
+bool read_failure_file(const std::string& path, explore_input& input, std::string& error);
 // The scenario files (*.scenario) of `dir`, each read as an input, in the
 // order of their names; false with `error` on the first bad one or when
 // `dir` is no folder.

@@ -364,7 +364,9 @@ explored_alone explore_here(const battery_options& options, unsigned seed, const
         }
         const bool failed = module_failed(result);
         std::string file = read ? from.path : "";
-        if (folder && !read && (failed ? !known_failure(done.failures, result) : fresh)) {
+        // A failure is kept with the steps that failed, also one of a file's
+        // run (its tape went on from there with this worker's words).
+        if (folder && (failed ? !known_failure(done.failures, result) : fresh)) {
             file = folder->keep(corpus_file_text(input, result.steps.lines(result.steps.size()), about), failed,
                                 error_text);
             if (file.empty()) {
@@ -426,7 +428,7 @@ void take_failure(const std::string& fact, const battery_options& options, const
     explore_input input;
     std::string error;
     case_outcome outcome;
-    if (!read_corpus_file(found.file, input, error) || !run_input(input, files, options, outcome, error)) {
+    if (!read_failure_file(found.file, input, error) || !run_input(input, files, options, outcome, error)) {
         fail_exploration(done, error);
         return;
     }

@@ -144,8 +144,10 @@ TEST(CorpusFolder, AKeptRunReadsBackAsItWasAndOthersSeeIt) {
     EXPECT_TRUE(mine.news().empty());                            // its own files
     const std::vector<corpus_entry> found = theirs.news();
     ASSERT_EQ(found.size(), 2u);
-    EXPECT_TRUE(found[0].failure);  // the failure first
+    EXPECT_TRUE(found[0].failure);  // the failure first, read by the steps that failed, not by its choices
     EXPECT_EQ(found[0].path, failure);
+    EXPECT_EQ(found[0].input.lead, (std::vector<std::string>{"pick 1 Sources 6", "wait 20"}));
+    EXPECT_TRUE(found[0].input.tape.empty());
     EXPECT_EQ(found[1].input.lead, run.lead);
     EXPECT_EQ(found[1].input.tape, run.tape);
     EXPECT_TRUE(theirs.news().empty());  // each once
