@@ -193,9 +193,10 @@ long count_at(const char* at) {
 // studio panel and reads "found in run N after S s" and "N runs in S s".
 explore_figures explore_once(const std::string& host, const std::string& module, const std::string& router,
                              const std::string& folder, int seed, int seconds, int jobs) {
-    const std::string command = "'" + host + "' check --case=explore --explore=" + std::to_string(seconds) +
-                                " --jobs=" + std::to_string(jobs) + " --seed=" + std::to_string(seed) +
-                                " --reproducers='" + folder + "/found' --router='" + router + "' '" + module + "' 2>&1";
+    const std::string command =
+        "'" + host + "' check --case=explore --explore=" + std::to_string(seconds) + " --jobs=" + std::to_string(jobs) +
+        " --seed=" + std::to_string(seed) + " --reproducers='" + folder + "/found'" +
+        (router.empty() ? std::string() : " --router='" + router + "'") + " '" + module + "' 2>&1";
     explore_figures figures;
     FILE* out = popen(command.c_str(), "r");
     if (out == nullptr) return figures;
@@ -381,13 +382,11 @@ int main(int argc, char** argv) {
                       {any ? number(f.found_seconds, 1) : "-", any ? std::to_string(f.found_run) : "-"},
                       found ? "" : "a seed did not find it within 60 s");
         }
-        // The rate alone: seed 2 with the hit counters, 5 s, which it does
-        // not fill before it finds the fault (run 1,934 of seed 9 is the
-        // quickest known).
-        print_row("check --explore=5", "figure", {"runs", "runs per s"},
-                  "the studio panel with its hit counters, seed 2, runs in 5 s");
+        // The rate alone: Tavrin in its default world, which has no fault
+        // for the runs to end on, so that they fill the 5 s.
+        print_row("check --explore=5", "figure", {"runs", "runs per s"}, "Tavrin, seed 2, runs in 5 s");
         for (const int jobs : {1, cores}) {
-            const explore_figures f = explore_once(host, argv[explore_at + 1], router, folder, 2, 5, jobs);
+            const explore_figures f = explore_once(host, module, "", folder, 2, 5, jobs);
             const bool ran = f.runs > 0 && f.seconds > 0;
             print_row("explore --jobs=" + std::to_string(jobs), "runs per s",
                       {ran ? std::to_string(f.runs) : "-",
