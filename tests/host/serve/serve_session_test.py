@@ -20,7 +20,7 @@ import tempfile
 import time
 import unittest
 
-from serve_support import EMULATOR, feed_reader, host_command, served, wait_for
+from serve_support import EMULATOR, ended_by_a_press, feed_reader, host_command, served, wait_for
 
 HOST, TAVRIN, WORK, EXITING, HUNG, DESTRUCTOR_HANG, OTHER, ABORTING = sys.argv[1:9]
 
@@ -102,11 +102,7 @@ class failing_module(unittest.TestCase):
         for module, words in cases:
             with self.subTest(module=os.path.basename(module)):
                 folder = tempfile.mkdtemp(dir=WORK)
-                server = served(HOST, module, cwd=folder)
-                feed = feed_reader(server.port)
-                server.act_nowait("press", {"panel": "1", "control": "Sources", "command": "index=1"})
-                code, _, err = server.end(wait_only=True)
-                feed.join(5)
+                code, err, feed = ended_by_a_press(HOST, module, folder)
                 self.assertEqual(code, 2, err)
                 self.assertEqual(err.count("\n"), 1, err)
                 self.assertRegex(err, r"^mivo_host: " + words + r" during code 2 \(button event\) into panel #1 "

@@ -14,7 +14,7 @@ import sys
 import tempfile
 import unittest
 
-from serve_support import EMULATOR, feed_reader, host_command, served
+from serve_support import EMULATOR, ended_by_a_press, host_command, served
 
 HOST, WORK, TAVRIN = sys.argv[1:4]
 MODULES = dict(each.split("=", 1) for each in sys.argv[4:])
@@ -58,11 +58,7 @@ class module_signal(unittest.TestCase):
             module = MODULES[name]
             with self.subTest(module=name):
                 folder = tempfile.mkdtemp(dir=WORK)
-                server = served(HOST, module, cwd=folder)
-                feed = feed_reader(server.port)
-                server.act_nowait("press", {"panel": "1", "control": "Sources", "command": "index=1"})
-                code, _, err = server.end(wait_only=True)
-                feed.join(5)
+                code, err, feed = ended_by_a_press(HOST, module, folder)
                 self.assertEqual(code, 2, err)
                 self.assertEqual(err.count("\n"), 1, err)
                 self.assertRegex(err, "^mivo_host: " + words +

@@ -122,6 +122,18 @@ class feed_reader(threading.Thread):
         self.connection.close()
 
 
+def ended_by_a_press(host_program, module, folder):
+    """Serves `module` in `folder` with a page's feed open, presses Sources
+    (which ends the process, as the module makes it) and waits for serve's
+    end: (exit code, its standard error, the feed read)."""
+    server = served(host_program, module, cwd=folder)
+    feed = feed_reader(server.port)
+    server.act_nowait("press", {"panel": "1", "control": "Sources", "command": "index=1"})
+    code, _, err = server.end(wait_only=True)
+    feed.join(5)
+    return code, err, feed
+
+
 def wait_for(condition, seconds=10):
     """Waits until `condition()` is true; False when it never was."""
     deadline = time.monotonic() + seconds
