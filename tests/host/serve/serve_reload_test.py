@@ -25,7 +25,12 @@ EXTENSION = os.path.splitext(TAVRIN)[1]
 
 def mappings(pid):
     with open("/proc/%d/maps" % pid) as f:
-        return len(f.readlines())
+        return f.readlines()
+
+
+def module_mappings(lines, folder):
+    """The mappings of a module copy made in `folder`, removed from it or not."""
+    return [line for line in lines if folder + os.sep in line]
 
 
 def resident_kib(pid):
@@ -77,11 +82,13 @@ class reloads(unittest.TestCase):
         self.assertEqual((state["reloads"], state["alive"]), (320 if NATIVE else 25, True))
         if NATIVE:
             maps_after, resident_after = mappings(server.process.pid), resident_kib(server.process.pid)
-            print("mappings %d -> %d, resident %d KiB -> %d KiB over 300 reloads"
-                  % (maps_before, maps_after, resident_before, resident_after))
-            # Each build kept would add a mapping per segment and tens of KiB.
-            self.assertLessEqual(maps_after, maps_before + 10)
-            if not SANITIZED:
+            copies_before, copies_after = (len(module_mappings(maps, self.temp)) for maps in (maps_before, maps_after))
+            print("mappings %d -> %d (of module copies %d -> %d), resident %d KiB -> %d KiB over 300 reloads"
+                  % (len(maps_before), len(maps_after), copies_before, copies_after, resident_before, resident_after))
+            # Each build kept would add a mapping per segment of its copy and tens of KiB.
+            self.assertLessEqual(copies_after, copies_before)
+            if not SANITIZED:  # the sanitizer's allocator maps more of its own as it goes
+                self.assertLessEqual(len(maps_after), len(maps_before) + 10)
                 self.assertLess(resident_after, resident_before + 4096)
             self.assertEqual(module_copies(self.temp), [])
         # A file cut short: refused with the check's words, its copy removed, the last build going on.
