@@ -80,8 +80,8 @@ int run_play_command(const play_options& options) {
     }
     host_setup setup;
     if (!prepare_or_report(options.paths, setup)) return exit_breach;
-    std::FILE* trace_out = open_trace(options.trace);
-    if (trace_out == nullptr) return exit_breach;
+    trace_output trace_out;
+    if (!trace_out.open(options.trace)) return exit_breach;
     install_crash_guard(exit_breach);
     start_call_watchdog(options.timeout_ms);
     const trace_format format = format_of(options.trace, trace_format::readable);
@@ -110,7 +110,7 @@ int run_play_command(const play_options& options) {
         if (options.leaks) played.progress = &watch;
         played.opened = options.scenario_files[i];
         if (!records.begin(i)) return exit_breach;
-        trace out(format, trace_out);
+        trace out(format, trace_out.file());
         session host(setup.module, setup.world, setup.layout_dir, out, stderr);
         const play_result result = play_scenario_file(path, host, stderr, played, &outlines[i]);
         const leak_verdict verdict = options.leaks ? judge_leak(path, tail, watch) : leak_verdict{};
@@ -132,7 +132,7 @@ int run_play_command(const play_options& options) {
         unmet = unmet || result.unmet > 0 || result.not_run > 0;
     }
     set_end_hook(nullptr, nullptr);
-    if (trace_out != stdout) std::fclose(trace_out);
+    trace_out.close();
     if (breached || bad_input || leaked) return exit_breach;
     return unmet ? exit_unmet : exit_ok;
 }

@@ -24,12 +24,12 @@ CLI::App* add_run_command(CLI::App& app, run_options& options) {
 void run_run_command(const run_options& options) {
     host_setup setup;
     if (!prepare_or_report(options.paths, setup)) std::_Exit(exit_breach);
-    std::FILE* trace_out = open_trace(options.trace);
-    if (trace_out == nullptr) std::_Exit(exit_breach);
+    trace_output trace_out;
+    if (!trace_out.open(options.trace)) std::_Exit(exit_breach);
     install_crash_guard(exit_breach);
     console_options console;
     console.format = format_of(options.trace, trace_format::none);
-    console.trace_out = trace_out;
+    console.trace_out = trace_out.file();
     console.record = options.record;
     const int code = run_console(setup, console, std::cin, stdout);
     std::fflush(stdout);

@@ -70,11 +70,22 @@ trace_format format_of(const trace_options& trace, trace_format unless_told) {
     return trace_format::readable;
 }
 
-std::FILE* open_trace(const trace_options& trace) {
-    if (trace.file.empty()) return stdout;
-    std::FILE* file = std::fopen(trace.file.full.c_str(), "w");
-    if (file == nullptr) std::fprintf(stderr, "%s: cannot write the trace file\n", trace.file.shown.c_str());
-    return file;
+bool trace_output::open(const trace_options& trace) {
+    close();
+    if (trace.file.empty()) {
+        file_ = stdout;
+        return true;
+    }
+    file_ = std::fopen(trace.file.full.c_str(), "w");
+    owned_ = file_ != nullptr;
+    if (file_ == nullptr) std::fprintf(stderr, "%s: cannot write the trace file\n", trace.file.shown.c_str());
+    return owned_;
+}
+
+void trace_output::close() {
+    if (owned_) std::fclose(file_);
+    file_ = nullptr;
+    owned_ = false;
 }
 
 bool prepare_or_report(const setup_paths& paths, host_setup& setup) {
