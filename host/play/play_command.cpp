@@ -78,12 +78,9 @@ int run_play_command(const play_options& options) {
             return exit_breach;
         }
     }
-    host_setup setup;
-    if (!prepare_or_report(options.paths, setup)) return exit_breach;
-    trace_output trace_out;
-    if (!trace_out.open(options.trace)) return exit_breach;
-    install_crash_guard(exit_breach);
-    start_call_watchdog(options.timeout_ms);
+    front_end_start started;
+    if (!start_front_end(options.paths, options.trace, options.timeout_ms, started)) return exit_breach;
+    const host_setup& setup = started.setup;
     const trace_format format = format_of(options.trace, trace_format::readable);
     run_records records;
     if (!options.report.empty())
@@ -110,7 +107,7 @@ int run_play_command(const play_options& options) {
         if (options.leaks) played.progress = &watch;
         played.opened = options.scenario_files[i];
         if (!records.begin(i)) return exit_breach;
-        trace out(format, trace_out.file());
+        trace out(format, started.trace.file());
         session host(setup.module, setup.world, setup.layout_dir, out, stderr);
         const play_result result = play_scenario_file(path, host, stderr, played, &outlines[i]);
         const leak_verdict verdict = options.leaks ? judge_leak(path, tail, watch) : leak_verdict{};
@@ -132,7 +129,7 @@ int run_play_command(const play_options& options) {
         unmet = unmet || result.unmet > 0 || result.not_run > 0;
     }
     set_end_hook(nullptr, nullptr);
-    trace_out.close();
+    started.trace.close();
     if (breached || bad_input || leaked) return exit_breach;
     return unmet ? exit_unmet : exit_ok;
 }

@@ -4,6 +4,8 @@
 #include <CLI/CLI.hpp>
 
 #include "formats/text_file.h"
+#include "process/crash_guard.h"
+#include "process/exit_codes.h"
 
 namespace mivo_host_emu {
 const CLI::Validator& not_empty_value() {
@@ -88,11 +90,17 @@ void trace_output::close() {
     owned_ = false;
 }
 
-bool prepare_or_report(const setup_paths& paths, host_setup& setup) {
+bool start_front_end(const setup_paths& paths, const trace_options& trace, int call_timeout_ms,
+                     front_end_start& started) {
     std::string error;
-    if (prepare_host(paths, setup, error)) return true;
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return false;
+    if (!prepare_host(paths, started.setup, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    if (!started.trace.open(trace)) return false;
+    install_crash_guard(exit_breach);
+    if (call_timeout_ms != untimed_calls) start_call_watchdog(call_timeout_ms);
+    return true;
 }
 
 }  // namespace mivo_host_emu

@@ -69,9 +69,20 @@ private:
     bool owned_ = false;  // file_ is the trace file, opened here
 };
 
-// The set-up of a front end that loads the module; false when an input is
-// bad (already reported, one line on standard error).
-bool prepare_or_report(const setup_paths& paths, host_setup& setup);
+// What a front end that runs the module starts with.
+struct front_end_start {
+    host_setup setup;    // the world, the layout directory, the module loaded
+    trace_output trace;  // where the trace goes
+};
+// A call timeout of start_front_end's: calls into the module are not timed.
+constexpr int untimed_calls = 0;
+// The one start of a front end that runs the module: `paths` prepared, the
+// trace opened, the crash guard installed (a crash ends with exit_failure)
+// and, unless `call_timeout_ms` is untimed_calls, the call watchdog started.
+// False when an input is bad or the trace cannot be written (reported, one
+// line on standard error).
+bool start_front_end(const setup_paths& paths, const trace_options& trace, int call_timeout_ms,
+                     front_end_start& started);
 
 }  // namespace mivo_host_emu
 
