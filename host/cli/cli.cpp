@@ -63,7 +63,7 @@ int usage_error(const CLI::App& app, const std::string& message) {
     std::string command = program_command();  // a command that runs as printed
     for (const CLI::App* given : app.get_subcommands()) command += " " + given->get_name();
     std::fprintf(stderr, "mivo_host: %s (%s --help shows the usage)\n", message.c_str(), command.c_str());
-    return exit_breach;
+    return exit_failure;
 }
 
 // "--name=" with nothing after the "=": CLI11 would take the next argument as
@@ -113,7 +113,7 @@ std::vector<std::string> arguments_of(int argc, char** argv) {
 }  // namespace
 
 int run_cli(int argc, char** argv) {
-    install_crash_guard(exit_breach);                  // the host's own faults are reported from the start
+    install_crash_guard(exit_failure);                 // the host's own faults are reported from the start
     note_program_start(argc > 0 ? argv[0] : nullptr);  // for the commands it prints
     CLI::App app(description, "mivo_host");
     app.formatter(std::make_shared<help_formatter>());
@@ -165,7 +165,7 @@ int run_cli(int argc, char** argv) {
     std::string error;
     if (given->module != nullptr && !start_with_sanitizer_runtime(*given->module, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
-        return exit_breach;
+        return exit_failure;
     }
     return given->run();
 }

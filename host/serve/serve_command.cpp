@@ -41,11 +41,11 @@ int run_serve_command(const serve_command_options& options) {
     std::string error;
     if (!prepare_world(options.paths, setup, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
-        return exit_breach;
+        return exit_failure;
     }
     const trace_format format = format_of(options.trace, trace_format::none);
     trace_output trace_out;
-    if (format != trace_format::none && !trace_out.open(options.trace)) return exit_breach;
+    if (format != trace_format::none && !trace_out.open(options.trace)) return exit_failure;
     serve_options serve;
     serve.module_path = options.paths.module_path;
     serve.bind = options.bind;

@@ -98,7 +98,7 @@ bool start_front_end(const setup_paths& paths, const trace_options& trace, int c
         return false;
     }
     if (!started.trace.open(trace)) return false;
-    install_crash_guard(exit_breach);
+    install_crash_guard(exit_failure);
     if (call_timeout_ms != untimed_calls) start_call_watchdog(call_timeout_ms);
     return true;
 }
