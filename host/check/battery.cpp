@@ -551,7 +551,7 @@ private:
         write_module_counts();  // before the parent stops this process
         tell_out_of_time(current_activity());
         std::this_thread::sleep_for(std::chrono::milliseconds(parent_wait_ms));
-        std::_Exit(exit_breach);  // no parent stopped it
+        std::_Exit(exit_failure);  // no parent stopped it
     }
 
     std::mutex mutex_;
@@ -568,7 +568,7 @@ void ask_stop_for_call(const run_ending& ending, const void*) {
     write_module_counts();  // before the parent stops this process: the lines up to the hang count
     tell_call_hung(ending.cause, ending.during);
     std::this_thread::sleep_for(std::chrono::milliseconds(10000));
-    end_at_once(exit_breach);
+    end_at_once(exit_failure);
 }
 
 // Times every call into the module against `call_timeout_ms`.

@@ -310,24 +310,24 @@ int run_battery(const battery_options& options, std::FILE* out) {
     std::string error;
     if (!chosen_cases(options, cases, error)) {
         std::fprintf(stderr, "mivo_host: %s\n", error.c_str());
-        return exit_breach;
+        return exit_failure;
     }
     if (!module_file_there(options.paths.module_path, error)) {  // before any case, whichever were asked for
         std::fprintf(stderr, "%s\n", error.c_str());
-        return exit_breach;
+        return exit_failure;
     }
     std::error_code made;
     if (!options.trace_dir.empty() && !std::filesystem::is_directory(options.trace_dir.full) &&
         !std::filesystem::create_directories(options.trace_dir.full, made)) {
         std::fprintf(stderr, "%s: cannot make the trace directory\n", options.trace_dir.shown.c_str());
-        return exit_breach;
+        return exit_failure;
     }
     coverage_plan coverage;
     std::string coverage_note;
     const bool covered = !options.coverage_dir.empty() && coverage_reports_made_here(coverage_note);
     if (covered && !start_coverage(options.paths.module_path, options.coverage_dir, coverage, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
-        return exit_breach;
+        return exit_failure;
     }
     const auto started = std::chrono::steady_clock::now();
     watch_for_interruption();  // from now on Ctrl-C and SIGTERM stop the battery, which reports what it ran
@@ -370,7 +370,7 @@ int run_battery(const battery_options& options, std::FILE* out) {
                      plural(total));
     if (covered && !write_coverage_report(coverage, end.coverage, error)) {
         std::fprintf(stderr, "coverage: no report: %s\n", error.c_str());
-        return exit_breach;
+        return exit_failure;
     }
     if (covered) {
         end.coverage_page = coverage_page(coverage);
@@ -379,14 +379,14 @@ int run_battery(const battery_options& options, std::FILE* out) {
     std::fflush(out);
     if (!options.report_path.empty() && !write_report(options, done, end, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
-        return exit_breach;
+        return exit_failure;
     }
     if (!options.junit_path.empty() && !write_check_junit(options, done, cases, seconds_since(started), end, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
-        return exit_breach;
+        return exit_failure;
     }
     if (!end.interrupted.empty()) return interruption_exit_code();
-    return failed == 0 ? exit_ok : exit_breach;
+    return failed == 0 ? exit_ok : exit_failure;
 }
 
 }  // namespace mivo_host_emu

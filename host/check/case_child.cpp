@@ -78,7 +78,7 @@ std::string shown_output(const child_ending& ended) {
 
 void become_case_child() {
     open_parent_channel();
-    install_crash_guard(exit_breach);
+    install_crash_guard(exit_failure);
     set_line_lead(crash_marker());
     set_sanitizer_report_teller(tell_sanitizer_report);
 }

@@ -457,7 +457,7 @@ std::vector<std::string> told_steps::lines(std::size_t count) const {
 
 int tell_end(case_end end) {
     if (!tell_line("end", end_words[static_cast<int>(end)])) return case_end_untold;
-    return end == case_end::passed ? exit_ok : exit_breach;
+    return end == case_end::passed ? exit_ok : exit_failure;
 }
 
 const char* stop_marker() { return MIVO_CASE_MARKER "hung "; }

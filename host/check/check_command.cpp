@@ -91,7 +91,7 @@ int run_check_command(const check_options& options) {
     const battery_options& battery = options.battery;
     if ((!battery.corpus_dir.empty() || !battery.scenarios_dir.empty()) && battery.explore_seconds == 0) {
         std::fprintf(stderr, "mivo_host: --corpus and --scenarios are the case explore's: give --explore=SECONDS\n");
-        return exit_breach;
+        return exit_failure;
     }
     host_setup setup;
     std::string error;               // a bad router file or layout directory fails here, not in every case
@@ -102,7 +102,7 @@ int run_check_command(const check_options& options) {
         (!battery.scenarios_dir.empty() && !read_scenario_folder(battery.scenarios_dir.shown, scenarios, error)) ||
         (!battery.corpus_dir.empty() && !corpus_folder(battery.corpus_dir.shown).open(error))) {
         std::fprintf(stderr, "%s\n", error.c_str());
-        return exit_breach;
+        return exit_failure;
     }
     return run_battery(options.battery, stdout);
 }

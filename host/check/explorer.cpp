@@ -573,7 +573,7 @@ int run_explore_worker(const case_request& request, const battery_options& optio
     const explored_alone found = explore_here(alone, seed, [](const std::string&) {});
     if (!write_whole_file(request.summary, summary_text(found))) {
         std::fprintf(stderr, "%s: cannot write what the worker did\n", request.summary.c_str());
-        return exit_breach;
+        return exit_failure;
     }
     return exit_ok;
 }

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,11 +50,20 @@ public:
 // the message is cut only when very long.
 constexpr std::size_t cli11_message_limit = 400;
 
+// A sub-command as the program hands it over: its options as CLI11 reads
+// them, the module it runs (null: none) and its front end, which returns the
+// exit code.
+struct front_end {
+    CLI::App* command;
+    const std::string* module;
+    std::function<int()> run;
+};
+
 int usage_error(const CLI::App& app, const std::string& message) {
     std::string command = program_command();  // a command that runs as printed
     for (const CLI::App* given : app.get_subcommands()) command += " " + given->get_name();
     std::fprintf(stderr, "mivo_host: %s (%s --help shows the usage)\n", message.c_str(), command.c_str());
-    return exit_breach;
+    return exit_failure;
 }
 
 // "--name=" with nothing after the "=": CLI11 would take the next argument as
@@ -103,7 +113,7 @@ std::vector<std::string> arguments_of(int argc, char** argv) {
 }  // namespace
 
 int run_cli(int argc, char** argv) {
-    install_crash_guard(exit_breach);                  // the host's own faults are reported from the start
+    install_crash_guard(exit_failure);                 // the host's own faults are reported from the start
     note_program_start(argc > 0 ? argv[0] : nullptr);  // for the commands it prints
     CLI::App app(description, "mivo_host");
     app.formatter(std::make_shared<help_formatter>());
@@ -117,12 +127,15 @@ int run_cli(int argc, char** argv) {
     serve_command_options serve;
     case_options one_case;
     new_options scaffold;
-    CLI::App* play_command = add_play_command(app, play);
-    CLI::App* check_command = add_check_command(app, check);
-    CLI::App* run_command = add_run_command(app, run);
-    CLI::App* serve_command = add_serve_command(app, serve);
-    CLI::App* new_command = add_new_command(app, scaffold);
-    CLI::App* case_command = add_case_command(app, one_case);
+    const front_end front_ends[] = {
+        {add_play_command(app, play), &play.paths.module_path, [&play] { return run_play_command(play); }},
+        {add_check_command(app, check), &check.battery.paths.module_path,
+         [&check] { return run_check_command(check); }},
+        {add_run_command(app, run), &run.paths.module_path, [&run] { return run_run_command(run); }},
+        {add_serve_command(app, serve), &serve.paths.module_path, [&serve] { return run_serve_command(serve); }},
+        {add_new_command(app, scaffold), nullptr, [&scaffold] { return run_new_command(scaffold); }},
+        {add_case_command(app, one_case), nullptr, [&one_case] { return run_case_command(one_case); }},
+    };
     if (argc > 1 && argv[1][0] != '-' && !is_command(app, argv[1]))
         return usage_error(app, "unknown command '" + echoed(argv[1]) + "'");
     std::string empty_option;
@@ -140,24 +153,21 @@ int run_cli(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return usage_error(app, echoed(e.what(), cli11_message_limit));
     }
-    // A sanitized module needs its runtime loaded first: the program starts again with it.
-    const std::string* module = *play_command    ? &play.paths.module_path
-                                : *check_command ? &check.battery.paths.module_path
-                                : *run_command   ? &run.paths.module_path
-                                : *serve_command ? &serve.paths.module_path
-                                                 : nullptr;
-    std::string error;
-    if (module != nullptr && !start_with_sanitizer_runtime(*module, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return exit_breach;
+    const front_end* given = nullptr;
+    for (const front_end& each : front_ends) {
+        if (*each.command) {
+            given = &each;
+            break;
+        }
     }
-    if (*play_command) return run_play_command(play);
-    if (*check_command) return run_check_command(check);
-    if (*run_command) run_run_command(run);
-    if (*serve_command) return run_serve_command(serve);
-    if (*new_command) return run_new_command(scaffold);
-    if (*case_command) return run_case_command(one_case);
-    return usage_error(app, "no command given");
+    if (given == nullptr) return usage_error(app, "no command given");
+    // A sanitized module needs its runtime loaded first: the program starts again with it.
+    std::string error;
+    if (given->module != nullptr && !start_with_sanitizer_runtime(*given->module, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return exit_failure;
+    }
+    return given->run();
 }
 
 }  // namespace mivo_host_emu

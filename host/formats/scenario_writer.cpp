@@ -80,7 +80,6 @@ std::string scenario_writer::word(const std::string& text) {
 }
 
 void scenario_writer::line(const std::string& text) {
-    ++lines_written_;
     if (output_) return output_(text);
     lines_.push_back(text);
 }

@@ -62,8 +62,6 @@ public:
     // A copy that goes on from where this one is (its time, its waits) and
     // keeps its own lines, none yet: for a closing written apart.
     scenario_writer continued() const;
-    // How many lines were written so far.
-    std::size_t lines_written() const { return lines_written_; }
     // The session time the waits written so far reach (for a front end that
     // must end the file by itself, with a last "wait").
     std::int64_t written_until() const { return written_until_; }
@@ -85,8 +83,7 @@ private:
     void step(const std::string& words);
 
     std::vector<std::string> lines_;
-    line_output output_;  // when set, lines go there and lines_ stays empty
-    std::size_t lines_written_ = 0;
+    line_output output_;              // when set, lines go there and lines_ stays empty
     std::int64_t written_until_ = 0;  // the session time the waits written so far reach
     std::int64_t now_ = 0;            // the time of the next line
     bool unwritable_ = false;         // a word of the line being made could not be written

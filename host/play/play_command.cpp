@@ -75,15 +75,12 @@ int run_play_command(const play_options& options) {
         input_error error;  // every file is checked before anything runs
         if (!check_scenario(path, error, &outlines[i])) {
             std::fprintf(stderr, "%s\n", error.message.c_str());
-            return exit_breach;
+            return exit_failure;
         }
     }
-    host_setup setup;
-    if (!prepare_or_report(options.paths, setup)) return exit_breach;
-    std::FILE* trace_out = open_trace(options.trace);
-    if (trace_out == nullptr) return exit_breach;
-    install_crash_guard(exit_breach);
-    start_call_watchdog(options.timeout_ms);
+    front_end_start started;
+    if (!start_front_end(options.paths, options.trace, options.timeout_ms, started)) return exit_failure;
+    const host_setup& setup = started.setup;
     const trace_format format = format_of(options.trace, trace_format::readable);
     run_records records;
     if (!options.report.empty())
@@ -103,19 +100,19 @@ int run_play_command(const play_options& options) {
         // Read again from the root: a module may have changed the working directory meanwhile.
         if (options.leaks && !find_repeated_tail(options.scenario_files[i], tail, unread)) {
             std::fprintf(stderr, "%s\n", unread.message.c_str());
-            return exit_breach;
+            return exit_failure;
         }
         leak_watch watch(tail, settings.progress);
         play_settings played = settings;
         if (options.leaks) played.progress = &watch;
         played.opened = options.scenario_files[i];
-        if (!records.begin(i)) return exit_breach;
-        trace out(format, trace_out);
+        if (!records.begin(i)) return exit_failure;
+        trace out(format, started.trace.file());
         session host(setup.module, setup.world, setup.layout_dir, out, stderr);
         const play_result result = play_scenario_file(path, host, stderr, played, &outlines[i]);
         const leak_verdict verdict = options.leaks ? judge_leak(path, tail, watch) : leak_verdict{};
         if (!records.end(result, host.contract().breaches(), verdict.leaked ? verdict.line : std::string()))
-            return exit_breach;
+            return exit_failure;
         const std::size_t breaches = host.contract().breaches().size();
         bad_input = bad_input || result.bad_input || host.input_errors() > 0;
         char summary[600];
@@ -132,8 +129,8 @@ int run_play_command(const play_options& options) {
         unmet = unmet || result.unmet > 0 || result.not_run > 0;
     }
     set_end_hook(nullptr, nullptr);
-    if (trace_out != stdout) std::fclose(trace_out);
-    if (breached || bad_input || leaked) return exit_breach;
+    started.trace.close();
+    if (breached || bad_input || leaked) return exit_failure;
     return unmet ? exit_unmet : exit_ok;
 }
 

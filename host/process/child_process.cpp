@@ -4,6 +4,7 @@
 #include "process/child_process.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(_WIN32)
@@ -12,7 +13,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <cstdlib>
 
 #include <mutex>
 #include <thread>
@@ -32,7 +32,6 @@
 #include <filesystem>
 #include <system_error>
 #include <cerrno>
-#include <cstdlib>
 #endif
 
 namespace mivo_host_emu {

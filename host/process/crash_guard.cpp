@@ -537,7 +537,7 @@ void lock_fault_handlers() {}
 
 // ---- the ends of the process that are no fault
 
-int guard_process = 0;                // the process the guard was installed in
+long guard_process = 0;               // the process the guard was installed in
 volatile bool module_forked = false;  // the module forked this process while it ran
 bool exit_hooks_made = false;
 
@@ -590,14 +590,6 @@ void on_fork_in_original() {
     if (module_running) module_forked = true;
 }
 #endif
-
-int this_process() {
-#if defined(_WIN32)
-    return static_cast<int>(GetCurrentProcessId());
-#else
-    return static_cast<int>(getpid());
-#endif
-}
 
 }  // namespace
 
@@ -790,7 +782,7 @@ void set_calling_module(bool calling) {
     // the module returns, at the latest 64 calls after it was made: asking
     // the process number is a system call, too dear for every call.
     static unsigned calls_returned = 0;
-    if (!calling && guard_process != 0 && ++calls_returned % 64 == 0 && this_process() != guard_process) end_now();
+    if (!calling && guard_process != 0 && ++calls_returned % 64 == 0 && process_id() != guard_process) end_now();
     if (call_timeout_ms != 0) call_running.store(calling ? ++calls_made : 0, std::memory_order_release);
 }
 
@@ -798,7 +790,7 @@ void set_calling_module(bool calling) {
 
 void install_crash_guard(int exit_code) {
     crash_exit_code = exit_code;
-    guard_process = this_process();
+    guard_process = process_id();
     const HANDLE self = GetCurrentProcess();
     HANDLE copy = INVALID_HANDLE_VALUE;
     if (DuplicateHandle(self, GetStdHandle(STD_ERROR_HANDLE), self, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
@@ -836,7 +828,7 @@ void take_end_signal(int number) {
 
 void install_crash_guard(int exit_code) {
     crash_exit_code = exit_code;
-    guard_process = this_process();
+    guard_process = process_id();
     const int copy = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, host_descriptor_floor());
     if (copy >= 0) {
         if (guard_out >= 0) close(guard_out);

@@ -4,20 +4,18 @@
 
 #include <utility>
 
+#include "process/crash_guard.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 
 #include <condition_variable>
 #include <mutex>
-
-#include "process/crash_guard.h"
 #else
 #include <semaphore.h>
 #include <signal.h>
 
 #include <cerrno>
-
-#include "process/crash_guard.h"
 #endif
 
 namespace mivo_host_emu {

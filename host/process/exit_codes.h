@@ -8,7 +8,7 @@ namespace mivo_host_emu {
 
 constexpr int exit_ok = 0;
 constexpr int exit_unmet = 1;          // an expectation of a scenario was not met, or a step could not run
-constexpr int exit_breach = 2;         // a contract breach, a crash, a hang, bad usage or a bad input file
+constexpr int exit_failure = 2;        // a contract breach, a crash, a hang, bad usage or a bad input file
 constexpr int exit_interrupted = 130;  // check stopped by Ctrl-C (as a shell reports SIGINT)
 
 }  // namespace mivo_host_emu

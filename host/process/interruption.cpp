@@ -60,6 +60,6 @@ const char* interruption_words() {
     }
 }
 
-int interruption_exit_code() { return asked == by_ctrl_c ? exit_interrupted : exit_breach; }
+int interruption_exit_code() { return asked == by_ctrl_c ? exit_interrupted : exit_failure; }
 
 }  // namespace mivo_host_emu

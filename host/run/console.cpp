@@ -244,7 +244,7 @@ int run_console(const host_setup& setup, const console_options& options, std::is
     if (record) record->flush();
     if (!host.alive(who)) {
         std::fprintf(out, "the export returned no panel\n");
-        return exit_breach;
+        return exit_failure;
     }
     std::fprintf(out, "%s", help_text(host.view().panels(who)).c_str());
     std::string last_view;
@@ -305,7 +305,7 @@ int run_console(const host_setup& setup, const console_options& options, std::is
         recorded = record->save(options.record.full);
         if (!recorded) std::fprintf(out, "%s: cannot write the recorded scenario\n", options.record.shown.c_str());
     }
-    return host.view().breaches().empty() && host.view().input_errors() == 0 && recorded ? exit_ok : exit_breach;
+    return host.view().breaches().empty() && host.view().input_errors() == 0 && recorded ? exit_ok : exit_failure;
 }
 
 }  // namespace mivo_host_emu

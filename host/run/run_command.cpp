@@ -7,7 +7,6 @@
 #include <iostream>
 
 #include "process/exit_codes.h"
-#include "process/crash_guard.h"
 #include "run/console.h"
 
 namespace mivo_host_emu {
@@ -21,17 +20,14 @@ CLI::App* add_run_command(CLI::App& app, run_options& options) {
     return command;
 }
 
-void run_run_command(const run_options& options) {
-    host_setup setup;
-    if (!prepare_or_report(options.paths, setup)) std::_Exit(exit_breach);
-    std::FILE* trace_out = open_trace(options.trace);
-    if (trace_out == nullptr) std::_Exit(exit_breach);
-    install_crash_guard(exit_breach);
+int run_run_command(const run_options& options) {
+    front_end_start started;
+    if (!start_front_end(options.paths, options.trace, untimed_calls, started)) std::_Exit(exit_failure);
     console_options console;
     console.format = format_of(options.trace, trace_format::none);
-    console.trace_out = trace_out;
+    console.trace_out = started.trace.file();
     console.record = options.record;
-    const int code = run_console(setup, console, std::cin, stdout);
+    const int code = run_console(started.setup, console, std::cin, stdout);
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(code);  // the input thread may still be blocked in a read

@@ -20,8 +20,10 @@ struct run_options {
 // Declares the sub-command "run" and its options into `app`, filling `options`.
 CLI::App* add_run_command(CLI::App& app, run_options& options);
 
-// Runs the console on standard input and output; ends the process with its exit code.
-[[noreturn]] void run_run_command(const run_options& options);
+// Runs the console on standard input and output, then ends the process
+// with its exit code itself (the input thread may still be blocked in a
+// read): it never returns to its caller, which returns what it would.
+int run_run_command(const run_options& options);
 
 }  // namespace mivo_host_emu
 

@@ -30,7 +30,7 @@ int run_new_command(const new_options& options) {
     std::string error;
     if (!write_project(options.name, dir, installed_template(), error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
-        return exit_breach;
+        return exit_failure;
     }
     std::printf("wrote %s: the panel project %s; configure it with -DCMAKE_PREFIX_PATH=%s\n", echoed(dir).c_str(),
                 options.name.c_str(), echoed(installed_prefix()).c_str());

@@ -25,6 +25,7 @@
 
 #include "formats/text_file.h"
 #include "process/crash_guard.h"
+#include "process/platform.h"
 
 namespace mivo_host_emu {
 namespace {
@@ -630,11 +631,8 @@ int http_server::listen(const std::string& address, int port, std::string& error
     tcp::acceptor acceptor(core_->context);
     acceptor.open(at.protocol(), ec);
     if (!ec) {
-#if !defined(_WIN32)
-        // Only this: a second server on a port in use must fail, not share it
-        // (on Windows the same option would let it).
-        acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
-#endif
+        // Only where a second server on a port in use still fails (process/platform.h).
+        if (listener_reuses_address()) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
         acceptor.bind(at, ec);
     }
     if (!ec) acceptor.listen(net::socket_base::max_listen_connections, ec);

@@ -121,13 +121,13 @@ struct live_session::impl {
         publish();
         while (turn(live)) {
         }
-        if (ending.abandoned()) return exit_breach;  // nothing calls into the module again
+        if (ending.abandoned()) return exit_failure;  // nothing calls into the module again
         if (performed.alive()) performed.end_panel();
         performed.close_recording();
         publish();
         ending.watch(nullptr, nullptr);
         actions = nullptr;
-        return live.view().breaches().empty() && live.view().input_errors() == 0 ? exit_ok : exit_breach;
+        return live.view().breaches().empty() && live.view().input_errors() == 0 ? exit_ok : exit_failure;
     }
 
     void run() {
@@ -145,7 +145,7 @@ struct live_session::impl {
         const auto ended = [this] { return finished || ending.abandoned(); };
         if (!end_changed.wait_for(lock, std::chrono::milliseconds(grace_ms), ended) && !ending.abandoned())
             ending.hung_at_end(grace_ms);
-        return finished ? code : exit_breach;
+        return finished ? code : exit_failure;
     }
 
     // Hands `result` to the waiter `number`, unless it had its answer already.

@@ -7,13 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
-#if defined(_WIN32)
-#include <process.h>
-#else
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
+#include "process/child_process.h"
+#include "process/platform.h"
 #include "process/utc_text.h"
 
 namespace mivo_host_emu {
@@ -29,14 +24,6 @@ std::string utc_time(std::int64_t modified) {
     return utc_text(seconds, "%Y-%m-%d %H:%M:%S UTC");
 }
 
-int this_process() {
-#if defined(_WIN32)
-    return static_cast<int>(::_getpid());
-#else
-    return static_cast<int>(::getpid());
-#endif
-}
-
 }  // namespace
 
 file_stamp stamp_of(const std::string& path) {
@@ -49,10 +36,7 @@ file_stamp stamp_of(const std::string& path) {
     stamp.exists = true;
     stamp.modified = static_cast<std::int64_t>(modified.time_since_epoch().count());
     stamp.size = size;
-#if !defined(_WIN32)
-    struct stat status {};
-    if (::stat(path.c_str(), &status) == 0) stamp.number = static_cast<std::uint64_t>(status.st_ino);
-#endif
+    stamp.number = file_number(path);
     return stamp;
 }
 
@@ -72,7 +56,7 @@ bool module_build::load(std::string& error) {
     const std::filesystem::path original(path_);
     std::error_code failed;
     const std::filesystem::path folder = std::filesystem::temp_directory_path(failed);
-    const std::string name = original.stem().string() + "-" + std::to_string(this_process()) + "-" +
+    const std::string name = original.stem().string() + "-" + std::to_string(process_id()) + "-" +
                              std::to_string(loads_) + original.extension().string();
     const std::filesystem::path copy = folder / name;
     if (!failed && std::filesystem::is_regular_file(original, failed))
@@ -94,9 +78,7 @@ bool module_build::load(std::string& error) {
         error = replaced(why, copy.string(), path_);
         return false;
     }
-#if !defined(_WIN32)
-    std::filesystem::remove(copy, failed);  // loaded, it needs its file no more (a loaded DLL cannot be removed)
-#endif
+    if (loaded_file_removable()) std::filesystem::remove(copy, failed);  // loaded, it needs its file no more
     release_build();
     module_ = fresh;
     copy_ = copy.string();

@@ -10,6 +10,7 @@
 
 #include "process/child_process.h"
 #include "process/crash_guard.h"
+#include "process/platform.h"
 #include "process/utc_text.h"
 
 namespace mivo_host_emu {
@@ -26,15 +27,6 @@ void keep(char (&buffer)[size], const std::string& text) {
 // another serve started in the same second takes another name.
 std::string stamped_name() {
     return utc_text(std::time(nullptr), "serve-%Y%m%d-%H%M%S") + "-" + std::to_string(process_id());
-}
-
-// Moves to `offset`, past 2 GiB too (a long is 32 bits on Windows).
-bool seek_to(std::FILE* in, std::uint64_t offset) {
-#if defined(_WIN32)
-    return _fseeki64(in, static_cast<long long>(offset), SEEK_SET) == 0;
-#else
-    return fseeko(in, static_cast<off_t>(offset), SEEK_SET) == 0;
-#endif
 }
 
 }  // namespace

@@ -388,7 +388,7 @@ int run_serve(const host_setup& setup, const serve_options& options) {
     std::string load_error;
     if (!build.load(load_error)) {
         std::fprintf(stderr, "%s\n", load_error.c_str());
-        return exit_breach;
+        return exit_failure;
     }
     http_server server;
     std::string why;
@@ -396,10 +396,10 @@ int run_serve(const host_setup& setup, const serve_options& options) {
     if (port < 0) {
         std::fprintf(stderr, "mivo_host: cannot listen on %s (%s)\n", with_port(options.bind, options.port).c_str(),
                      why.c_str());
-        return exit_breach;
+        return exit_failure;
     }
     recording_file file(options.record_path);
-    if (!file.open()) return exit_breach;
+    if (!file.open()) return exit_failure;
     event_hub hub(feed_backlog);
     hub.on_change([&server] { server.wake_feeds(); });
     live_setup live_options;

@@ -41,14 +41,11 @@ int run_serve_command(const serve_command_options& options) {
     std::string error;
     if (!prepare_world(options.paths, setup, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
-        return exit_breach;
+        return exit_failure;
     }
     const trace_format format = format_of(options.trace, trace_format::none);
-    std::FILE* trace_out = nullptr;
-    if (format != trace_format::none) {
-        trace_out = open_trace(options.trace);
-        if (trace_out == nullptr) return exit_breach;
-    }
+    trace_output trace_out;
+    if (format != trace_format::none && !trace_out.open(options.trace)) return exit_failure;
     serve_options serve;
     serve.module_path = options.paths.module_path;
     serve.bind = options.bind;
@@ -56,10 +53,10 @@ int run_serve_command(const serve_command_options& options) {
     serve.record_path = options.record;
     serve.timeout_ms = options.timeout_ms;
     serve.watch = options.watch;
-    serve.trace_copy = trace_out;
+    serve.trace_copy = trace_out.file();
     serve.copy_format = format;
     const int code = run_serve(setup, serve);
-    if (trace_out != nullptr && trace_out != stdout) std::fclose(trace_out);
+    trace_out.close();
     std::fflush(stdout);
     return code;
 }

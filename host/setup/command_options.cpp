@@ -4,6 +4,8 @@
 #include <CLI/CLI.hpp>
 
 #include "formats/text_file.h"
+#include "process/crash_guard.h"
+#include "process/exit_codes.h"
 
 namespace mivo_host_emu {
 const CLI::Validator& not_empty_value() {
@@ -70,18 +72,35 @@ trace_format format_of(const trace_options& trace, trace_format unless_told) {
     return trace_format::readable;
 }
 
-std::FILE* open_trace(const trace_options& trace) {
-    if (trace.file.empty()) return stdout;
-    std::FILE* file = std::fopen(trace.file.full.c_str(), "w");
-    if (file == nullptr) std::fprintf(stderr, "%s: cannot write the trace file\n", trace.file.shown.c_str());
-    return file;
+bool trace_output::open(const trace_options& trace) {
+    close();
+    if (trace.file.empty()) {
+        file_ = stdout;
+        return true;
+    }
+    file_ = std::fopen(trace.file.full.c_str(), "w");
+    owned_ = file_ != nullptr;
+    if (file_ == nullptr) std::fprintf(stderr, "%s: cannot write the trace file\n", trace.file.shown.c_str());
+    return owned_;
 }
 
-bool prepare_or_report(const setup_paths& paths, host_setup& setup) {
+void trace_output::close() {
+    if (owned_) std::fclose(file_);
+    file_ = nullptr;
+    owned_ = false;
+}
+
+bool start_front_end(const setup_paths& paths, const trace_options& trace, int call_timeout_ms,
+                     front_end_start& started) {
     std::string error;
-    if (prepare_host(paths, setup, error)) return true;
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return false;
+    if (!prepare_host(paths, started.setup, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    if (!started.trace.open(trace)) return false;
+    install_crash_guard(exit_failure);
+    if (call_timeout_ms != untimed_calls) start_call_watchdog(call_timeout_ms);
+    return true;
 }
 
 }  // namespace mivo_host_emu

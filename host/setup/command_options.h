@@ -47,13 +47,42 @@ struct trace_options {
 void add_trace_options(CLI::App& command, trace_options& trace);
 // The format asked for; without --trace, readable when a trace file is named, else `unless_told`.
 trace_format format_of(const trace_options& trace, trace_format unless_told);
-// Where the trace goes: standard output, or the file (null, reported, when
-// it cannot be written).
-std::FILE* open_trace(const trace_options& trace);
+// Where the trace goes: standard output, which is never its own to close,
+// or the trace file it opened, which it closes once (at close() or its end).
+class trace_output {
+public:
+    trace_output() = default;
+    ~trace_output() { close(); }
+    trace_output(const trace_output&) = delete;
+    trace_output& operator=(const trace_output&) = delete;
 
-// The set-up of a front end that loads the module; false when an input is
-// bad (already reported, one line on standard error).
-bool prepare_or_report(const setup_paths& paths, host_setup& setup);
+    // Standard output, or the file named; false (reported) when the file
+    // cannot be written.
+    bool open(const trace_options& trace);
+    // Standard output, the file, or null when none is open.
+    std::FILE* file() const { return file_; }
+    // Closes the file; standard output is left open.
+    void close();
+
+private:
+    std::FILE* file_ = nullptr;
+    bool owned_ = false;  // file_ is the trace file, opened here
+};
+
+// What a front end that runs the module starts with.
+struct front_end_start {
+    host_setup setup;    // the world, the layout directory, the module loaded
+    trace_output trace;  // where the trace goes
+};
+// A call timeout of start_front_end's: calls into the module are not timed.
+constexpr int untimed_calls = 0;
+// The one start of a front end that runs the module: `paths` prepared, the
+// trace opened, the crash guard installed (a crash ends with exit_failure)
+// and, unless `call_timeout_ms` is untimed_calls, the call watchdog started.
+// False when an input is bad or the trace cannot be written (reported, one
+// line on standard error).
+bool start_front_end(const setup_paths& paths, const trace_options& trace, int call_timeout_ms,
+                     front_end_start& started);
 
 }  // namespace mivo_host_emu
 

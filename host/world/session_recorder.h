@@ -62,8 +62,7 @@ public:
     std::string closing_text(int who) const;
     // Writes the scenario so far to `path`; false when it cannot.
     bool save(const std::string& path) const;
-    // How many lines were written, and the session time their waits reach.
-    std::size_t lines_written() const { return writer_.lines_written(); }
+    // The session time the waits written so far reach.
     std::int64_t written_until() const { return writer_.written_until(); }
 
 private:
