@@ -1,9 +1,9 @@
 # mivo_host check: the battery's cases, its reports, reproducers and JUnit.
 
 # check refuses a missing module before any case, whichever cases are asked for.
-mivo_host_refused(host_check_no_module "" "check ${probe_dir}/nowhere${sfx}|nowhere${sfx}: cannot load the module: no such file"
-  "check --case=load --case=random-1 ${probe_dir}/nowhere${sfx}|nowhere${sfx}: cannot load the module: no such file"
-  "check --case=explore --explore=1 ${probe_dir}/nowhere${sfx}|nowhere${sfx}: cannot load the module: no such file")
+mivo_host_refused(host_check_no_module "" "all_cases|check ${probe_dir}/nowhere${sfx}|nowhere${sfx}: cannot load the module: no such file"
+  "chosen_cases|check --case=load --case=random-1 ${probe_dir}/nowhere${sfx}|nowhere${sfx}: cannot load the module: no such file"
+  "explore|check --case=explore --explore=1 ${probe_dir}/nowhere${sfx}|nowhere${sfx}: cannot load the module: no such file")
 # The battery reads layouts as play does: a broken one fails the cases.
 mivo_host_run(host_check_bad_layout CODE 2 ARGS check --layouts=${host_fixtures}/bad_layout ${good_module}
   MATCH "Tavrin.mivo_ui:5: unknown word 'slider'" "FAILED +create-destroy: a bad input file")

@@ -9,26 +9,26 @@ mivo_host_run(host_cli_check_help CODE 0 ARGS check --help MATCH "Usage: mivo_ho
 # not take, an empty value, a bad number,
 # an unknown command, a missing operand.
 set(usage_errors
-  "play --bogus m s|The following argument was not expected: --bogus .(wine )?[^ ]*mivo_host(\\.exe)? play --help"
-  "play --seeds=3 m s|not expected: --seeds=3"
-  "check --trace-file=t m|not expected: --trace-file=t"
-  "play --router= m s|--router has an empty value"
-  "check --timeout=0 m|--timeout: takes a whole number from 1 to 1000000, not '0'"
-  "check --seeds m|--seeds: takes a whole number from 0 to 1000000, not 'm'"
-  "check --jobs=0 m|--jobs: takes a whole number from 1 to 1000000, not '0'"
-  "check --call-timeout=-5 m|--call-timeout: takes a whole number from 1 to 1000000, not '-5'"
-  "check --shrink-seconds=0 m|--shrink-seconds: takes a whole number from 1 to 1000000, not '0'"
-  "check --junit= m|--junit has an empty value"
-  "play --jobs=2 m s|not expected: --jobs=2"
-  "check --explore=0 m|--explore: takes a whole number from 1 to 1000000, not '0'"
-  "check --explore=-5 m|--explore: takes a whole number from 1 to 1000000, not '-5'"
-  "check --explore=soon m|--explore: takes a whole number from 1 to 1000000, not 'soon'"
-  "check --case=explore m|the case 'explore' runs only with --explore=SECONDS"
-  "check --corpus=c m|--corpus and --scenarios are the case explore's: give --explore=SECONDS"
-  "check --scenarios=s m|--corpus and --scenarios are the case explore's: give --explore=SECONDS"
-  "play --trace=loud m s|--trace: loud not in"
-  "bogus m|unknown command 'bogus'"
-  "play m|SCENARIO is required")
+  "unknown_option|play --bogus m s|The following argument was not expected: --bogus .(wine )?[^ ]*mivo_host(\\.exe)? play --help"
+  "play_no_seeds|play --seeds=3 m s|not expected: --seeds=3"
+  "check_no_trace_file|check --trace-file=t m|not expected: --trace-file=t"
+  "empty_router|play --router= m s|--router has an empty value"
+  "timeout_zero|check --timeout=0 m|--timeout: takes a whole number from 1 to 1000000, not '0'"
+  "seeds_not_number|check --seeds m|--seeds: takes a whole number from 0 to 1000000, not 'm'"
+  "jobs_zero|check --jobs=0 m|--jobs: takes a whole number from 1 to 1000000, not '0'"
+  "call_timeout_negative|check --call-timeout=-5 m|--call-timeout: takes a whole number from 1 to 1000000, not '-5'"
+  "shrink_seconds_zero|check --shrink-seconds=0 m|--shrink-seconds: takes a whole number from 1 to 1000000, not '0'"
+  "empty_junit|check --junit= m|--junit has an empty value"
+  "play_no_jobs|play --jobs=2 m s|not expected: --jobs=2"
+  "explore_zero|check --explore=0 m|--explore: takes a whole number from 1 to 1000000, not '0'"
+  "explore_negative|check --explore=-5 m|--explore: takes a whole number from 1 to 1000000, not '-5'"
+  "explore_not_number|check --explore=soon m|--explore: takes a whole number from 1 to 1000000, not 'soon'"
+  "explore_case_alone|check --case=explore m|the case 'explore' runs only with --explore=SECONDS"
+  "corpus_alone|check --corpus=c m|--corpus and --scenarios are the case explore's: give --explore=SECONDS"
+  "scenarios_alone|check --scenarios=s m|--corpus and --scenarios are the case explore's: give --explore=SECONDS"
+  "trace_unknown_format|play --trace=loud m s|--trace: loud not in"
+  "unknown_command|bogus m|unknown command 'bogus'"
+  "missing_scenario|play m|SCENARIO is required")
 # --jobs by default: the CPUs the process may use, not the machine's.
 find_program(TASKSET_PROGRAM taskset)
 if(NOT WIN32 AND TASKSET_PROGRAM)

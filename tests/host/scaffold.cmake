@@ -5,12 +5,12 @@
 # good run writes the template with its name replaced (the SDK's tests build
 # and test such a project from the unpacked archive).
 set(new_refused
-  "new demo-panel|mivo_host: NAME: 'demo-panel' is not a C[+][+] identifier"
-  "new 9lives|mivo_host: NAME: '9lives' is not a C[+][+] identifier"
-  "new class|mivo_host: NAME: 'class' is a C[+][+] keyword"
-  "new test|mivo_host: NAME: 'test' is a target name CMake keeps"
-  "new demo_panel ${host_fixtures}|fixtures: is a directory that is not empty"
-  "new demo_panel ${probe_scenario}|probe.scenario: is a file, not a directory")
+  "dash|new demo-panel|mivo_host: NAME: 'demo-panel' is not a C[+][+] identifier"
+  "leading_digit|new 9lives|mivo_host: NAME: '9lives' is not a C[+][+] identifier"
+  "keyword|new class|mivo_host: NAME: 'class' is a C[+][+] keyword"
+  "cmake_target_name|new test|mivo_host: NAME: 'test' is a target name CMake keeps"
+  "folder_not_empty|new demo_panel ${host_fixtures}|fixtures: is a directory that is not empty"
+  "folder_is_file|new demo_panel ${probe_scenario}|probe.scenario: is a file, not a directory")
 mivo_host_refused(host_new_refused "" ${new_refused})
 set(new_project ${CMAKE_CURRENT_BINARY_DIR}/new_scratch/demo_panel)
 file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/new_scratch)
