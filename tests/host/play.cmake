@@ -104,7 +104,7 @@ if(NOT WIN32)
     MATCH "(^|\n)made a panel\n" "\nbutton index=3\n" "\nending\n" ${debug_elsewhere} REJECT "panel>debug")
 endif()
 
-# The shipped scenarios and the battery, against the Tavrin module.
+# The shipped scenarios, against the Tavrin module.
 if(TARGET Tavrin)
   set(scenarios ${PROJECT_SOURCE_DIR}/host/scenarios)
   foreach(name startup picks tally deselect shutdown demo)

@@ -1,5 +1,3 @@
-# mivo_host new: the panel project it writes, and the names and folders it refuses.
-
 # mivo_host new: a name that cannot name a panel is a usage error; a folder
 # that cannot take the project is one line "path: message"; both exit 2. A
 # good run writes the template with its name replaced (the SDK's tests build
