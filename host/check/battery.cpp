@@ -49,16 +49,16 @@ public:
 
     // One event of any kind, drawn from what panel object `who` set up;
     // returns it (kind none when nothing was performed).
-    panel_event random_event(int who) {
+    panel_event random_event(panel_id who) {
         if (!host_.alive(who)) return panel_event{};
         panel_event event = world_.random_event(host_.view(), who);
         if (!steps_.perform(who, event)) return panel_event{};
         return event;
     }
     int start() { return steps_.start(); }
-    void unload(int who) { steps_.unload(who); }
+    void unload(panel_id who) { steps_.unload(who); }
     // One given event, performed as a random one is; false when play would not run it.
-    bool perform(int who, const panel_event& event) { return steps_.perform(who, event); }
+    bool perform(panel_id who, const panel_event& event) { return steps_.perform(who, event); }
     // Whether the last event performed was a request the panel answered.
     bool answered() const { return steps_.last_answer().present; }
     panel_world& world() { return world_; }
@@ -67,7 +67,7 @@ public:
     // data it may: each of the panel's own controls, the watched indexes of
     // the world's routers, and time passing (2000 ms and one running timer's
     // interval) for its timers to tick.
-    void every_code(int who) {
+    void every_code(panel_id who) {
         const session_view view = host_.view();
         const panel_asked asked = view.asked(who);
         std::vector<watch_range> ranges = asked.watched;
@@ -104,7 +104,7 @@ public:
     // outside 1 to 7, a hand-back of nothing (code 5 with null), statuses of
     // devices and indexes no router has (some with texts past any real
     // length), a press of no control.
-    void unreal_codes(int who) {
+    void unreal_codes(panel_id who) {
         for (const int code : {0, 8, -1, 100}) host_.raw_code(who, code, 0);
         host_.raw_code(who, 5, 0);
         const session_view view = host_.view();
@@ -132,7 +132,7 @@ public:
 
     // Requests with each sample, the dictionary's names alone and with a
     // value, a long and a dotted text.
-    void command_requests(int who) {
+    void command_requests(panel_id who) {
         for (const std::string& text : sample_texts()) host_.request(who, text.c_str());
         const std::vector<std::string> names = world_.words().names(host_.view().panels(who));
         for (std::size_t i = 0; i < names.size() && i < most_named_requests && host_.alive(who); ++i) {
@@ -183,7 +183,7 @@ void fail(const case_context& c, const std::string& problem) {
 // too (it loaded no layout, so only a press of no control reaches code 2).
 void every_code_on(const case_context& c, bool with_host) {
     case_driver driver(c.host, c.words, 1);
-    const int who = c.host.create("", with_host);
+    const panel_id who = c.host.create("", with_host);
     if (c.host.alive(who)) driver.every_code(who);
     if (c.host.alive(who) && !with_host) driver.unreal_codes(who);
 }
@@ -192,7 +192,7 @@ void null_host(const case_context& c) { every_code_on(c, false); }
 
 // What the world lacked for panel object `who`: an instance the registry
 // could not answer is a note, a layout file not found a failure.
-void tell_what_lacked(const case_context& c, int who) {
+void tell_what_lacked(const case_context& c, panel_id who) {
     const panel_asked& asked = c.host.view().asked(who);
     const std::string world =
         c.router_path.empty() ? "this world has not: give --router FILE" : echoed_quoted(c.router_path) + " has not";
@@ -203,7 +203,7 @@ void tell_what_lacked(const case_context& c, int who) {
 }
 
 void create_destroy(const case_context& c) {
-    const int who = c.host.create("");
+    const panel_id who = c.host.create("");
     if (!c.host.view().made(who)) fail(c, "the export made no panel");
     tell_what_lacked(c, who);
 }
@@ -212,13 +212,13 @@ void every_code(const case_context& c) { every_code_on(c, true); }
 
 void command_requests(const case_context& c) {
     case_driver driver(c.host, c.words, 1);
-    const int who = c.host.create("");
+    const panel_id who = c.host.create("");
     if (c.host.alive(who)) driver.command_requests(who);
 }
 
 void random_events(const case_context& c) {
     case_driver seeded(c.host, c.words, c.seed, true);
-    const int who = seeded.start();
+    const panel_id who = seeded.start();
     for (int i = 0; i < c.events && c.host.alive(who); ++i) seeded.random_event(who);
 }
 
@@ -269,7 +269,7 @@ void explore_run(const case_context& c, const host_setup& setup, const std::vect
                  behaviour_signature& signature, run_words& learned) {
     tape_choices choices(*c.tape);
     case_driver driven(c.host, c.words, choices, true);
-    const int who = driven.start();
+    const panel_id who = driven.start();
     std::size_t event = 0;
     read_counters(setup, signature);
     learned.after(panel_event{});
@@ -305,7 +305,7 @@ void out_of_contract(const case_context& c) {
     if (!c.host.contract().breaches().empty() || c.problems > 0) return;
     case_driver stray(c.host, c.words, 1, true);
     stray.world().send_out_of_contract();
-    const int who = stray.start();
+    const panel_id who = stray.start();
     for (int i = 0; i < c.events && c.host.alive(who); ++i) stray.random_event(who);
 }
 
@@ -316,13 +316,13 @@ void many_panels(const case_context& c) {
     for (int i = 0; i < 12; ++i) panels.push_back(mixed.start());
     for (int i = 0; i < 600; ++i) mixed.random_event(panels[static_cast<std::size_t>(mixed.below(12))]);
     std::shuffle(panels.begin(), panels.end(), std::mt19937(7));
-    for (const int who : panels) mixed.unload(who);
+    for (const panel_id who : panels) mixed.unload(who);
 }
 
 void one_after_another(const case_context& c) {
     case_driver driver(c.host, c.words, 1);
     for (int round = 0; round < 20; ++round) {
-        const int who = c.host.create("");
+        const panel_id who = c.host.create("");
         driver.random_event(who);
         c.host.destroy(who);
     }
@@ -346,7 +346,7 @@ panel_event request_of(const std::string& text) {
 // answers (the dictionary's names alone and with a value, at most `most`, in
 // order), then one event of each other kind that hands the panel something,
 // drawn from what it set up. Each request is asked once to see whether it is answered.
-std::vector<leak_probe> leak_probes(case_driver& driver, const case_context& c, int who, std::size_t most) {
+std::vector<leak_probe> leak_probes(case_driver& driver, const case_context& c, panel_id who, std::size_t most) {
     std::vector<leak_probe> probes;
     for (const std::string& name : c.words.names(c.host.view().panels(who))) {
         for (const std::string& text : {name, name + "=1"}) {
@@ -373,7 +373,7 @@ std::vector<leak_probe> leak_probes(case_driver& driver, const case_context& c, 
 
 // Performs `probe` leak_repeats times on panel object `who`, the heap read
 // after the warm-up, halfway through the rest and at the end (play/leak_meter.h).
-heap_growth repeat_measured(case_driver& driver, const case_context& c, int who, const leak_probe& probe) {
+heap_growth repeat_measured(case_driver& driver, const case_context& c, panel_id who, const leak_probe& probe) {
     heap_growth growth;
     const auto repeats = static_cast<std::size_t>(leak_repeats);
     const std::size_t warm_up = leak_warm_up(repeats);
@@ -398,7 +398,7 @@ void answer_leak(const case_context& c) {
     c.host.keep_sent_texts(false);
     case_driver driver(c.host, c.words, 1, true);
     for (int round = 0; round < leak_rounds_of_panels; ++round) driver.unload(driver.start());
-    const int who = driver.start();
+    const panel_id who = driver.start();
     const std::vector<leak_probe> probes = leak_probes(driver, c, who, 16);
     std::vector<std::pair<double, const leak_probe*>> leaking;  // the growth per step of each that leaks
     bool measured = true;

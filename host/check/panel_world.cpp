@@ -21,7 +21,7 @@ const watch_range& range_at(const panel_asked& asked, std::size_t at) {
 
 // The ranges the panel object watched or polled on the world's routers, each
 // cut to its router's destinations; a range with none of them is left out.
-std::vector<watch_range> routed_ranges(const session_view& view, int who) {
+std::vector<watch_range> routed_ranges(const session_view& view, panel_id who) {
     std::vector<watch_range> found;
     const panel_asked& asked = view.asked(who);
     for (std::size_t at = 0; at < range_count(asked); ++at) {
@@ -37,7 +37,7 @@ std::vector<watch_range> routed_ranges(const session_view& view, int who) {
 
 // The destinations of `router` that the panel object watched or polled, at
 // most `most` of them.
-std::vector<std::int32_t> watched_destinations(const session_view& view, int who, const router_setup& router,
+std::vector<std::int32_t> watched_destinations(const session_view& view, panel_id who, const router_setup& router,
                                                std::size_t most = 64) {
     std::vector<std::int32_t> found;
     for (const watch_range& range : routed_ranges(view, who)) {
@@ -51,7 +51,7 @@ std::vector<std::int32_t> watched_destinations(const session_view& view, int who
 }
 
 // The selectors of the loaded panels, with the id of the panel of each.
-std::vector<std::pair<const std::string*, const control*>> controls_of(const session_view& view, int who,
+std::vector<std::pair<const std::string*, const control*>> controls_of(const session_view& view, panel_id who,
                                                                        bool selectors_only) {
     std::vector<std::pair<const std::string*, const control*>> found;
     for (const panel_layout& panel : view.panels(who)) {
@@ -195,7 +195,7 @@ bool event_of_step(const scenario_step& step, panel_event& event) {
     return true;
 }
 
-bool event_runs(const session_view& view, int who, const panel_event& event) {
+bool event_runs(const session_view& view, panel_id who, const panel_event& event) {
     if (event.kind == event_kind::none || !view.alive(who)) return false;
     switch (event.kind) {
     case event_kind::press: return press_not_run(view, who, event.panel, event.control).empty();
@@ -216,7 +216,7 @@ bool event_runs(const session_view& view, int who, const panel_event& event) {
     }
 }
 
-request_answer perform_event(session& host, int who, const panel_event& event) {
+request_answer perform_event(session& host, panel_id who, const panel_event& event) {
     std::string error;
     request_answer answer;
     switch (event.kind) {
@@ -234,7 +234,7 @@ request_answer perform_event(session& host, int who, const panel_event& event) {
     return answer;
 }
 
-bool event_performer::perform(int who, const panel_event& event) {
+bool event_performer::perform(panel_id who, const panel_event& event) {
     if (!event_runs(host_.view(), who, event)) return false;
     if (event_has_line(event)) tell(who, event);
     else if (event.kind != event_kind::wait) return false;  // a scenario could not hold it
@@ -243,31 +243,31 @@ bool event_performer::perform(int who, const panel_event& event) {
 }
 
 int event_performer::start() {
-    const int who = host_.panel_count() + 1;
+    const panel_id who = host_.panel_count() + 1;
     if (who > made_before_ + 1 && telling_) tell_step(who, std::string("start"));
     told_who_ = who;
     return host_.create("");
 }
 
-void event_performer::unload(int who) {
+void event_performer::unload(panel_id who) {
     if (!host_.alive(who)) return;
     tell(who, "unload");
     host_.destroy(who);
 }
 
-void event_performer::tell(int who, const panel_event& event) {
+void event_performer::tell(panel_id who, const panel_event& event) {
     if (!telling_) return;
     tell_use(who);
     tell_step(who, event);
 }
 
-void event_performer::tell(int who, const std::string& line) {
+void event_performer::tell(panel_id who, const std::string& line) {
     if (!telling_) return;
     tell_use(who);
     tell_step(who, line);
 }
 
-void event_performer::tell_use(int who) {
+void event_performer::tell_use(panel_id who) {
     if (who == told_who_) return;
     scenario_writer w;
     w.use(who - made_before_);
@@ -290,7 +290,7 @@ const std::string& line_of(const std::string& line) { return line; }
 }  // namespace
 
 template <typename Step>
-void event_performer::tell_step(int who, const Step& step) {
+void event_performer::tell_step(panel_id who, const Step& step) {
     // The line is written only where it is read: without a told log, and in a trace.
     const std::size_t size = record_size(step);
     if (char* room = step_record_room(size)) {
@@ -304,7 +304,7 @@ void event_performer::tell_step(int who, const Step& step) {
         host_.tracer().emit(who, step_event{"step " + std::to_string(told_steps_) + ":", line_of(step)});
 }
 
-panel_event panel_world::random_event(const session_view& view, int who) {
+panel_event panel_world::random_event(const session_view& view, panel_id who) {
     choices_.begin_event();
     switch (below(14)) {
     case 0:
@@ -324,7 +324,7 @@ panel_event panel_world::random_event(const session_view& view, int who) {
     }
 }
 
-panel_event panel_world::pick(const session_view& view, int who) {
+panel_event panel_world::pick(const session_view& view, panel_id who) {
     const auto selectors = controls_of(view, who, true);
     if (selectors.empty()) return press(view, who);
     const auto& chosen = one_of(selectors);
@@ -345,7 +345,7 @@ std::string panel_world::named_value(const control& target, const std::string& n
     return name + "=" + std::to_string(below(20) - 2);
 }
 
-panel_event panel_world::press(const session_view& view, int who) {
+panel_event panel_world::press(const session_view& view, panel_id who) {
     const auto controls = controls_of(view, who, false);
     panel_event event;
     if (controls.empty()) return event;
@@ -373,7 +373,7 @@ panel_event panel_world::press(const session_view& view, int who) {
 // A status of a destination the panel watched or polled on a router of the
 // world, now and then of one just outside such a range (a destination of the
 // same router); a panel that watched none of them hears of none: a route.
-panel_event panel_world::status(const session_view& view, int who) {
+panel_event panel_world::status(const session_view& view, panel_id who) {
     const std::vector<watch_range> ranges = routed_ranges(view, who);
     if (ranges.empty()) return route(view, who);
     const watch_range& range = one_of(ranges);
@@ -396,7 +396,7 @@ panel_event panel_world::status(const session_view& view, int who) {
     return event;
 }
 
-panel_event panel_world::route(const session_view& view, int who) {
+panel_event panel_world::route(const session_view& view, panel_id who) {
     const auto& routers = view.routers();
     if (routers.empty()) return panel_event{};
     const router_setup& router = one_of(routers);
@@ -410,7 +410,7 @@ panel_event panel_world::route(const session_view& view, int who) {
     return event;
 }
 
-panel_event panel_world::request(const session_view& view, int who) {
+panel_event panel_world::request(const session_view& view, panel_id who) {
     panel_event event;
     event.kind = event_kind::request;
     switch (below(10)) {
@@ -431,13 +431,13 @@ panel_event panel_world::request(const session_view& view, int who) {
     return event;
 }
 
-panel_event panel_world::tick(const session_view& view, int who) {
+panel_event panel_world::tick(const session_view& view, panel_id who) {
     if (out_of_contract_) return stray_tick(view, who);
     const panel_event waited = timer_wait(view, who);
     return waited.kind == event_kind::none ? wait() : waited;
 }
 
-panel_event panel_world::timer_wait(const session_view& view, int who) {
+panel_event panel_world::timer_wait(const session_view& view, panel_id who) {
     const std::vector<timer_entry>& running = view.timers(who);
     double per_ms = 0;  // the ticks of all its running timers in a millisecond
     for (const timer_entry& timer : running) per_ms += 1.0 / static_cast<double>(timer.interval);
@@ -453,7 +453,7 @@ panel_event panel_world::timer_wait(const session_view& view, int who) {
     return event;
 }
 
-panel_event panel_world::stray_tick(const session_view& view, int who) {
+panel_event panel_world::stray_tick(const session_view& view, panel_id who) {
     const std::vector<std::int32_t>& started = view.asked(who).timers;
     panel_event event;
     event.kind = event_kind::tick;
@@ -487,7 +487,7 @@ panel_event panel_world::record() {
     return event;
 }
 
-std::string panel_world::some_name(const session_view& view, int who) {
+std::string panel_world::some_name(const session_view& view, panel_id who) {
     // A third of the names from the layout, when it has commands; of the
     // rest half from the words given, when there are some; the rest from the
     // module's words, those shaped like a command most often, or from the

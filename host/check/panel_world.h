@@ -29,6 +29,7 @@
 #include "check/choices.h"
 #include "check/command_dictionary.h"
 #include "world/session.h"
+#include "world/panel_id.h"
 
 namespace mivo_host_emu {
 
@@ -84,10 +85,10 @@ bool event_of_step(const scenario_step& step, panel_event& event);
 // Whether play would run the event on panel object `who` as the session is
 // now (the rule of play/player.h, and a pick's selector and item, a route's
 // crosspoint); `none` never runs.
-bool event_runs(const session_view& view, int who, const panel_event& event);
+bool event_runs(const session_view& view, panel_id who, const panel_event& event);
 // Performs the event on panel object `who` (the host's loop runs after it);
 // for a request, returns its answer.
-request_answer perform_event(session& host, int who, const panel_event& event);
+request_answer perform_event(session& host, panel_id who, const panel_event& event);
 
 // The longest text a real host sends in an event (a status, a request, a
 // record); a longer one is out of contract.
@@ -106,31 +107,31 @@ public:
 
     // A random event of any kind for panel object `who`, drawn from what it
     // set up; the same draws whatever play would run of it.
-    panel_event random_event(const session_view& view, int who);
+    panel_event random_event(const session_view& view, panel_id who);
 
     // Events of one kind (the systematic cases use them too).
-    panel_event pick(const session_view& view, int who);
-    panel_event press(const session_view& view, int who);
+    panel_event pick(const session_view& view, panel_id who);
+    panel_event press(const session_view& view, panel_id who);
     std::string named_value(const control& target, const std::string& name);
-    panel_event status(const session_view& view, int who);
-    panel_event route(const session_view& view, int who);
-    panel_event request(const session_view& view, int who);
+    panel_event status(const session_view& view, panel_id who);
+    panel_event route(const session_view& view, panel_id who);
+    panel_event request(const session_view& view, panel_id who);
     // Time for a timer to tick: a timer_wait, or a wait when no timer runs
     // (out of contract: a stray_tick).
-    panel_event tick(const session_view& view, int who);
+    panel_event tick(const session_view& view, panel_id who);
     // A wait of the interval of one of the panel's running timers, in which
     // the host's clock fires that timer once; none when none runs (or each
     // would fire its panel's timers more than most_ticks_in_a_wait times).
-    panel_event timer_wait(const session_view& view, int who);
+    panel_event timer_wait(const session_view& view, panel_id who);
     // A tick with no time passed, to a timer the panel started (running or
     // stopped) or to one it never started: what a real host would not send.
-    panel_event stray_tick(const session_view& view, int who);
+    panel_event stray_tick(const session_view& view, panel_id who);
     panel_event wait();
     panel_event value();
     panel_event record();
 
     // A command name from the dictionary for the panel's layout.
-    std::string some_name(const session_view& view, int who);
+    std::string some_name(const session_view& view, panel_id who);
     // A status or record text of any kind: empty, long, quoted, a sample, a
     // dictionary word, one of `labels` when given.
     std::string some_text(const std::vector<std::string>* labels = nullptr);
@@ -178,26 +179,26 @@ public:
         : host_(host), telling_(telling), made_before_(host.panel_count()), told_who_(made_before_ + 1) {}
 
     // Performs `event` on panel object `who`; false when play would not run it.
-    bool perform(int who, const panel_event& event);
+    bool perform(panel_id who, const panel_event& event);
     // Makes a panel object, told as a `start` but for the first (a
     // reproducer begins with one); returns its number.
     int start();
     // Ends panel object `who`, told as an `unload`.
-    void unload(int who);
+    void unload(panel_id who);
     // The answer of the last request performed (none when it was no request).
     const request_answer& last_answer() const { return answer_; }
 
 private:
     // Tells the step of `event` (or the line step `line`) for panel object
     // `who`, after a `use N` when the steps told so far drive another.
-    void tell(int who, const panel_event& event);
-    void tell(int who, const std::string& line);
-    void tell_use(int who);
+    void tell(panel_id who, const panel_event& event);
+    void tell(panel_id who, const std::string& line);
+    void tell_use(panel_id who);
     // Tells the parent one step: its record into the told log, or where
     // there is none its line; and writes it in the trace as "step N:", N
     // counted as the parent counts the steps (the CRASHED line's number).
     template <typename Step>
-    void tell_step(int who, const Step& step);
+    void tell_step(panel_id who, const Step& step);
 
     session& host_;
     bool telling_;

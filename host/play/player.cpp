@@ -54,7 +54,7 @@ public:
         host_.destroy_all();
         count_warnings();
         if (outline_ != nullptr)
-            for (int who = 1; who <= host_.panel_count(); ++who) drop_texts(who);  // what the ends sent
+            for (panel_id who = 1; who <= host_.panel_count(); ++who) drop_texts(who);  // what the ends sent
         host_.contract().set_where("");
         set_place("");
         set_epilogue(nullptr, nullptr);
@@ -177,7 +177,7 @@ private:
     // ---- events
 
     // The texts a panel object sent and no step will read any more.
-    void drop_texts(int who) { host_.drop_unread(who); }
+    void drop_texts(panel_id who) { host_.drop_unread(who); }
 
     void start(const step_view& step) {
         drop_texts(who_);  // the expectations read the newest panel object's texts only
@@ -328,7 +328,7 @@ private:
     int where_line_ = -1;
     std::size_t warnings_kept_ = 0;  // the refusals whose lines are in the result
     std::string request_text_;       // the text of the last request, NUL-terminated
-    int who_ = 0;                    // the panel object of the last 'start' or 'use'
+    panel_id who_ = 0;               // the panel object of the last 'start' or 'use'
     std::vector<int> started_;       // the panel object of each 'start', in order
     request_answer last_answer_;
     bool asked_ = false;
@@ -365,7 +365,7 @@ const scenario_player::action scenario_player::actions[step_word_count] = {
 
 }  // namespace
 
-std::string press_not_run(const session_view& view, int who, std::string_view panel, std::string_view control) {
+std::string press_not_run(const session_view& view, panel_id who, std::string_view panel, std::string_view control) {
     const panel_layout* loaded = view.find_panel(who, panel);
     if (loaded != nullptr && loaded->find(control) != nullptr) return std::string();
     return "no control '" + std::string(control) + "' on a loaded panel '" + std::string(panel) + "'";
@@ -379,7 +379,7 @@ std::string status_not_run(const session_view& view, std::int32_t device, std::i
     return "router " + std::to_string(device) + " has destinations 1 to " + std::to_string(destinations);
 }
 
-std::string why_not_run(const session_view& view, int who, const step_view& step) {
+std::string why_not_run(const session_view& view, panel_id who, const step_view& step) {
     if (!step_can_be_refused(step.word)) return std::string();
     if (!view.alive(who)) return who == 0 ? "no live panel (no 'start' yet)" : "no live panel (the panel is gone)";
     if (step.word == step_word::press) return press_not_run(view, who, step.args[0], step.args[1]);

@@ -13,6 +13,7 @@
 
 #include "formats/scenario_file.h"
 #include "world/session.h"
+#include "world/panel_id.h"
 
 namespace mivo_host_emu {
 
@@ -72,7 +73,7 @@ play_result play_scenario_file(const std::string& path, session& host, std::FILE
 // `status`); what only the session can tell (a pick's item, a route's
 // crosspoint) comes back as its refusal. Check's random events follow it too,
 // so that their reproducers replay.
-std::string why_not_run(const session_view& view, int who, const step_view& step);
+std::string why_not_run(const session_view& view, panel_id who, const step_view& step);
 // Whether a step of `word` needs anything of that rule: the steps into a
 // panel do; `start`, `use`, `route`, `wait` and the expectations never.
 inline bool step_can_be_refused(step_word word) {
@@ -85,7 +86,7 @@ inline bool step_can_be_refused(step_word word) {
     }
 }
 // The parts of that rule for a press and a router status, by their arguments.
-std::string press_not_run(const session_view& view, int who, std::string_view panel, std::string_view control);
+std::string press_not_run(const session_view& view, panel_id who, std::string_view panel, std::string_view control);
 std::string status_not_run(const session_view& view, std::int32_t device, std::int32_t index);
 
 // "passed", "unmet" (an expectation unmet or a step not run), "breached",

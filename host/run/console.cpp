@@ -62,7 +62,7 @@ private:
 };
 
 // A pick by the operator, written to the record once it was made.
-void pick(session& host, int who, const std::string& panel, const std::string& control_id, std::int32_t item,
+void pick(session& host, panel_id who, const std::string& panel, const std::string& control_id, std::int32_t item,
           std::FILE* out, session_recorder* record) {
     std::string error;
     if (!host.pick(who, panel, control_id, item, error)) {
@@ -169,8 +169,8 @@ void wait_a_while(session& host, long long milliseconds, const std::function<std
 }
 
 // Acts on one typed line; false for "quit".
-bool obey(session& host, int who, const std::string& line, std::FILE* out, const std::function<std::int64_t()>& clock,
-          const std::function<void()>& show, session_recorder* record) {
+bool obey(session& host, panel_id who, const std::string& line, std::FILE* out,
+          const std::function<std::int64_t()>& clock, const std::function<void()>& show, session_recorder* record) {
     std::vector<std::string> t;
     std::string error;
     if (!split_tokens(line, t, error)) {
@@ -240,7 +240,7 @@ int run_console(const host_setup& setup, const console_options& options, std::is
     };
     const std::string path_text = export_path_text(setup);
     if (record) record->start(path_text);
-    const int who = host.create(path_text);
+    const panel_id who = host.create(path_text);
     if (record) record->flush();
     if (!host.alive(who)) {
         std::fprintf(out, "the export returned no panel\n");

@@ -14,6 +14,7 @@
 #include "serve/state_json.h"
 #include "world/session.h"
 #include "world/session_recorder.h"
+#include "world/panel_id.h"
 
 namespace mivo_host_emu {
 
@@ -34,7 +35,7 @@ public:
     // What the panel sent since the last look goes to the recording.
     void take_sent() { recording_.flush(); }
 
-    int who() const { return who_; }
+    panel_id who() const { return who_; }
     bool alive() const { return host_.view().alive(who_); }
     std::string state();
     // What closes the recording now: what the world holds (the file has the rest).
@@ -60,7 +61,7 @@ private:
     module_build& build_;
     session_recorder recording_;
     state_document state_;
-    int who_ = 0;  // the panel object of the last start
+    panel_id who_ = 0;  // the panel object of the last start
 };
 
 }  // namespace mivo_host_emu

@@ -105,7 +105,7 @@ void empty_array(json_writer& w) {
     w.close(']');
 }
 
-void crosspoints_json(json_writer& w, const session_view& view, int who) {
+void crosspoints_json(json_writer& w, const session_view& view, panel_id who) {
     w.open('[');
     for (const crosspoint& each : view.watched_crosspoints(who)) {
         w.element().open('{');
@@ -118,7 +118,7 @@ void crosspoints_json(json_writer& w, const session_view& view, int who) {
     w.close(']');
 }
 
-void timers_json(json_writer& w, const session_view& view, int who) {
+void timers_json(json_writer& w, const session_view& view, panel_id who) {
     w.open('[');
     for (const timer_entry& t : view.timers(who)) {
         w.element().open('{');
@@ -145,7 +145,7 @@ const std::string& state_document::items(const control& selector) {
     return items_.back().json;
 }
 
-std::string state_document::text(const session_view& view, int who, const std::string& build, int reloads) {
+std::string state_document::text(const session_view& view, panel_id who, const std::string& build, int reloads) {
     json_writer w;
     const bool alive = view.alive(who);
     w.open('{');

@@ -10,6 +10,7 @@
 
 #include "world/session_view.h"
 #include "world/trace.h"
+#include "world/panel_id.h"
 
 namespace mivo_host_emu {
 
@@ -19,7 +20,7 @@ namespace mivo_host_emu {
 class state_document {
 public:
     // `build` describes the module's build loaded (its time and size), `reloads` how many loads followed the first.
-    std::string text(const session_view& view, int who, const std::string& build, int reloads);
+    std::string text(const session_view& view, panel_id who, const std::string& build, int reloads);
 
 private:
     struct written_items {

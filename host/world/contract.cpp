@@ -11,7 +11,7 @@ const std::string& contract_log::where() {
     return where_;
 }
 
-void contract_log::breach(int who, const std::string& message) {
+void contract_log::breach(panel_id who, const std::string& message) {
     where();
     breaches_.push_back(breach_record{who, where_, message});
     const std::string panel = who > 0 ? "panel #" + std::to_string(who) + ": " : "";
@@ -30,7 +30,7 @@ std::string refusal_line(const refusal_record& refusal) {
     return (refusal.where.empty() ? std::string() : refusal.where + ": ") + "warning: " + panel + refusal.message;
 }
 
-void contract_log::refused(int who, const std::string& message) {
+void contract_log::refused(panel_id who, const std::string& message) {
     where();
     ++refusal_count_;
     const refusal_record found{who, where_, message};
@@ -43,11 +43,11 @@ void contract_log::refused(int who, const std::string& message) {
     }
 }
 
-const char* contract_log::give(int who, const char* word, mivo_reply_rule rule, const std::string& text) {
+const char* contract_log::give(panel_id who, const char* word, mivo_reply_rule rule, const std::string& text) {
     return ledger_.give(who, word, rule, text);
 }
 
-std::string contract_log::take_back(int who, const void* reply) {
+std::string contract_log::take_back(panel_id who, const void* reply) {
     const reply_ledger::reply* found = nullptr;
     const reply_ledger::hand_back how = ledger_.take_back(who, reply, found);
     const std::string text = found != nullptr ? found->text : std::string();
@@ -71,7 +71,7 @@ std::string contract_log::take_back(int who, const void* reply) {
     return text;
 }
 
-void contract_log::report_overdue(int who) {
+void contract_log::report_overdue(panel_id who) {
     for (const reply_ledger::reply* late : ledger_.newly_overdue(who)) {
         breach(who, "the reply " + quoted(late->text) + " of " + late->word +
                         " was not handed back before the host's call returned");

@@ -15,11 +15,12 @@
 #include "world/reply_ledger.h"
 #include "mivo_host.h"
 #include "world/trace.h"
+#include "world/panel_id.h"
 
 namespace mivo_host_emu {
 
 struct breach_record {
-    int who = 0;        // the panel object's number
+    panel_id who = 0;   // the panel object's number
     std::string where;  // the scenario line or battery case that led to it; may be empty
     std::string message;
 };
@@ -29,7 +30,7 @@ struct breach_record {
 // router or reaching past its destinations, a route the router cannot make,
 // a text for a control the layout lacks, a timer interval that cannot be.
 struct refusal_record {
-    int who = 0;        // the panel object's number
+    panel_id who = 0;   // the panel object's number
     std::string where;  // as a breach's
     std::string message;
 };
@@ -56,7 +57,7 @@ public:
     // `errors` (the battery's child tells its parent).
     void on_breach(std::function<void(const breach_record&)> listener) { listener_ = std::move(listener); }
 
-    void breach(int who, const std::string& message);
+    void breach(panel_id who, const std::string& message);
     const std::vector<breach_record>& breaches() const { return breaches_; }
 
     // The one record of a refusal of the world ("RC refused: router 20 has
@@ -64,7 +65,7 @@ public:
     // there is one, else kept (the first most_refusals_kept of them: the
     // books do not grow with a panel refused in a loop) and written to
     // `errors` as one line when show_refusals is on (play).
-    void refused(int who, const std::string& message);
+    void refused(panel_id who, const std::string& message);
     static constexpr std::size_t most_refusals_kept = 1000;
     const std::vector<refusal_record>& refusals() const { return refusals_; }
     std::size_t refusal_count() const { return refusal_count_; }
@@ -73,14 +74,14 @@ public:
 
     // Keeps `text` as a reply of `word` to panel object `who` and returns the
     // pointer to hand to the panel.
-    const char* give(int who, const char* word, mivo_reply_rule rule, const std::string& text);
+    const char* give(panel_id who, const char* word, mivo_reply_rule rule, const std::string& text);
     // A hand-back (code 5) of `reply` by `who`; records a breach when it is not
     // an unreturned reply of a query given to `who`. Returns the reply's text
     // for the trace (empty when unknown).
-    std::string take_back(int who, const void* reply);
+    std::string take_back(panel_id who, const void* reply);
     // Called when a call of the host into `who` has returned: every query
     // reply still out is a breach.
-    void check_returned(int who) {
+    void check_returned(panel_id who) {
         if (ledger_.outstanding(who) != 0) report_overdue(who);
     }
 
@@ -88,7 +89,7 @@ public:
 
 private:
     // Every query reply of `who` still out is a breach, each told once.
-    void report_overdue(int who);
+    void report_overdue(panel_id who);
     trace& trace_;
     std::FILE* errors_;  // not owned
     // The place breaches are found at: where_, or "where_file_:where_line_" when where_file_ is set.

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "mivo_host.h"
+#include "world/panel_id.h"
 
 namespace mivo_host_emu {
 
@@ -30,7 +31,7 @@ class reply_ledger {
 public:
     // One reply block as the ledger keeps it.
     struct reply {
-        int who = 0;       // the panel object it was given to (0 for a kept reply: it is everyone's)
+        panel_id who = 0;  // the panel object it was given to (0 for a kept reply: it is everyone's)
         std::string word;  // the command word it answered
         mivo_reply_rule rule = mivo_reply_none;
         std::string text;               // the reply as given, also after the block is overwritten
@@ -47,7 +48,7 @@ public:
 
     // Gives `text` as a reply of `word` to panel object `who`; returns the
     // pointer to hand to the panel.
-    const char* give(int who, const std::string& word, mivo_reply_rule rule, const std::string& text) {
+    const char* give(panel_id who, const std::string& word, mivo_reply_rule rule, const std::string& text) {
         if (rule != mivo_reply_handed_back) return kept_reply(word, rule, text);
         reply* made = make(who, word, rule, text);
         out_[who].push_back(made->bytes.get());
@@ -57,7 +58,7 @@ public:
 
     // A hand-back of `pointer` by `who`. `found` points to the reply when the
     // ledger knows the pointer (valid until the next call).
-    hand_back take_back(int who, const void* pointer, const reply*& found) {
+    hand_back take_back(panel_id who, const void* pointer, const reply*& found) {
         found = nullptr;
         if (pointer == nullptr) return hand_back::null_pointer;
         const auto at = blocks_.find(pointer);
@@ -73,7 +74,7 @@ public:
 
     // The replies given to `who` that are still out and not yet reported:
     // each is reported once, and stays known so that a late hand-back is taken.
-    std::vector<const reply*> newly_overdue(int who) {
+    std::vector<const reply*> newly_overdue(panel_id who) {
         std::vector<const reply*> late;
         const auto at = out_.find(who);
         if (at == out_.end()) return late;
@@ -87,7 +88,7 @@ public:
     }
 
     // How many replies given to `who` are still to be handed back.
-    std::size_t outstanding(int who) const {
+    std::size_t outstanding(panel_id who) const {
         if (out_total_ == 0) return 0;  // the common case, without a look-up
         const auto at = out_.find(who);
         return at == out_.end() ? 0 : at->second.size();
@@ -97,7 +98,7 @@ public:
     std::size_t held() const { return blocks_.size(); }
 
 private:
-    reply* make(int who, const std::string& word, mivo_reply_rule rule, const std::string& text) {
+    reply* make(panel_id who, const std::string& word, mivo_reply_rule rule, const std::string& text) {
         auto entry = std::make_unique<reply>();
         entry->who = who;
         entry->word = word;

@@ -82,7 +82,7 @@ void ran_out_of_memory() {
 }
 
 // The activity of a call of `code` as the crash line names it.
-void set_call_of(int code, int who) { set_call_activity(code, code_name(code), who); }
+void set_call_of(int code, panel_id who) { set_call_activity(code, code_name(code), who); }
 
 }  // namespace
 
@@ -125,21 +125,21 @@ session::session(const loaded_module& module, world_setup setup, const std::stri
 
 session::~session() { destroy_all(); }
 
-bool session::take_unread(int who, std::string& text) {
+bool session::take_unread(panel_id who, std::string& text) {
     const std::string* first = first_unread(who);
     if (first == nullptr) return false;
     text = *first;
     return drop_first_unread(who);
 }
 
-void session::drop_unread(int who) {
+void session::drop_unread(panel_id who) {
     panel_record* rec = record(who);
     if (rec == nullptr) return;
     rec->unread.clear();
     rec->unread_not_kept = 0;
 }
 
-std::size_t session::unread_not_kept(int who) {
+std::size_t session::unread_not_kept(panel_id who) {
     panel_record* rec = record(who);
     return rec != nullptr ? rec->unread_not_kept : 0;
 }
@@ -158,7 +158,7 @@ bool session::on_debug_text(const char* text) {
 
 int session::create(const std::string& path_text, bool with_host) {
     sync_time();
-    const int who = world_.add_space();
+    const panel_id who = world_.add_space();
     auto rec = std::make_unique<panel_record>();
     rec->who = who;
     rec->path_text = path_text;
@@ -175,7 +175,7 @@ int session::create(const std::string& path_text, bool with_host) {
     return who;
 }
 
-void session::destroy(int who) {
+void session::destroy(panel_id who) {
     panel_record* rec = live_record(who);
     if (rec == nullptr) return;
     if (calling_ != 0) {
@@ -198,7 +198,7 @@ void session::destroy(int who) {
 }
 
 void session::destroy_all() {
-    for (int who = panel_count(); who >= 1; --who) destroy(who);
+    for (panel_id who = panel_count(); who >= 1; --who) destroy(who);
 }
 
 void* session::call_panel(panel_record& rec, void* data, int code) {
@@ -215,7 +215,7 @@ void* session::call_panel(panel_record& rec, void* data, int code, Read read) {
 }
 
 template <typename Call>
-void* session::guarded_call(int who, int code, const char* activity, Call call) {
+void* session::guarded_call(panel_id who, int code, const char* activity, Call call) {
     if (calls_stopped_) return nullptr;  // a front end gave the module up (see stop_calls)
     if (calling_ != 0) {
         contract_.breach(0, "host fault: a call into panel #" + std::to_string(who) + " while a call of panel #" +
@@ -249,7 +249,7 @@ void* session::guarded_call(int who, int code, const char* activity, Call call) 
     return result;
 }
 
-void session::check_no_result(int who, int code, const void* result) {
+void session::check_no_result(panel_id who, int code, const void* result) {
     if (result != nullptr) contract_.breach(who, "code " + std::to_string(code) + " returned a non-null result");
 }
 
@@ -264,7 +264,7 @@ void session::deliver_to(panel_record& rec, const Traced& traced, int code, void
 }
 
 template <typename Traced, typename After>
-void session::deliver(int who, const Traced& traced, int code, void* data, After after) {
+void session::deliver(panel_id who, const Traced& traced, int code, void* data, After after) {
     panel_record* rec = live_record(who);
     if (rec == nullptr) return;
     sync_time();
@@ -272,7 +272,7 @@ void session::deliver(int who, const Traced& traced, int code, void* data, After
     run_loop();
 }
 
-void session::deliver_report(int who, std::int32_t device, std::int32_t index, std::string_view text) {
+void session::deliver_report(panel_id who, std::int32_t device, std::int32_t index, std::string_view text) {
     panel_record* rec = live_record(who);
     if (rec == nullptr) return;
     host_router_status& status = status_record_;
@@ -284,19 +284,19 @@ void session::deliver_report(int who, std::int32_t device, std::int32_t index, s
     });
 }
 
-void session::router_status(int who, std::int32_t device, std::int32_t index, std::string_view text) {
+void session::router_status(panel_id who, std::int32_t device, std::int32_t index, std::string_view text) {
     sync_time();
     deliver_report(who, device, index, text);
     run_loop();
 }
 
-void session::button(int who, std::string_view panel, std::string_view control, std::string_view command) {
+void session::button(panel_id who, std::string_view panel, std::string_view control, std::string_view command) {
     if (!alive(who)) return;
     button_text_.assign(command);  // NUL-terminated
     press(who, panel, control, button_text_);
 }
 
-void session::press(int who, std::string_view panel, std::string_view control, const std::string& command) {
+void session::press(panel_id who, std::string_view panel, std::string_view control, const std::string& command) {
     host_button& event = button_record_;
     event.set(panel, control, command.c_str());
     button_before_.take(event);
@@ -306,8 +306,8 @@ void session::press(int who, std::string_view panel, std::string_view control, c
     });
 }
 
-bool session::pick(int who, std::string_view panel, std::string_view control, std::int32_t item, std::string& error,
-                   const std::function<void()>& checked) {
+bool session::pick(panel_id who, std::string_view panel, std::string_view control, std::int32_t item,
+                   std::string& error, const std::function<void()>& checked) {
     if (!alive(who)) {
         error = "no panel is alive";
         return false;
@@ -319,7 +319,7 @@ bool session::pick(int who, std::string_view panel, std::string_view control, st
     return true;
 }
 
-request_answer session::request(int who, const char* text) {
+request_answer session::request(panel_id who, const char* text) {
     request_answer answer;
     panel_record* rec = live_record(who);
     if (rec == nullptr) return answer;
@@ -347,15 +347,15 @@ request_answer session::request(int who, const char* text) {
     return answer;
 }
 
-void session::timer_tick(int who, std::int32_t id) {
+void session::timer_tick(panel_id who, std::int32_t id) {
     deliver(who, tick_call{id}, MIVO_TIMER_TICK, host_integer(id), [] {});
 }
 
-void session::value_notice(int who, std::int32_t value) {
+void session::value_notice(panel_id who, std::int32_t value) {
     deliver(who, value_call{value}, MIVO_VALUE_NOTICE, host_integer(value), [] {});
 }
 
-void session::record_notice(int who, std::string_view text) {
+void session::record_notice(panel_id who, std::string_view text) {
     if (!alive(who)) return;
     // The host's record of code 6: a length word and the text; panels do not read it.
     std::vector<std::int32_t> storage(2 + (text.size() + 4) / 4, 0);
@@ -367,7 +367,7 @@ void session::record_notice(int who, std::string_view text) {
     });
 }
 
-void session::raw_code(int who, int code, std::intptr_t data) {
+void session::raw_code(panel_id who, int code, std::intptr_t data) {
     deliver(who, raw_call{code, data}, code, reinterpret_cast<void*>(data), [] {});
 }
 
@@ -400,7 +400,7 @@ void session::run_loop() {
 
 void session::advance_to(std::int64_t until) {
     std::int64_t at = 0;
-    int who = 0;
+    panel_id who = 0;
     std::int32_t id = 0;
     while (world_.next_tick(until, at, who, id)) {
         if (at > world_.now()) world_.set_now(at);
@@ -414,7 +414,7 @@ void session::advance(std::int64_t milliseconds) { advance_to(world_.now() + mil
 
 // ---- the panel's messages
 
-void* session::from_panel(int who, void* data, int code) {
+void* session::from_panel(panel_id who, void* data, int code) {
     if (std::this_thread::get_id() != thread_) {
         note_foreign_call(who, code);
         return nullptr;
@@ -444,7 +444,7 @@ void* session::from_panel(int who, void* data, int code) {
 }
 
 bool session::sent_out_of_turn(const panel_record& rec, int code, const std::string* text) {
-    const int who = rec.who;
+    const panel_id who = rec.who;
     if (rec.phase == panel_phase::destroyed) {
         trace_.emit(who, late_send_event{code, text != nullptr ? text->c_str() : nullptr});
         contract_.breach(who,
@@ -461,7 +461,7 @@ bool session::sent_out_of_turn(const panel_record& rec, int code, const std::str
 }
 
 void* session::on_command(panel_record& rec, const std::string* sent) {
-    const int who = rec.who;
+    const panel_id who = rec.who;
     if (sent == nullptr) {
         trace_.emit(who, send_event{MIVO_COMMAND, nullptr});
         contract_.breach(who, "sent code 0 with a null text");
@@ -495,7 +495,8 @@ void* session::on_command(panel_record& rec, const std::string* sent) {
     return const_cast<char*>(given);
 }
 
-void session::command_refused(int who, command_reading reading, const std::string& text, const std::string& problem) {
+void session::command_refused(panel_id who, command_reading reading, const std::string& text,
+                              const std::string& problem) {
     if (reading == command_reading::malformed) {
         contract_.breach(who, "malformed command text " + echoed_quoted(text) + ": " + problem);
     } else {
@@ -508,7 +509,7 @@ void session::on_hand_back(panel_record& rec, void* data) {
     trace_.emit(rec.who, handback_event{text});
 }
 
-void session::note_foreign_call(int who, int code) {
+void session::note_foreign_call(panel_id who, int code) {
     std::uint64_t none = 0;
     const std::uint64_t first =
         static_cast<std::uint64_t>(static_cast<std::uint32_t>(who)) << 32 | static_cast<std::uint32_t>(code);
@@ -520,13 +521,13 @@ void session::settle_foreign_calls() {
     const unsigned calls = foreign_calls_.exchange(0);
     if (calls == 0) return;
     const std::uint64_t first = foreign_first_.exchange(0);
-    const int who = static_cast<int>(static_cast<std::uint32_t>(first >> 32));
+    const panel_id who = static_cast<int>(static_cast<std::uint32_t>(first >> 32));
     const int code = static_cast<int>(static_cast<std::uint32_t>(first));
     contract_.breach(who, "called the host from another thread (code " + std::to_string(code) +
                               ", refused: nothing performed)");
 }
 
-void session::host_destroyed_by_panel(int who) {
+void session::host_destroyed_by_panel(panel_id who) {
     contract_.breach(who, "called the destructor of the host's object (ignored)");
 }
 

@@ -30,6 +30,7 @@
 #include "world/session_view.h"
 #include "world/trace.h"
 #include "world/world.h"
+#include "world/panel_id.h"
 
 namespace mivo_host_emu {
 
@@ -38,7 +39,7 @@ class session;
 // The host's own interface object for one panel object.
 class host_object : public mivo_client_callback {
 public:
-    host_object(session& owner, int who) : owner_(owner), who_(who) {}
+    host_object(session& owner, panel_id who) : owner_(owner), who_(who) {}
     void* MIVO_THISCALL exchange(void* data, int code) override;
 #if defined(_WIN32)
     // A panel never destroys the host's object; doing so is reported and ignored.
@@ -47,7 +48,7 @@ public:
 
 private:
     session& owner_;
-    int who_;
+    panel_id who_;
 };
 
 enum class panel_phase { creating, alive, destroying, destroyed, absent };
@@ -86,7 +87,7 @@ private:
 
 // What the host knows of one panel object.
 struct panel_record {
-    int who = 0;
+    panel_id who = 0;
     std::string path_text;              // the directory text given to the export
     std::unique_ptr<host_object> host;  // null for a panel made with a null host
     mivo_client_callback* panel = nullptr;
@@ -114,23 +115,23 @@ public:
     // the export gave a panel).
     int create(const std::string& path_text, bool with_host = true);
     // Ends a panel object through its virtual destructor.
-    void destroy(int who);
+    void destroy(panel_id who);
     // Ends every panel object still alive, newest first.
     void destroy_all();
 
     // Events into the panel; each is followed by the host's loop.
-    void router_status(int who, std::int32_t device, std::int32_t index, std::string_view text);
-    void button(int who, std::string_view panel, std::string_view control, std::string_view command);
+    void router_status(panel_id who, std::int32_t device, std::int32_t index, std::string_view text);
+    void button(panel_id who, std::string_view panel, std::string_view control, std::string_view command);
     // `checked`, when given, runs once the pick (or route) was found good,
     // before the panel hears of it: a recorder writes the step there.
-    bool pick(int who, std::string_view panel, std::string_view control, std::int32_t item, std::string& error,
+    bool pick(panel_id who, std::string_view panel, std::string_view control, std::int32_t item, std::string& error,
               const std::function<void()>& checked = nullptr);
-    request_answer request(int who, const char* text);
-    void timer_tick(int who, std::int32_t id);
-    void value_notice(int who, std::int32_t value);
-    void record_notice(int who, std::string_view text);
+    request_answer request(panel_id who, const char* text);
+    void timer_tick(panel_id who, std::int32_t id);
+    void value_notice(panel_id who, std::int32_t value);
+    void record_notice(panel_id who, std::string_view text);
     // Any code with a pointer-sized value as data (codes the contract gives no record).
-    void raw_code(int who, int code, std::intptr_t data);
+    void raw_code(panel_id who, int code, std::intptr_t data);
     bool route(std::int32_t device, std::int32_t source, std::int32_t destination, std::string& error,
                const std::function<void()>& checked = nullptr);
 
@@ -153,28 +154,28 @@ public:
     // later step can read.
     void limit_unread(std::size_t most) { unread_limit_ = most; }
     static constexpr std::size_t no_unread_limit = static_cast<std::size_t>(-1);
-    bool alive(int who) { return live_record(who) != nullptr; }
+    bool alive(panel_id who) { return live_record(who) != nullptr; }
     // What a front end reads of the session (world/session_view.h).
     session_view view() const { return session_view(*this); }
     // Takes the oldest command text of panel object `who` that no expectation
     // took; false when there is none.
-    bool take_unread(int who, std::string& text);
+    bool take_unread(panel_id who, std::string& text);
     // The oldest of them, left in place (valid until the session changes), or null.
-    const std::string* first_unread(int who) {
+    const std::string* first_unread(panel_id who) {
         const panel_record* rec = record(who);
         return rec == nullptr || rec->unread.empty() ? nullptr : &rec->unread.front();
     }
     // Takes the oldest one without a copy; false when there is none.
-    bool drop_first_unread(int who) {
+    bool drop_first_unread(panel_id who) {
         panel_record* rec = record(who);
         if (rec == nullptr || rec->unread.empty()) return false;
         rec->unread.pop_front();
         return true;
     }
     // Forgets every text of panel object `who` not taken yet.
-    void drop_unread(int who);
+    void drop_unread(panel_id who);
     // How many texts of panel object `who` were sent past the bound and not kept.
-    std::size_t unread_not_kept(int who);
+    std::size_t unread_not_kept(panel_id who);
     contract_log& contract() { return contract_; }
     // From any thread: no call into the module is made from now on (each is
     // skipped, as if it returned null); for a front end that gave up a panel
@@ -189,18 +190,18 @@ public:
     // from a thread other than the session's is refused at once: it returns
     // null and touches nothing but the lock-free note that the session's own
     // thread turns into a breach (settle_foreign_calls).
-    void* from_panel(int who, void* data, int code);
-    void host_destroyed_by_panel(int who);
+    void* from_panel(panel_id who, void* data, int code);
+    void host_destroyed_by_panel(panel_id who);
 
 private:
     friend class session_view;
 
     // The record of a panel object, or null; of one that is alive, or null.
-    panel_record* record(int who) {
+    panel_record* record(panel_id who) {
         if (who < 1 || who > panel_count()) return nullptr;
         return records_[static_cast<std::size_t>(who - 1)].get();
     }
-    panel_record* live_record(int who) {
+    panel_record* live_record(panel_id who) {
         panel_record* rec = record(who);
         return rec != nullptr && rec->phase == panel_phase::alive ? rec : nullptr;
     }
@@ -215,9 +216,9 @@ private:
     // The crash line and the breach name the exchange of `code`, or with
     // `activity` the export or the destructor.
     template <typename Call>
-    void* guarded_call(int who, int code, const char* activity, Call call);
+    void* guarded_call(panel_id who, int code, const char* activity, Call call);
     // A call of a code that gives no result (all but 3) returned `result`; non-null is a breach.
-    void check_no_result(int who, int code, const void* result);
+    void check_no_result(panel_id who, int code, const void* result);
     // `text` is the copy of the command text, null when the pointer was null.
     void* on_command(panel_record& rec, const std::string* text);
     // A message of `rec` sent after its end, outside the host's call into it,
@@ -225,9 +226,9 @@ private:
     // (after the end).
     bool sent_out_of_turn(const panel_record& rec, int code, const std::string* text);
     // A command text that could not be read (`reading`, with what `problem` says): a breach.
-    void command_refused(int who, command_reading reading, const std::string& text, const std::string& problem);
+    void command_refused(panel_id who, command_reading reading, const std::string& text, const std::string& problem);
     // A call from another thread: noted (atomics only), on that thread.
-    void note_foreign_call(int who, int code);
+    void note_foreign_call(panel_id who, int code);
     // The calls from other threads noted since the last time, as a breach;
     // on the session's thread, before and after every call into a panel.
     void settle_foreign_calls();
@@ -239,14 +240,14 @@ private:
     // An event from the operator or the world: delivered to a live panel
     // object at the world's time, then the host's loop runs.
     template <typename Traced, typename After>
-    void deliver(int who, const Traced& traced, int code, void* data, After after);
-    void deliver_report(int who, std::int32_t device, std::int32_t index, std::string_view text);
+    void deliver(panel_id who, const Traced& traced, int code, void* data, After after);
+    void deliver_report(panel_id who, std::int32_t device, std::int32_t index, std::string_view text);
     // Whether the next text panel object `rec` sends is kept among its unread (see limit_unread).
     bool keeps_next_text(const panel_record& rec) const {
         return rec.unread_not_kept == 0 && rec.unread.size() < unread_limit_;
     }
     // A button event of live panel object `who` with its NUL-terminated command text.
-    void press(int who, std::string_view panel, std::string_view control, const std::string& command);
+    void press(panel_id who, std::string_view panel, std::string_view control, const std::string& command);
     void sync_time();
     // A text of the module's debug output on the session's thread: a trace
     // record of the panel object being called (0 outside a call); false,

@@ -57,12 +57,12 @@ void session_recorder::flush() {
     held_.clear();
 }
 
-void session_recorder::controls(int who) {
+void session_recorder::controls(panel_id who) {
     flush();
     step().controls(host_.view().panels(who));
 }
 
-void session_recorder::write_closing(scenario_writer& into, int who) const {
+void session_recorder::write_closing(scenario_writer& into, panel_id who) const {
     write_held(into);
     const session_view world = host_.view();
     into.at(world.now());
@@ -74,14 +74,14 @@ void session_recorder::write_closing(scenario_writer& into, int who) const {
     }
 }
 
-std::string session_recorder::closed_text(int who) const {
+std::string session_recorder::closed_text(panel_id who) const {
     scenario_writer closing = writer_;
     closing.set_output(nullptr);
     write_closing(closing, who);
     return closing.text();
 }
 
-std::string session_recorder::closing_text(int who) const {
+std::string session_recorder::closing_text(panel_id who) const {
     scenario_writer closing = writer_.continued();
     write_closing(closing, who);
     return closing.text();

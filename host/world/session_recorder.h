@@ -17,6 +17,7 @@
 #include "formats/scenario_writer.h"
 #include "world/session.h"
 #include "world/trace.h"
+#include "world/panel_id.h"
 
 namespace mivo_host_emu {
 
@@ -50,16 +51,16 @@ public:
     // Writes the texts held: they came before the next step, or from the step just written.
     void flush();
     // A "control" line for every value of panel object `who`'s controls, after the texts held.
-    void controls(int who);
+    void controls(panel_id who);
 
     // The scenario so far.
     std::string text() const { return writer_.text(); }
     // The scenario so far closed with what the world holds now: the texts
     // held, the controls of panel object `who` and, while it is alive, its
     // watched crosspoints ("routed") and running timers.
-    std::string closed_text(int who) const;
+    std::string closed_text(panel_id who) const;
     // What closed_text adds to the scenario so far, alone (for a streamed one).
-    std::string closing_text(int who) const;
+    std::string closing_text(panel_id who) const;
     // Writes the scenario so far to `path`; false when it cannot.
     bool save(const std::string& path) const;
     // The session time the waits written so far reach.
@@ -67,7 +68,7 @@ public:
 
 private:
     void write_held(scenario_writer& into) const;
-    void write_closing(scenario_writer& into, int who) const;
+    void write_closing(scenario_writer& into, panel_id who) const;
     // `text` with the export's path left out where a quoted field begins with it.
     std::string portable(const std::string& text) const;
 

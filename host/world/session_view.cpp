@@ -7,39 +7,41 @@
 
 namespace mivo_host_emu {
 
-const panel_record* session_view::record(int who) const {
+const panel_record* session_view::record(panel_id who) const {
     if (who < 1 || who > static_cast<int>(host_.records_.size())) return nullptr;
     return host_.records_[static_cast<std::size_t>(who - 1)].get();
 }
 
-const panel_space& session_view::space(int who) const {
+const panel_space& session_view::space(panel_id who) const {
     static const panel_space none;
     return record(who) != nullptr ? host_.world_.space(who) : none;
 }
 
-bool session_view::alive(int who) const {
+bool session_view::alive(panel_id who) const {
     const panel_record* rec = record(who);
     return rec != nullptr && rec->phase == panel_phase::alive;
 }
 
-bool session_view::made(int who) const {
+bool session_view::made(panel_id who) const {
     const panel_record* rec = record(who);
     return rec != nullptr && rec->phase != panel_phase::creating && rec->phase != panel_phase::absent;
 }
 
-const std::vector<panel_layout>& session_view::panels(int who) const { return space(who).panels; }
+const std::vector<panel_layout>& session_view::panels(panel_id who) const { return space(who).panels; }
 
-const panel_layout* session_view::find_panel(int who, std::string_view id) const { return space(who).find_panel(id); }
+const panel_layout* session_view::find_panel(panel_id who, std::string_view id) const {
+    return space(who).find_panel(id);
+}
 
-const std::vector<watch_range>& session_view::watches(int who) const { return space(who).watches; }
+const std::vector<watch_range>& session_view::watches(panel_id who) const { return space(who).watches; }
 
-const std::vector<timer_entry>& session_view::timers(int who) const { return space(who).timers; }
+const std::vector<timer_entry>& session_view::timers(panel_id who) const { return space(who).timers; }
 
-bool session_view::timer_running(int who, std::int32_t id) const { return space(who).find_timer(id) != nullptr; }
+bool session_view::timer_running(panel_id who, std::int32_t id) const { return space(who).find_timer(id) != nullptr; }
 
-const panel_asked& session_view::asked(int who) const { return space(who).asked; }
+const panel_asked& session_view::asked(panel_id who) const { return space(who).asked; }
 
-std::vector<crosspoint> session_view::watched_crosspoints(int who) const {
+std::vector<crosspoint> session_view::watched_crosspoints(panel_id who) const {
     std::vector<crosspoint> listed;
     for (const watch_range& range : watches(who)) {
         const router_setup* router = find_router(range.device);
@@ -53,7 +55,7 @@ std::vector<crosspoint> session_view::watched_crosspoints(int who) const {
     return listed;
 }
 
-std::vector<std::string> session_view::unread(int who) const {
+std::vector<std::string> session_view::unread(panel_id who) const {
     const panel_record* rec = record(who);
     if (rec == nullptr) return {};
     std::vector<std::string> texts;

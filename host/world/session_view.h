@@ -15,6 +15,7 @@
 
 #include "world/contract.h"
 #include "world/world.h"
+#include "world/panel_id.h"
 
 namespace mivo_host_emu {
 
@@ -36,21 +37,21 @@ public:
     explicit session_view(const session& host) : host_(host) {}
 
     // ---- a panel object (`who`); an unknown number (0 too) has nothing
-    bool alive(int who) const;
+    bool alive(panel_id who) const;
     // Whether the export gave panel object `who` a panel.
-    bool made(int who) const;
-    const std::vector<panel_layout>& panels(int who) const;
-    const panel_layout* find_panel(int who, std::string_view id) const;
-    const std::vector<watch_range>& watches(int who) const;
-    const std::vector<timer_entry>& timers(int who) const;
-    bool timer_running(int who, std::int32_t id) const;
+    bool made(panel_id who) const;
+    const std::vector<panel_layout>& panels(panel_id who) const;
+    const panel_layout* find_panel(panel_id who, std::string_view id) const;
+    const std::vector<watch_range>& watches(panel_id who) const;
+    const std::vector<timer_entry>& timers(panel_id who) const;
+    bool timer_running(panel_id who, std::int32_t id) const;
     // What it asked of the world since it was made (world.h).
-    const panel_asked& asked(int who) const;
+    const panel_asked& asked(panel_id who) const;
     // The crosspoints of its watches on routers that exist, in watch order,
     // at most `most_crosspoints`.
-    std::vector<crosspoint> watched_crosspoints(int who) const;
+    std::vector<crosspoint> watched_crosspoints(panel_id who) const;
     // The command texts it sent that no expectation took, oldest first (a copy).
-    std::vector<std::string> unread(int who) const;
+    std::vector<std::string> unread(panel_id who) const;
 
     // ---- the routers
     const router_setup* find_router(std::int32_t device) const;
@@ -70,9 +71,9 @@ public:
 
 private:
     // The record of panel object `who`, or null.
-    const panel_record* record(int who) const;
+    const panel_record* record(panel_id who) const;
     // The space of panel object `who`, or an empty one.
-    const panel_space& space(int who) const;
+    const panel_space& space(panel_id who) const;
 
     const session& host_;
 };

@@ -61,7 +61,7 @@ int world::add_space() {
     return static_cast<int>(spaces_.size());
 }
 
-void world::retire(int who) {
+void world::retire(panel_id who) {
     space(who).watches.clear();
     space(who).timers.clear();
 }
@@ -91,14 +91,14 @@ static_assert(performers_follow_the_contract(), "one performer per command of mi
 
 }  // namespace
 
-host_reply world::perform(int who, const read_command& c) {
+host_reply world::perform(panel_id who, const read_command& c) {
     const auto entry = static_cast<std::size_t>(c.form - mivo_host_commands);
     return (this->*performers[entry])(who, c);
 }
 
 host_reply world::close_notice(int, const read_command&) { return host_reply{}; }
 
-void world::state_changed(int who, std::string_view panel, const control& changed, std::string_view command) {
+void world::state_changed(panel_id who, std::string_view panel, const control& changed, std::string_view command) {
     if (!trace_.listening()) return;
     const std::string* value = changed.value(command);
     trace_.emit(who, state_event{panel, changed.id, command, value ? std::string_view(*value) : std::string_view()});
@@ -106,7 +106,7 @@ void world::state_changed(int who, std::string_view panel, const control& change
 
 // ---- panels and controls
 
-host_reply world::panel_load(int who, const read_command& c) {
+host_reply world::panel_load(panel_id who, const read_command& c) {
     const std::string id(c.fields[0].text);
     const std::string given(c.fields[1].text);
     const bool absolute =
@@ -144,7 +144,7 @@ host_reply world::panel_load(int who, const read_command& c) {
     return host_reply{true, "loaded"};
 }
 
-host_reply world::text_set(int who, const read_command& c) {
+host_reply world::text_set(panel_id who, const read_command& c) {
     const std::string_view text = c.fields[0].text;
     const std::string_view panel_id = c.fields[1].text;
     const std::string_view control_id = c.fields[2].text;
@@ -171,7 +171,7 @@ host_reply world::text_set(int who, const read_command& c) {
     return {};
 }
 
-bool world::pick(int who, std::string_view panel_id, std::string_view control_id, std::int32_t item,
+bool world::pick(panel_id who, std::string_view panel_id, std::string_view control_id, std::int32_t item,
                  std::string& command, std::string& error) {
     panel_layout* panel = space(who).find_panel(panel_id);
     control* target = panel ? panel->find(control_id) : nullptr;
@@ -198,7 +198,7 @@ bool world::pick(int who, std::string_view panel_id, std::string_view control_id
     return true;
 }
 
-host_reply world::control_ids(int who, const read_command& c) {
+host_reply world::control_ids(panel_id who, const read_command& c) {
     const std::string_view prefix = c.fields[1].text;
     panel_layout* panel = space(who).find_panel(c.fields[0].text);
     if (panel == nullptr) {
@@ -214,7 +214,7 @@ host_reply world::control_ids(int who, const read_command& c) {
     return host_reply{true, ids};
 }
 
-host_reply world::text_get(int who, const read_command& c) {
+host_reply world::text_get(panel_id who, const read_command& c) {
     const std::string_view panel_id = c.fields[0].text;
     const std::string_view control_id = c.fields[1].text;
     const std::string command(c.fields[2].text);
@@ -250,7 +250,7 @@ void unwatch(std::vector<watch_range>& watches, std::int32_t device) {
 
 }  // namespace
 
-host_reply world::device_lookup(int who, const read_command& c) {
+host_reply world::device_lookup(panel_id who, const read_command& c) {
     for (const instance_entry& entry : instances_) {
         if (entry.name == c.fields[0].text) {
             return host_reply{true, std::to_string(entry.device) + " " + std::to_string(entry.offset)};
@@ -261,7 +261,7 @@ host_reply world::device_lookup(int who, const read_command& c) {
     return host_reply{};
 }
 
-void world::queue_report(int who, const router_setup& router, std::int32_t index) {
+void world::queue_report(panel_id who, const router_setup& router, std::int32_t index) {
     pending_.push_back(who, router.device, index, status_text(router, index));
 }
 
@@ -300,7 +300,7 @@ bool world::route(std::int32_t device, std::int32_t source, std::int32_t destina
     return true;
 }
 
-host_reply world::route_set(int who, const read_command& c) {
+host_reply world::route_set(panel_id who, const read_command& c) {
     std::string error;
     if (!route(number_at(c, 0), number_at(c, 1), number_at(c, 2), error)) {
         contract_.refused(who, "RC refused: " + error);
@@ -308,7 +308,7 @@ host_reply world::route_set(int who, const read_command& c) {
     return {};
 }
 
-host_reply world::route_watch(int who, const read_command& c) {
+host_reply world::route_watch(panel_id who, const read_command& c) {
     const watch_range range{number_at(c, 0), number_at(c, 1), number_at(c, 2)};
     std::vector<watch_range>& watches = space(who).watches;
     const bool add = c.fields.size() > 3;
@@ -342,7 +342,7 @@ std::string world::range_refusal(const char* word, const watch_range& range) con
            indexes + " reach past them";
 }
 
-host_reply world::route_query(int who, const read_command& c) {
+host_reply world::route_query(panel_id who, const read_command& c) {
     const watch_range range{number_at(c, 0), number_at(c, 1), number_at(c, 2)};
     remember(space(who).asked.polled, range);
     const std::string refusal = range_refusal("RP", range);
@@ -355,7 +355,7 @@ host_reply world::route_query(int who, const read_command& c) {
     return {};
 }
 
-host_reply world::route_unwatch(int who, const read_command& c) {
+host_reply world::route_unwatch(panel_id who, const read_command& c) {
     const std::int32_t device = number_at(c, 0);
     std::vector<watch_range>& watches = space(who).watches;
     const auto before = watches.size();
@@ -369,7 +369,7 @@ host_reply world::route_unwatch(int who, const read_command& c) {
 
 // ---- timers
 
-host_reply world::timer_set(int who, const read_command& c) {
+host_reply world::timer_set(panel_id who, const read_command& c) {
     const std::int32_t id = number_at(c, 0);
     std::vector<timer_entry>& timers = space(who).timers;
     const auto running = std::find_if(timers.begin(), timers.end(), [&](const timer_entry& t) { return t.id == id; });
@@ -410,7 +410,7 @@ bool world::earliest_tick(std::int64_t& at) const {
     return found;
 }
 
-bool world::next_tick(std::int64_t until, std::int64_t& at, int& who, std::int32_t& id) {
+bool world::next_tick(std::int64_t until, std::int64_t& at, panel_id& who, std::int32_t& id) {
     timer_entry* best = nullptr;
     for (std::size_t i = 0; i < spaces_.size(); ++i) {
         for (timer_entry& timer : spaces_[i]->timers) {

@@ -22,6 +22,7 @@
 #include "formats/text_file.h"
 #include "world/contract.h"
 #include "world/trace.h"
+#include "world/panel_id.h"
 
 namespace mivo_host_emu {
 
@@ -71,7 +72,7 @@ struct panel_space {
 
 // A router report waiting for the host's loop to deliver it.
 struct status_report {
-    int who = 0;  // the panel object's number
+    panel_id who = 0;  // the panel object's number
     std::int32_t device = 0;
     std::int32_t index = 0;
     std::string text;
@@ -89,7 +90,7 @@ public:
     void pop_front() {
         if (++head_ == tail_) head_ = tail_ = 0;
     }
-    void push_back(int who, std::int32_t device, std::int32_t index, std::string_view text) {
+    void push_back(panel_id who, std::int32_t device, std::int32_t index, std::string_view text) {
         if (tail_ == slots_.size()) slots_.emplace_back();
         status_report& slot = slots_[tail_++];
         slot.who = who;
@@ -131,22 +132,22 @@ public:
 
     // A new panel object's space; numbers count from 1.
     int add_space();
-    panel_space& space(int who) { return *spaces_[static_cast<std::size_t>(who - 1)]; }
-    const panel_space& space(int who) const { return *spaces_[static_cast<std::size_t>(who - 1)]; }
+    panel_space& space(panel_id who) { return *spaces_[static_cast<std::size_t>(who - 1)]; }
+    const panel_space& space(panel_id who) const { return *spaces_[static_cast<std::size_t>(who - 1)]; }
     // Forgets the watches and timers of a panel object that is gone.
-    void retire(int who);
+    void retire(panel_id who);
 
     // Performs a command of panel object `who` that passed the form check,
     // by the entry of mivo_host_commands the check matched.
-    host_reply perform(int who, const read_command& command);
+    host_reply perform(panel_id who, const read_command& command);
 
     // World and operator events.
     // Switches a crosspoint as if from outside and reports it to watchers.
     bool route(std::int32_t device, std::int32_t source, std::int32_t destination, std::string& error);
     // The operator picks item `item` of a selector: sets its selection.
     // Fills `command` with the text the pick sends.
-    bool pick(int who, std::string_view panel, std::string_view control_id, std::int32_t item, std::string& command,
-              std::string& error);
+    bool pick(panel_id who, std::string_view panel, std::string_view control_id, std::int32_t item,
+              std::string& command, std::string& error);
 
     const router_setup* find_router(std::int32_t device) const { return mivo_host_emu::find_router(routers_, device); }
     const std::vector<router_setup>& routers() const { return routers_; }
@@ -156,7 +157,7 @@ public:
 
     // Timers. The earliest tick due at or before `until`: true with the panel
     // object and timer id, and the timer moved to its next tick.
-    bool next_tick(std::int64_t until, std::int64_t& at, int& who, std::int32_t& id);
+    bool next_tick(std::int64_t until, std::int64_t& at, panel_id& who, std::int32_t& id);
     // The time of the earliest tick of any timer; false when none runs.
     bool earliest_tick(std::int64_t& at) const;
     void set_now(std::int64_t now) { now_ = now; }
@@ -167,34 +168,34 @@ public:
 
 private:
     // What the world does for each entry of mivo_host_commands, in its order.
-    using performer = host_reply (world::*)(int who, const read_command& c);
+    using performer = host_reply (world::*)(panel_id who, const read_command& c);
     static const performer performers[];
 
-    host_reply panel_load(int who, const read_command& c);
-    host_reply text_set(int who, const read_command& c);
-    host_reply route_set(int who, const read_command& c);
-    host_reply route_watch(int who, const read_command& c);
-    host_reply route_query(int who, const read_command& c);
-    host_reply route_unwatch(int who, const read_command& c);
-    host_reply timer_set(int who, const read_command& c);
-    host_reply close_notice(int who, const read_command& c);
-    host_reply device_lookup(int who, const read_command& c);
-    host_reply control_ids(int who, const read_command& c);
-    host_reply text_get(int who, const read_command& c);
+    host_reply panel_load(panel_id who, const read_command& c);
+    host_reply text_set(panel_id who, const read_command& c);
+    host_reply route_set(panel_id who, const read_command& c);
+    host_reply route_watch(panel_id who, const read_command& c);
+    host_reply route_query(panel_id who, const read_command& c);
+    host_reply route_unwatch(panel_id who, const read_command& c);
+    host_reply timer_set(panel_id who, const read_command& c);
+    host_reply close_notice(panel_id who, const read_command& c);
+    host_reply device_lookup(panel_id who, const read_command& c);
+    host_reply control_ids(panel_id who, const read_command& c);
+    host_reply text_get(panel_id who, const read_command& c);
 
     // Why a watch or poll of `range` reaches no destination of a router, or
     // past them (empty when it does not): `word` is "RR" or "RP".
     std::string range_refusal(const char* word, const watch_range& range) const;
     void report_to_watchers(std::int32_t device, std::int32_t index);
-    void queue_report(int who, const router_setup& router, std::int32_t index);
+    void queue_report(panel_id who, const router_setup& router, std::int32_t index);
     // A note for the trace of what the world did (a refusal is
     // contract_.refused, never a note); `text()` makes its text, and is
     // called only when the trace listens.
     template <typename Text>
-    void note(int who, Text text) {
+    void note(panel_id who, Text text) {
         if (trace_.listening()) trace_.emit(who, note_event{text()});
     }
-    void state_changed(int who, std::string_view panel, const control& changed, std::string_view command);
+    void state_changed(panel_id who, std::string_view panel, const control& changed, std::string_view command);
 
     std::vector<instance_entry> instances_;
     std::vector<router_setup> routers_;

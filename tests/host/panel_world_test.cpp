@@ -40,7 +40,7 @@ protected:
     loaded_module module;
     trace quiet{trace_format::none, nullptr};
     std::unique_ptr<session> host;
-    int who = 0;
+    panel_id who = 0;
 };
 
 // The shrinker's last pass: waits in a row read as one; the other steps, and

@@ -100,7 +100,7 @@ TEST_F(SessionTest, DeliversCompleteRecordsAndIntegers) {
         }
         return nullptr;
     };
-    const int who = host().create("");
+    const panel_id who = host().create("");
     host().router_status(who, 12, 64, std::string(1000, 'x'));
     host().router_status(who, -3, -4, "");
     host().button(who, "1", "Sources", "index=3");
@@ -128,7 +128,7 @@ TEST_F(SessionTest, HandsTypedEventsToATraceSink) {
         if (code == MIVO_BUTTON_EVENT) send(h, "ET 4 50");
         return nullptr;
     };
-    const int who = host().create("");
+    const panel_id who = host().create("");
     host().button(who, "1", "Sources", "index=3");
     host().advance(50);
     made.reset();  // ends the panel while the sink still listens
@@ -155,7 +155,7 @@ TEST_F(SessionTest, AWellBehavedPanelPassesEveryCheck) {
         std::memcpy(answer, "abc", 4);
         return answer;
     };
-    const int who = host().create("");
+    const panel_id who = host().create("");
     const request_answer answer = host().request(who, "return=all");
     EXPECT_TRUE(answer.present);
     EXPECT_EQ(answer.text, "abc");
@@ -271,7 +271,7 @@ TEST_F(SessionTest, ReadsACommandTextOfAnyLength) {
                         .c_str());
         return nullptr;
     };
-    const int who = host().create("");
+    const panel_id who = host().create("");
     host().router_status(who, 12, 64, status);
     const std::vector<std::string> sent = host().view().unread(who);
     ASSERT_EQ(sent.size(), 2u);
@@ -288,7 +288,7 @@ TEST_F(SessionTest, NeverEndsAPanelDuringACall) {
         if (code == 7) host().destroy(1);
         return nullptr;
     };
-    const int who = host().create("");
+    const panel_id who = host().create("");
     host().value_notice(who, 1);
     EXPECT_TRUE(host().alive(who));
     EXPECT_NE(breaches().find("host fault: panel #1 was to be ended while a call of panel #1 was running"),
@@ -303,7 +303,7 @@ TEST_F(SessionTest, TheLedgerForgetsRepliesOnceHandedBack) {
         send(h, "PS '1' 'Tavrin.mivo_ui'");
     };
     for (int i = 0; i < 3000; ++i) {
-        const int who = host().create("");
+        const panel_id who = host().create("");
         if (i % 2 == 0) host().destroy(who);
     }
     EXPECT_LE(host().contract().ledger().held(), reply_ledger::recent_kept + 1);
@@ -325,7 +325,7 @@ TEST_F(SessionTest, APlayKeepsTextsOnlyWhileAStepCanReadThem) {
     const play_result played = play_scenario_file(path, host(), nullptr, play_settings(), &outline);
     EXPECT_EQ(played.met, 1);
     EXPECT_EQ(played.unmet, 0);
-    for (int who = 1; who <= 4; ++who) EXPECT_TRUE(host().view().unread(who).empty()) << "panel object " << who;
+    for (panel_id who = 1; who <= 4; ++who) EXPECT_TRUE(host().view().unread(who).empty()) << "panel object " << who;
 
     // Without the outline the newest panel object keeps what it sent.
     session again(module, default_world(), MIVO_TEST_BIN_DIR, quiet, nullptr);
@@ -408,7 +408,7 @@ TEST_F(SessionTest, RefusesCallsFromAnotherThread) {
         return nullptr;
     };
     const std::string refused = "called the host from another thread (code 0, refused: nothing performed)";
-    const int who = host().create("");
+    const panel_id who = host().create("");
     foreign_result = reinterpret_cast<void*>(1);
     host().value_notice(who, 1);
     EXPECT_EQ(foreign_result, nullptr);
@@ -506,7 +506,7 @@ TEST(TextQueue, KeepsTheOrderAcrossWrapAndGrowth) {
 
 class WorldTest : public ::testing::Test {
 protected:
-    host_reply perform(int who, const std::string& text) {
+    host_reply perform(panel_id who, const std::string& text) {
         read_command command;
         std::string problem;
         EXPECT_TRUE(split_command_text(text, command, problem) && check_command_form(command, problem)) << problem;
@@ -537,7 +537,7 @@ protected:
 };
 
 TEST_F(WorldTest, AnswersQueriesFromTheRegistryAndTheControls) {
-    const int who = the_world.add_space();
+    const panel_id who = the_world.add_space();
     EXPECT_EQ(perform(who, "SD 'Ostrel HD-SDI Router'").text, "12 0");
     EXPECT_FALSE(perform(who, "SD 'Unknown'").present);
     EXPECT_FALSE(perform(who, "XI '1' ''").present);  // no panel loaded yet
@@ -582,7 +582,7 @@ TEST_F(WorldTest, ReportsRouterStatusToWatchersOnly) {
 }
 
 TEST_F(WorldTest, TicksTimersInTimeOrderUntilStopped) {
-    const int who = the_world.add_space();
+    const panel_id who = the_world.add_space();
     perform(who, "ET 1 100");
     perform(who, "ET 2 150");
     std::string ticks;
@@ -605,7 +605,7 @@ TEST_F(WorldTest, TicksTimersInTimeOrderUntilStopped) {
 // reason; what it carries out (a stop of what does not run, a lookup
 // answered with nothing) is none.
 TEST_F(WorldTest, RefusesWhatItCannotCarryOut) {
-    const int who = the_world.add_space();
+    const panel_id who = the_world.add_space();
     perform(who, "PS '1' 'Tavrin.mivo_ui'");
     const std::string bin = MIVO_TEST_BIN_DIR;
     struct row {

@@ -164,7 +164,7 @@ TEST(TracedWordsTest, TheExploreStopPanelTracesItsName) {
     ASSERT_NE(module.compares, nullptr);
     trace quiet{trace_format::none, nullptr};
     session host(module, world_setup{}, MIVO_TEST_BIN_DIR, quiet, nullptr);
-    const int who = host.create("");
+    const panel_id who = host.create("");
     ASSERT_TRUE(host.alive(who));
     compare_reader reader(module.compares());
     host.request(who, "halt");
