@@ -8,6 +8,7 @@
 #define MIVO_HOST_SCENARIO_FILE_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,11 +88,25 @@ public:
     bool open(const std::string& path, input_error& error, const std::string& opened = "");
     // The next step; false at the end, or on a bad line with `error` set
     // ("path:N: ...").
-    bool next(step_view& step, input_error& error);
+    bool next(step_view& step, input_error& error) {
+        const remembered_step* found = guessed();
+        if (found == nullptr && !next_line(step, found, error)) return false;
+        if (found != nullptr) {
+            step = found->step;
+            step.line = lines_.line_number();
+        }
+        return true;
+    }
     // The same, copied.
     bool next(scenario_step& step, input_error& error);
     // Only the word and the line of the next step, checked as `next` checks it.
-    bool next_word(step_word& word, int& line, input_error& error);
+    bool next_word(step_word& word, int& line, input_error& error) {
+        const remembered_step* found = guessed();
+        if (found == nullptr && !next_line(view_, found, error)) return false;
+        word = found != nullptr ? found->step.word : view_.word;
+        line = lines_.line_number();
+        return true;
+    }
     const std::string& path() const { return lines_.path(); }
     // The line of the last step `next` returned, as written, without the
     // spaces around it; valid until the next call of `next`.
@@ -99,35 +114,49 @@ public:
 
 private:
     // The step of a line read lately: a scenario repeats its lines, and a
-    // line found here is not cut and checked again. Its texts are kept as
-    // places in the line, so that the step found points into the line read.
+    // line found here is not cut and checked again. The step's texts point
+    // into the memo's copy of the line. A scenario repeats its lines in the
+    // same order too: each remembers the line that came after it last time,
+    // which is tried first after it.
     static constexpr std::size_t most_args = 4;  // "control"
+    static constexpr std::uint16_t no_slot = 0xFFFF;
     struct remembered_step {
         std::string text;  // the line as written
         bool kept = false;
-        step_word word = step_word::start;
-        std::uint16_t args = 0;
-        std::uint16_t arg_at[most_args] = {};
-        std::uint16_t arg_size[most_args] = {};
-        std::uint16_t rest_at = 0;
-        std::uint16_t rest_size = 0;
-        std::int32_t numbers[most_step_numbers] = {0, 0, 0};
+        std::uint16_t after = no_slot;  // the slot of the line that came after it last time
+        step_view step;                 // its line aside, the step of `text`
+        std::string_view args[most_args];
     };
     static constexpr std::size_t remembered_steps = 1024;
+    static_assert(remembered_steps < no_slot, "a slot's number fits `after`");
     static constexpr std::size_t longest_remembered = 240;  // longer lines are cut each time
+    // The remembered step of the next line when it is the line that came
+    // after the last one last time; else null, and nothing is read.
+    const remembered_step* guessed() {
+        if (last_ == nullptr || last_->after == no_slot) return nullptr;
+        remembered_step& guess = memo_[last_->after];
+        std::string_view text;
+        if (!guess.kept || !lines_.next_text_line_if(guess.text, text)) return nullptr;
+        last_ = &guess;
+        return &guess;
+    }
     // Reads the next line that holds a step: `found` is its remembered step,
     // or null when it was cut and checked into `step`.
-    bool next_line(std::string_view& text, step_view& step, const remembered_step*& found, input_error& error);
+    bool next_line(step_view& step, const remembered_step*& found, input_error& error);
     // Cuts and checks the line just read into `step`.
     bool read_step(step_view& step, input_error& error);
     void remember(remembered_step& slot, std::string_view text, const step_view& step);
-    void recall(const remembered_step& slot, std::string_view text, step_view& step);
+    // `slot` (null: none) holds the line just read: it is the one after the last.
+    void follow(remembered_step* slot) {
+        if (last_ != nullptr && slot != nullptr) last_->after = static_cast<std::uint16_t>(slot - memo_.get());
+        last_ = slot;
+    }
 
     text_reader lines_;
     line_view line_;
     step_view view_;  // for next(scenario_step&)
-    std::vector<remembered_step> memo_ = std::vector<remembered_step>(remembered_steps);
-    std::string_view recalled_args_[most_args];  // the arguments of a step recalled
+    std::unique_ptr<remembered_step[]> memo_{new remembered_step[remembered_steps]};
+    remembered_step* last_ = nullptr;  // the slot of the last line read, or null
 };
 
 // Reads a whole scenario file, checking every line; for a check before a run

@@ -55,12 +55,33 @@ inline void copy_text(std::string& to, std::string_view text) {
     to.append(text.data(), text.size());
 }
 
-// Whether two short texts (words, ids) are the same; compared in place,
-// cheaper than a library compare for a few bytes.
+// Whether two texts (words, ids, lines, command texts) are the same;
+// compared in place a word at a time, cheaper than a library compare for the
+// few dozen bytes such a text has.
 inline bool same_text(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i]) return false;
+    const std::size_t size = a.size();
+    if (size != b.size()) return false;
+    const char* const x = a.data();
+    const char* const y = b.data();
+    const auto eight = [](const char* at) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, at, 8);
+        return word;
+    };
+    const auto four = [](const char* at) {
+        std::uint32_t word = 0;
+        std::memcpy(&word, at, 4);
+        return word;
+    };
+    if (size >= 8) {
+        for (std::size_t at = 0; at + 8 < size; at += 8) {
+            if (eight(x + at) != eight(y + at)) return false;
+        }
+        return eight(x + size - 8) == eight(y + size - 8);  // the last eight, which may overlap
+    }
+    if (size >= 4) return four(x) == four(y) && four(x + size - 4) == four(y + size - 4);
+    for (std::size_t i = 0; i < size; ++i) {
+        if (x[i] != y[i]) return false;
     }
     return true;
 }
@@ -90,6 +111,21 @@ public:
     // line end (valid until the next call), counted; false at the end.
     bool next_text_line(std::string_view& text) {
         if (!next_line()) return false;
+        text = text_;
+        return true;
+    }
+    // The same when the next line is `expected` (a line as next_text_line
+    // gives it) and the block holds it whole with its "\n": a reader that
+    // knows which line often comes next takes it with one compare, without
+    // a search for its end. False, taking nothing, otherwise.
+    bool next_text_line_if(std::string_view expected, std::string_view& text) {
+        const std::size_t size = expected.size();
+        if (end_ - begin_ <= size) return false;
+        const char* const from = block_.data() + begin_;
+        if (from[size] != '\n' || !same_text(std::string_view(from, size), expected)) return false;
+        text_ = std::string_view(from, size);
+        begin_ += size + 1;
+        ++number_;
         text = text_;
         return true;
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "formats/text_file.h"
 #include "process/crash_guard.h"
 
 namespace mivo_host_emu {
@@ -235,7 +236,7 @@ private:
     // those is reported once as unexpected and the lines after go on with the texts after.
     void expect_sent(const step_view& step) {
         const std::string* first = host_.first_unread(who_);
-        if (first != nullptr && *first == step.rest) {
+        if (first != nullptr && same_text(*first, step.rest)) {
             host_.drop_first_unread(who_);
             return met();
         }
