@@ -74,8 +74,28 @@ void keep_thread_from_end_signals();
 using outside_end_taker = void (*)(int signal_number);
 void take_outside_ends(outside_end_taker taker);
 // Whether the module's code is running now (a call into a panel object).
-void set_in_module(bool running);
-bool in_module();
+// Inline, as it is set at every crossing between the host and the module:
+// only the marks are set here; what else there is to do (the exit hooks made
+// at the first call into the module, the end of a process the module forked)
+// is done out of line while guard_marks::pending says so.
+namespace guard_marks {
+extern volatile bool module_running;
+extern volatile bool pending;
+#if !defined(_WIN32)
+// The module's code runs on this thread. A plain thread variable (no
+// constructor to run first), so that setting it is one store.
+extern __thread bool module_here;
+#endif
+void set_in_module_rarely(bool running);
+}  // namespace guard_marks
+inline void set_in_module(bool running) {
+    if (guard_marks::pending) return guard_marks::set_in_module_rarely(running);
+    guard_marks::module_running = running;
+#if !defined(_WIN32)
+    guard_marks::module_here = running;
+#endif
+}
+inline bool in_module() { return guard_marks::module_running; }
 
 // Where in its input the host is ("demo.scenario:12"), or empty; copied.
 void set_place(const char* text);
