@@ -117,28 +117,37 @@ private:
     // line found here is not cut and checked again. The step's texts point
     // into the memo's copy of the line. A scenario repeats its lines in the
     // same order too: each remembers the line that came after it last time,
-    // which is tried first after it.
+    // and the one after that, which are tried first (a line that follows
+    // different lines in turn is often the same two lines after one).
     static constexpr std::size_t most_args = 4;  // "control"
     static constexpr std::uint16_t no_slot = 0xFFFF;
     struct remembered_step {
         std::string text;  // the line as written
         bool kept = false;
-        std::uint16_t after = no_slot;  // the slot of the line that came after it last time
-        step_view step;                 // its line aside, the step of `text`
+        std::uint16_t after = no_slot;       // the slot of the line that came after it last time
+        std::uint16_t after_next = no_slot;  // and of the one after that
+        step_view step;                      // its line aside, the step of `text`
         std::string_view args[most_args];
     };
     static constexpr std::size_t remembered_steps = 1024;
     static_assert(remembered_steps < no_slot, "a slot's number fits `after`");
     static constexpr std::size_t longest_remembered = 240;  // longer lines are cut each time
     // The remembered step of the next line when it is the line that came
-    // after the last one last time; else null, and nothing is read.
+    // after the last one last time, or two after the one before it; else
+    // null, and nothing is read.
     const remembered_step* guessed() {
-        if (last_ == nullptr || last_->after == no_slot) return nullptr;
-        remembered_step& guess = memo_[last_->after];
+        if (last_ == nullptr) return nullptr;
+        if (const remembered_step* found = guess(last_->after)) return found;
+        return before_last_ != nullptr && before_last_->after_next != last_->after ? guess(before_last_->after_next)
+                                                                                   : nullptr;
+    }
+    const remembered_step* guess(std::uint16_t at) {
+        if (at == no_slot) return nullptr;
+        remembered_step& slot = memo_[at];
         std::string_view text;
-        if (!guess.kept || !lines_.next_text_line_if(guess.text, text)) return nullptr;
-        last_ = &guess;
-        return &guess;
+        if (!slot.kept || !lines_.next_text_line_if(slot.text, text)) return nullptr;
+        follow(&slot);
+        return &slot;
     }
     // Reads the next line that holds a step: `found` is its remembered step,
     // or null when it was cut and checked into `step`.
@@ -146,9 +155,13 @@ private:
     // Cuts and checks the line just read into `step`.
     bool read_step(step_view& step, input_error& error);
     void remember(remembered_step& slot, std::string_view text, const step_view& step);
-    // `slot` (null: none) holds the line just read: it is the one after the last.
+    // `slot` (null: none) holds the line just read: it is the one after the
+    // last, and two after the one before.
     void follow(remembered_step* slot) {
-        if (last_ != nullptr && slot != nullptr) last_->after = static_cast<std::uint16_t>(slot - memo_.get());
+        const auto at = static_cast<std::uint16_t>(slot != nullptr ? slot - memo_.get() : no_slot);
+        if (last_ != nullptr) last_->after = at;
+        if (before_last_ != nullptr) before_last_->after_next = at;
+        before_last_ = last_;
         last_ = slot;
     }
 
@@ -156,7 +169,8 @@ private:
     line_view line_;
     step_view view_;  // for next(scenario_step&)
     std::unique_ptr<remembered_step[]> memo_{new remembered_step[remembered_steps]};
-    remembered_step* last_ = nullptr;  // the slot of the last line read, or null
+    remembered_step* last_ = nullptr;         // the slot of the last line read, or null
+    remembered_step* before_last_ = nullptr;  // and of the line before it
 };
 
 // Reads a whole scenario file, checking every line; for a check before a run
