@@ -286,8 +286,9 @@ TEST(ScenarioFile, ALineReadAgainIsTheSameStep) {
 }
 
 // A line is first taken as the one that came after the line before it last
-// time: a line that only begins as that one does, ends differently, is
-// longer or shorter, or is bad is still read as itself.
+// time, or two after the line before that: a line that only begins as that
+// one does, ends differently, is longer or shorter, or is bad is still read
+// as itself.
 TEST(ScenarioFile, ALineAfterARepeatedLineIsReadAsItself) {
     const struct {
         std::string content;
@@ -299,6 +300,10 @@ TEST(ScenarioFile, ALineAfterARepeatedLineIsReadAsItself) {
          {"AB", "AB", "AB", "AB"},
          9},
         {"sent X\nsent Y\nsent X\nsent Y Z\nsent X\nsent Y\n", {"X", "Y", "X", "Y Z", "X", "Y"}, 6},
+        // two lines after the same line: B, then one that only begins as B does, then B
+        {"sent A\nsent X\nsent B\nsent A\nsent Y\nsent BC\nsent A\nsent Z\nsent B\n",
+         {"A", "X", "B", "A", "Y", "BC", "A", "Z", "B"},
+         9},
     };
     for (const auto& each : cases) {
         scenario script;
