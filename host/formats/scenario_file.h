@@ -116,37 +116,30 @@ private:
     // The step of a line read lately: a scenario repeats its lines, and a
     // line found here is not cut and checked again. The step's texts point
     // into the memo's copy of the line. A scenario repeats its lines in the
-    // same order too: each remembers the line that came after it last time,
-    // and the one after that, which are tried first (a line that follows
-    // different lines in turn is often the same two lines after one).
+    // same order too: the lines that came next last time are tried first
+    // (text_order).
     static constexpr std::size_t most_args = 4;  // "control"
-    static constexpr std::uint16_t no_slot = 0xFFFF;
     struct remembered_step {
         std::string text;  // the line as written
         bool kept = false;
-        std::uint16_t after = no_slot;       // the slot of the line that came after it last time
-        std::uint16_t after_next = no_slot;  // and of the one after that
-        step_view step;                      // its line aside, the step of `text`
+        step_view step;  // its line aside, the step of `text`
         std::string_view args[most_args];
     };
     static constexpr std::size_t remembered_steps = 1024;
-    static_assert(remembered_steps < no_slot, "a slot's number fits `after`");
     static constexpr std::size_t longest_remembered = 240;  // longer lines are cut each time
-    // The remembered step of the next line when it is the line that came
-    // after the last one last time, or two after the one before it; else
-    // null, and nothing is read.
+    using line_order = text_order<remembered_steps>;
+    // The remembered step of the next line when it is one of the order's
+    // guesses; else null, and nothing is read.
     const remembered_step* guessed() {
-        if (last_ == nullptr) return nullptr;
-        if (const remembered_step* found = guess(last_->after)) return found;
-        return before_last_ != nullptr && before_last_->after_next != last_->after ? guess(before_last_->after_next)
-                                                                                   : nullptr;
+        if (const remembered_step* found = guess(order_.first_guess())) return found;
+        return guess(order_.second_guess());
     }
     const remembered_step* guess(std::uint16_t at) {
-        if (at == no_slot) return nullptr;
+        if (at == line_order::none) return nullptr;
         remembered_step& slot = memo_[at];
         std::string_view text;
         if (!slot.kept || !lines_.next_text_line_if(slot.text, text)) return nullptr;
-        follow(&slot);
+        order_.saw(at);
         return &slot;
     }
     // Reads the next line that holds a step: `found` is its remembered step,
@@ -155,22 +148,16 @@ private:
     // Cuts and checks the line just read into `step`.
     bool read_step(step_view& step, input_error& error);
     void remember(remembered_step& slot, std::string_view text, const step_view& step);
-    // `slot` (null: none) holds the line just read: it is the one after the
-    // last, and two after the one before.
-    void follow(remembered_step* slot) {
-        const auto at = static_cast<std::uint16_t>(slot != nullptr ? slot - memo_.get() : no_slot);
-        if (last_ != nullptr) last_->after = at;
-        if (before_last_ != nullptr) before_last_->after_next = at;
-        before_last_ = last_;
-        last_ = slot;
+    // `slot` (null: none) holds the line just read.
+    void follow(const remembered_step* slot) {
+        order_.saw(slot != nullptr ? static_cast<std::uint16_t>(slot - memo_.get()) : line_order::none);
     }
 
     text_reader lines_;
     line_view line_;
     step_view view_;  // for next(scenario_step&)
     std::unique_ptr<remembered_step[]> memo_{new remembered_step[remembered_steps]};
-    remembered_step* last_ = nullptr;         // the slot of the last line read, or null
-    remembered_step* before_last_ = nullptr;  // and of the line before it
+    line_order order_;
 };
 
 // Reads a whole scenario file, checking every line; for a check before a run

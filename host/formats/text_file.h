@@ -86,6 +86,42 @@ inline bool same_text(std::string_view a, std::string_view b) {
     return true;
 }
 
+// The order in which a memo of texts (slots 0 to `slots` - 1) saw its
+// texts lately, for a series that repeats in order (a scenario's lines):
+// the slot to look at first for the next text is
+// that of the one that came after the last text last time, then that of the
+// one that came two after the text before it. A guess costs a compare of
+// the text with the slot's; a slot found otherwise is told with `saw`.
+template <std::size_t slots>
+class text_order {
+public:
+    static constexpr std::uint16_t none = 0xFFFF;
+    static_assert(slots < none, "a slot's number fits a link");
+    std::uint16_t first_guess() const { return last_ == none ? none : after_[last_]; }
+    std::uint16_t second_guess() const {
+        if (before_last_ == none || after_next_[before_last_] == first_guess()) return none;
+        return after_next_[before_last_];
+    }
+    // The text just read is in `slot` (none: in no slot).
+    void saw(std::uint16_t slot) {
+        if (last_ != none) after_[last_] = slot;
+        if (before_last_ != none) after_next_[before_last_] = slot;
+        before_last_ = last_;
+        last_ = slot;
+    }
+
+private:
+    std::uint16_t after_[slots];       // of each slot's text, the slot of the text after it last time
+    std::uint16_t after_next_[slots];  // and of the one after that
+    std::uint16_t last_ = none;        // the slot of the last text read
+    std::uint16_t before_last_ = none;
+
+public:
+    text_order() {
+        for (std::size_t i = 0; i < slots; ++i) after_[i] = after_next_[i] = none;
+    }
+};
+
 // Checks that `path` names a file that can be read: false with `error`
 // ("path: is a directory, not a file", or "path: cannot open the file").
 // `opened`, when not empty, is the file looked at (the same file from the
