@@ -51,6 +51,10 @@ std::uint64_t text_hash(std::string_view text);
 // less, as the library's assign weighs an overlap it never has here. `text`
 // must not lie inside `to`.
 inline void copy_text(std::string& to, std::string_view text) {
+    if (to.size() == text.size()) {  // as long as the text it held (a value set again): the bytes alone
+        if (!text.empty()) std::memcpy(&to[0], text.data(), text.size());
+        return;
+    }
     to.clear();
     to.append(text.data(), text.size());
 }
