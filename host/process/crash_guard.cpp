@@ -40,6 +40,9 @@
 namespace mivo_host_emu {
 
 namespace guard_marks {
+volatile bool place_is_line = false;
+const char* volatile place_file = "";
+volatile int place_line = 0;
 volatile bool module_running = false;
 volatile bool pending = true;  // until the exit hooks are made, and again once the module forked
 #if !defined(_WIN32)
@@ -65,9 +68,9 @@ volatile held_as activity_form = held_as::text;
 const char* volatile activity_what = "starting";
 volatile int activity_code = 0;
 volatile int activity_who = 0;
-volatile bool place_is_line = false;
-const char* volatile place_file = "";
-volatile int place_line = 0;
+using guard_marks::place_file;
+using guard_marks::place_is_line;
+using guard_marks::place_line;
 char line_lead[64] = "";
 int crash_exit_code = 2;
 epilogue_writer epilogue = nullptr;
@@ -658,12 +661,6 @@ void set_panel_activity(const char* what, int who) {
 void set_place(const char* text) {
     place_is_line = false;
     keep(place, text);
-}
-
-void set_place_line(const char* file, int line) {
-    place_file = file;
-    place_line = line;
-    place_is_line = true;
 }
 
 void set_line_lead(const char* text) { keep(line_lead, text); }

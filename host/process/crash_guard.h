@@ -100,8 +100,17 @@ inline bool in_module() { return guard_marks::module_running; }
 // Where in its input the host is ("demo.scenario:12"), or empty; copied.
 void set_place(const char* text);
 // The same as a file and a line, shown "file:line"; `file` is not copied and
-// stays valid until the place is set again.
-void set_place_line(const char* file, int line);
+// stays valid until the place is set again. Inline: it is set for every step.
+namespace guard_marks {
+extern volatile bool place_is_line;
+extern const char* volatile place_file;
+extern volatile int place_line;
+}  // namespace guard_marks
+inline void set_place_line(const char* file, int line) {
+    guard_marks::place_file = file;
+    guard_marks::place_line = line;
+    guard_marks::place_is_line = true;
+}
 // The place last set.
 const char* current_place();
 // Writes the front end's summary so far into `buffer` (at most `size`
