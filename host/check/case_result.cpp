@@ -17,7 +17,7 @@
 
 #include "check/case_child.h"
 #include "check/panel_world.h"
-#include "formats/text_file.h"
+#include "formats/text_safety.h"
 #include "process/child_process.h"
 #include "process/crash_guard.h"
 #include "process/exit_codes.h"

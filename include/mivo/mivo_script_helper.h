@@ -256,10 +256,10 @@ private:
     // text (PS, TP, RC) from values read in place and sends it with code 0.
     bool sendPanelLoad(mivo_command::value panel, mivo_command::value layoutFile, mivo_command::value extra);
     void sendTextSet(mivo_command::value command, mivo_command::value value, mivo_command::value panel,
-                 mivo_command::value control);
+                     mivo_command::value control);
     void sendTextSet(mivo_command::value text, mivo_command::value panel, mivo_command::value control);
     void sendRouteSet(std::int32_t device, std::int32_t source, std::int32_t destination, mivo_command::value extra,
-                  bool flag);
+                      bool flag);
     // One command, reply dropped.
     void send(const char* text) { ask(text); }
     // One command, reply returned to the caller; nothing is sent without a host.

@@ -13,7 +13,7 @@
 #include "mivo_command_writer.h"
 
 inline bool mivo_script_helper::sendPanelLoad(mivo_command::value panel, mivo_command::value layoutFile,
-                                          mivo_command::value extra) {
+                                              mivo_command::value extra) {
     using namespace mivo_command;
     if (host == nullptr) return true;
     const bool hasBase = basePath.length() != 0;
@@ -22,21 +22,21 @@ inline bool mivo_script_helper::sendPanelLoad(mivo_command::value panel, mivo_co
 }
 
 inline void mivo_script_helper::sendTextSet(mivo_command::value name, mivo_command::value setting,
-                                        mivo_command::value panel, mivo_command::value control) {
+                                            mivo_command::value panel, mivo_command::value control) {
     using namespace mivo_command;
     if (host == nullptr) return;
     send(command("TP", quoted(name, literal("="), setting), quoted(panel), quoted(control)));
 }
 
 inline void mivo_script_helper::sendTextSet(mivo_command::value text, mivo_command::value panel,
-                                        mivo_command::value control) {
+                                            mivo_command::value control) {
     using namespace mivo_command;
     if (host == nullptr) return;
     send(command("TP", quoted(text), quoted(panel), quoted(control)));
 }
 
 inline void mivo_script_helper::sendRouteSet(std::int32_t device, std::int32_t source, std::int32_t destination,
-                                         mivo_command::value extra, bool flag) {
+                                             mivo_command::value extra, bool flag) {
     using namespace mivo_command;
     if (host == nullptr) return;
     send(command("RC", number(device), number(source), number(destination), quoted(literal(","), extra),
