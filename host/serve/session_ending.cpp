@@ -52,6 +52,7 @@ void session_ending::watch(session* host, const session_recorder* recorder) {
 }
 
 void session_ending::hand_to_feed() {
+    // The keys in the order the feed has always sent them (sorted).
     const json ended = {{"recording", file_.reproducer_path()}, {"step", file_.step_text()}, {"what", text_}};
     feed_.set_ending(dumped(ended));
     stage_ = 2;
