@@ -78,6 +78,16 @@ class served:
         out, err = self.process.communicate(timeout=30)
         return self.process.returncode, out, err
 
+    def kill(self):
+        """Kills serve and waits for the process itself, not for the end of its
+        output: under the emulator a helper process it started may hold the
+        pipes open long after."""
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait(timeout=30)
+        self.process.stdout.close()
+        self.process.stderr.close()
+
 
 class feed_reader(threading.Thread):
     """Reads /api/events in the background, keeping every (event, data) in
