@@ -17,16 +17,10 @@
 
 namespace {
 
-class debug_panel : public raw_panel {
+class debug_panel : public tavrin_layout_panel {
 public:
-    explicit debug_panel(mivo_client_callback* host) : raw_panel(host) {
-        send("PS '1' 'Tavrin.mivo_ui'");  // the reply of PS is not handed back
-    }
-
-    ~debug_panel() override {
-        mivo_debug_output("ending");
-        send("AS");
-    }
+    explicit debug_panel(mivo_client_callback* host) : tavrin_layout_panel(host, nullptr) {}
+    ~debug_panel() override { mivo_debug_output("ending"); }
 
 private:
     void on_button(const button_event* event) override {

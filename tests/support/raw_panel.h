@@ -82,4 +82,15 @@ private:
     mivo_client_callback* host_;
 };
 
+// A raw panel on the shipped layout: loads panel "1" from Tavrin.mivo_ui in
+// the folder the export was given, and sends the close notice "AS" when it
+// goes, after whatever the probe's own destructor did.
+class tavrin_layout_panel : public raw_panel {
+public:
+    tavrin_layout_panel(mivo_client_callback* host, const char* path) : raw_panel(host) {
+        load_layout("1", path, "Tavrin.mivo_ui");
+    }
+    ~tavrin_layout_panel() override { send("AS"); }
+};
+
 #endif

@@ -23,12 +23,9 @@ void change_directory() {
 #endif
 }
 
-class chdir_panel : public raw_panel {
+class chdir_panel : public tavrin_layout_panel {
 public:
-    chdir_panel(mivo_client_callback* host, const char* path) : raw_panel(host) {
-        load_layout("1", path, "Tavrin.mivo_ui");
-    }
-    ~chdir_panel() override { send("AS"); }
+    using tavrin_layout_panel::tavrin_layout_panel;
 
 private:
     void on_button(const button_event*) override {

@@ -30,24 +30,20 @@ namespace {
 // The route a foreign thread asks for: performed, it would show in the router.
 const char* const foreign_route = "RC 12 9 64 ',' 0";
 
-class blame_panel : public raw_panel {
+class blame_panel : public tavrin_layout_panel {
 public:
-    explicit blame_panel(mivo_client_callback* host) : raw_panel(host) {
-        send("PS '1' 'Tavrin.mivo_ui'");
+    explicit blame_panel(mivo_client_callback* host) : tavrin_layout_panel(host, nullptr) {
 #if HOSTILE_FAULT == HOSTILE_TICKER
         send("ET 1 1");
 #endif
     }
 
-    ~blame_panel() override {
-        join_helper();
-        send("AS");
-    }
+    ~blame_panel() override { join_helper(); }
 
     // A helper thread of the last call is done before the next call.
     void* MIVO_THISCALL exchange(void* data, int code) override {
         join_helper();
-        return raw_panel::exchange(data, code);
+        return tavrin_layout_panel::exchange(data, code);
     }
 
 private:

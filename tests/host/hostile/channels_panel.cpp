@@ -59,13 +59,9 @@ constexpr std::size_t big_text_bytes = 16u << 20;
 #endif
 }
 
-class channels_panel : public raw_panel {
+class channels_panel : public tavrin_layout_panel {
 public:
-    channels_panel(mivo_client_callback* host, const char* path) : raw_panel(host) {
-        load_layout("1", path, "Tavrin.mivo_ui");
-    }
-
-    ~channels_panel() override { send("AS"); }
+    using tavrin_layout_panel::tavrin_layout_panel;
 
 private:
     void on_button(const button_event*) override {

@@ -96,11 +96,9 @@ void fault_in_button() {
 #endif
 }
 
-class ends_panel : public raw_panel {
+class ends_panel : public tavrin_layout_panel {
 public:
-    ends_panel(mivo_client_callback* host, const char* path) : raw_panel(host) {
-        load_layout("1", path, "Tavrin.mivo_ui");
-    }
+    using tavrin_layout_panel::tavrin_layout_panel;
 
     ~ends_panel() override {
 #if HOSTILE_FAULT == HOSTILE_DESTRUCTOR_HANG
@@ -108,7 +106,6 @@ public:
 #elif HOSTILE_FAULT == HOSTILE_FLOOD
         std::abort();
 #endif
-        send("AS");
     }
 
 private:

@@ -29,12 +29,9 @@ void cut_own_file() {
 #endif
 }
 
-class modfile_panel : public raw_panel {
+class modfile_panel : public tavrin_layout_panel {
 public:
-    modfile_panel(mivo_client_callback* host, const char* path) : raw_panel(host) {
-        load_layout("1", path, "Tavrin.mivo_ui");
-    }
-    ~modfile_panel() override { send("AS"); }
+    using tavrin_layout_panel::tavrin_layout_panel;
 
 private:
     void on_button(const button_event*) override { cut_own_file(); }

@@ -62,16 +62,13 @@ void thread_fault() {
 }
 #endif
 
-class signals_panel : public raw_panel {
+class signals_panel : public tavrin_layout_panel {
 public:
-    signals_panel(mivo_client_callback* host, const char* path) : raw_panel(host) {
-        load_layout("1", path, "Tavrin.mivo_ui");
-    }
+    using tavrin_layout_panel::tavrin_layout_panel;
 
     ~signals_panel() override {
         if (done_ && waits_for_fault()) std::this_thread::sleep_for(destructor_wait);
         if (helper_.joinable()) helper_.detach();
-        send("AS");
     }
 
 private:
