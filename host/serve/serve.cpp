@@ -380,10 +380,7 @@ void add_routes(http_server& server, live_session& live, event_hub& hub, const r
 
 }  // namespace
 
-int run_serve(const host_setup& setup, const serve_options& options) {
-    // An end asked from outside is taken by one thread of ours, made before any other.
-    end_signals ending;
-
+int run_serve(const host_setup& setup, const serve_options& options, end_signals& ending) {
     module_build build(options.module_path);
     std::string load_error;
     if (!build.load(load_error)) {
@@ -412,7 +409,6 @@ int run_serve(const host_setup& setup, const serve_options& options) {
     server.set_guard([port](const http_request& head) { return guard(head, port); });
     add_routes(server, live, hub, file);
 
-    start_call_watchdog(options.timeout_ms);
     ending.wait([&live] { live.stop(); });
     server.start();
     std::printf("serving http://%s/\n", with_port(options.bind, port).c_str());

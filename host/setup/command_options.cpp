@@ -91,9 +91,11 @@ void trace_output::close() {
 }
 
 bool start_front_end(const setup_paths& paths, const trace_options& trace, int call_timeout_ms,
-                     front_end_start& started) {
+                     front_end_start& started, module_start module) {
     std::string error;
-    if (!prepare_host(paths, started.setup, error)) {
+    const bool prepared = module == module_start::load ? prepare_host(paths, started.setup, error)
+                                                       : prepare_world(paths, started.setup, error);
+    if (!prepared) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return false;
     }

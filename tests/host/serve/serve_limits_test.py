@@ -231,8 +231,7 @@ class hung_session(unittest.TestCase):
             self.assertLess(time.monotonic() - asked, 1.0)
             ending.close()
         finally:
-            server.process.kill()
-            server.process.communicate(timeout=30)
+            server.kill()
 
 
 class kept_alive(unittest.TestCase):
