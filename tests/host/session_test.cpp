@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-#include "check/reproducer.h"
+#include "check/cases/reproducer.h"
 #include "mivo_events.h"
 #include "play/junit.h"
 #include "play/player.h"

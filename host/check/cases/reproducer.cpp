@@ -1,5 +1,5 @@
 // Writing and shrinking reproducers.
-#include "check/reproducer.h"
+#include "check/cases/reproducer.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "check/case_child.h"
+#include "check/cases/case_child.h"
 #include "formats/scenario_writer.h"
 #include "formats/text_file.h"
 #include "play/leak_meter.h"

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "check/battery.h"
-#include "check/case_result.h"
+#include "check/cases/battery.h"
+#include "check/child/case_result.h"
 
 namespace mivo_host_emu {
 

@@ -26,7 +26,7 @@ const char* status_name(case_status status);
 // The word of a status in the console: "ok", "FAILED", "CRASHED", "HUNG".
 const char* result_word(case_status status);
 
-// One kind of breach (check/case_result.cpp's breach_kind), its first
+// One kind of breach (check/child/case_result.cpp's breach_kind), its first
 // message as the example, how often it was found and in how many texts.
 struct breach_count {
     std::string message;  // the first found
@@ -55,7 +55,7 @@ struct told_records {
 };
 
 // The steps a case told, in order: those told into the told log (as records,
-// check/panel_world.h's put_event_record, or as lines), read back from it,
+// check/drivers/panel_world.h's put_event_record, or as lines), read back from it,
 // then those told as lines on the channel. The parent holds their count; a
 // step's line is written only when it is asked for.
 class told_steps {
@@ -95,7 +95,7 @@ struct case_result {
     std::size_t steps_before_warning = 0;  // steps performed before the first warning
     std::string leak_step;                 // the leak case: the scenario line of the step that leaks most (empty: none)
     std::vector<std::string> notes;        // what the world lacked for the panel, and what the case could not measure
-    std::vector<std::uint64_t> behaviours;      // an exploration run: what it did (check/behaviour.h)
+    std::vector<std::uint64_t> behaviours;      // an exploration run: what it did (check/cases/behaviour.h)
     std::vector<std::size_t> behaviour_events;  // the event during which each was first seen
     std::size_t branches = 0;                   // of them, branches of the module's code (0: no counters)
     std::vector<std::size_t> names;             // an exploration run: the request names it sent, as hashes
@@ -110,6 +110,12 @@ struct case_result {
 // How many breaches (or warnings) `counts` holds in all: each kind's count summed.
 int count_of(const std::vector<breach_count>& counts);
 
+// An exploration run's behaviours (check/cases/behaviour.h) as the one line
+// it tells them in, each a hexadecimal number and its event
+// ("3fd46b52a4271d17@4"), and back.
+std::string behaviours_text(const std::vector<std::uint64_t>& behaviours, const std::vector<std::size_t>& events);
+void read_behaviours(const std::string& text, std::vector<std::uint64_t>& behaviours, std::vector<std::size_t>& events);
+
 // What the child tells its parent: `kind` is "breach", "warning" (a refusal
 // of the world), "step" (a scenario
 // line, told before the step is performed), "problem" (a failure that is
@@ -123,7 +129,7 @@ int count_of(const std::vector<breach_count>& counts);
 // was given a told log, one line into that log, which outlasts any end of
 // the child (process/shared_log.h).
 void tell_parent(const char* kind, const std::string& text);
-// A step told before it is performed, as a record (check/panel_world.h)
+// A step told before it is performed, as a record (check/drivers/panel_world.h)
 // into the told log, with no line written for it: room for its `size`
 // bytes, where the caller puts it, then step_record_told(size). Null when
 // this child has no told log, or it cannot take the record: the step is
@@ -202,7 +208,17 @@ const char* crash_marker();
 // Begins every line the child tells its parent (each of the markers above).
 const char* case_marker();
 
-struct case_outcome;
+// How a child case ended.
+struct case_outcome {
+    // crashed: ended by a signal or an exception; hung: stopped by the parent;
+    // interrupted: ended by the parent because the user stopped check (no result)
+    enum class ending { exited, crashed, hung, interrupted, not_started } how = ending::not_started;
+    int code = 0;                              // exit code, signal or exception number
+    std::string words;                         // the ending as the child runner says it ("killed by signal 9")
+    std::shared_ptr<const told_records> told;  // what a forked child told into its told log (null: nothing)
+    std::string output;  // what the child told on its channel (whole), then what else it wrote: its first and last
+                         // 64 KiB, with a line for the bytes cut between
+};
 
 // Reads a child's output and ending into its result (seconds aside). With
 // `strict`, a case that would pass but for its warnings fails by them.

@@ -59,11 +59,6 @@ private:
     std::size_t branches_ = 0;
 };
 
-// Behaviours as one line, each a hexadecimal number and its event
-// ("3fd46b52a4271d17@4"), and back.
-std::string behaviours_text(const std::vector<std::uint64_t>& behaviours, const std::vector<std::size_t>& events);
-void read_behaviours(const std::string& text, std::vector<std::uint64_t>& behaviours, std::vector<std::size_t>& events);
-
 }  // namespace mivo_host_emu
 
 #endif

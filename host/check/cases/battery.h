@@ -3,7 +3,7 @@
 // battery goes on. Every case drives a fresh session with what a real host
 // could send (but out-of-contract, which sends what one would not, and
 // null-host) and passes when the checker found no breach. A random case that fails leaves a
-// reproducer: a scenario of its events, shrunk (check/reproducer.h).
+// reproducer: a scenario of its events, shrunk (check/cases/reproducer.h).
 #ifndef MIVO_HOST_BATTERY_H
 #define MIVO_HOST_BATTERY_H
 
@@ -44,13 +44,17 @@ struct battery_options {
 
 // One case of the battery: a name, a one-line description, and for a random
 // case its seed (0 for the others). With --explore the battery ends with the
-// case "explore" (check/explorer.h).
+// case "explore" (check/explore/explorer.h).
 struct battery_case {
     std::string name;
     std::string description;
     unsigned seed = 0;
     std::string file_stem;  // the name of its files (reproducer, report) when not its name: explore's explore-N
 };
+
+// The name and description of the case "explore" (check/explore/explorer.h).
+extern const char* const explore_case_name;
+extern const char* const explore_case_description;
 
 // Why a crash or a hang of the case `which` leaves no reproducer (its
 // form's words; for a case that tells its steps, that none were told).
@@ -66,7 +70,7 @@ std::vector<battery_case> battery_cases(const battery_options& options);
 // False when there is none.
 bool find_case(const std::string& name, const battery_options& options, battery_case& found);
 
-// The dictionary of the cases (check/command_dictionary.h): the words of the
+// The dictionary of the cases (check/drivers/command_dictionary.h): the words of the
 // module at options.paths.module_path, read once a process (an exploration
 // reads them before its runs, so that each run's child, a copy of it where
 // the platform forks, takes them from there), and those of the dictionary
@@ -80,12 +84,6 @@ std::string trace_path(const std::string& dir, const std::string& case_name);
 
 // Prints each case's name and description, one a line.
 void list_cases(const battery_options& options, std::FILE* out);
-
-// Runs the chosen cases, each in a child process, `jobs` at once, and prints
-// each one's result in the cases' order as soon as it and those before it
-// have ended (on a terminal, a live line for those running). Returns the
-// exit code: 0 when every case passed, 2 otherwise.
-int run_battery(const battery_options& options, std::FILE* out);
 
 }  // namespace mivo_host_emu
 

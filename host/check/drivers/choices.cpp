@@ -1,5 +1,5 @@
 // Choice tapes: reading choices from them, their text, their mutations.
-#include "check/choices.h"
+#include "check/drivers/choices.h"
 
 #include <algorithm>
 #include <cstdio>

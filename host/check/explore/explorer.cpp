@@ -1,5 +1,5 @@
 // The exploration loop: the corpus of tapes, the runs, what is kept.
-#include "check/explorer.h"
+#include "check/explore/explorer.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,19 +16,16 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "check/case_child.h"
-#include "check/choices.h"
-#include "check/command_dictionary.h"
-#include "check/corpus_folder.h"
+#include "check/cases/case_child.h"
+#include "check/drivers/choices.h"
+#include "check/drivers/command_dictionary.h"
+#include "check/explore/corpus_folder.h"
 #include "formats/text_file.h"
 #include "process/child_process.h"
 #include "process/exit_codes.h"
 #include "process/interruption.h"
 
 namespace mivo_host_emu {
-
-const char* const explore_case_name = "explore";
-const char* const explore_case_description = "runs that keep and mutate the event sequences reaching new behaviour";
 
 namespace {
 
@@ -156,7 +153,7 @@ std::string with_commas(long long value) {
 
 // The words of the exploration's runs: the dictionary file's, and those the
 // runs traced in the module's compares, written as a dictionary file of
-// its own the runs read (check/battery.h's case_dictionary) as soon as a
+// its own the runs read (check/cases/battery.h's case_dictionary) as soon as a
 // run found a new one. Owns that file.
 class explored_words {
 public:

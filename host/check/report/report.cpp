@@ -1,5 +1,5 @@
 // The JSON report, built with nlohmann-json.
-#include "check/report.h"
+#include "check/report/report.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // The check battery's cases, and a case's side in its child process.
-#include "check/battery.h"
+#include "check/cases/battery.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,13 +14,13 @@
 #include <unordered_set>
 #include <utility>
 
-#include "check/behaviour.h"
-#include "check/case_child.h"
-#include "check/case_result.h"
-#include "check/choices.h"
-#include "check/command_dictionary.h"
-#include "check/explorer.h"
-#include "check/panel_world.h"
+#include "check/cases/behaviour.h"
+#include "check/cases/case_child.h"
+#include "check/child/case_result.h"
+#include "check/drivers/choices.h"
+#include "check/drivers/command_dictionary.h"
+#include "check/child/event_performer.h"
+#include "check/drivers/panel_world.h"
 #include "formats/scenario_writer.h"
 #include "formats/text_file.h"
 #include "play/leak_meter.h"
@@ -32,10 +32,14 @@
 #include "world/session.h"
 
 namespace mivo_host_emu {
+
+const char* const explore_case_name = "explore";
+const char* const explore_case_description = "runs that keep and mutate the event sequences reaching new behaviour";
+
 namespace {
 
 // Drives one session for a case: draws its events from a panel_world and
-// performs them through an event_performer (check/panel_world.h), which
+// performs them through an event_performer (check/child/event_performer.h), which
 // tells each to the parent first when the case tells its steps.
 class case_driver {
 public:

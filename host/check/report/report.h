@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "check/battery.h"
-#include "check/case_result.h"
-#include "check/coverage_report.h"
-#include "check/explorer.h"
-#include "check/reproducer.h"
+#include "check/cases/battery.h"
+#include "check/child/case_result.h"
+#include "check/report/coverage_report.h"
+#include "check/explore/explorer.h"
+#include "check/cases/reproducer.h"
 
 namespace mivo_host_emu {
 

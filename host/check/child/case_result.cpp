@@ -1,5 +1,5 @@
 // The marker lines between a case's child and the battery, and their reading.
-#include "check/case_result.h"
+#include "check/child/case_result.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,10 +13,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "check/behaviour.h"
-
-#include "check/case_child.h"
-#include "check/panel_world.h"
+#include "check/drivers/panel_world.h"
 #include "formats/text_file.h"
 #include "process/child_process.h"
 #include "process/crash_guard.h"
@@ -147,6 +144,35 @@ int count_of(const std::vector<breach_count>& counts) {
     int all = 0;
     for (const breach_count& each : counts) all += each.count;
     return all;
+}
+
+std::string behaviours_text(const std::vector<std::uint64_t>& behaviours, const std::vector<std::size_t>& events) {
+    std::string text;
+    char number[48];
+    for (std::size_t i = 0; i < behaviours.size(); ++i) {
+        std::snprintf(number, sizeof number, text.empty() ? "%llx@%zu" : " %llx@%zu",
+                      static_cast<unsigned long long>(behaviours[i]), i < events.size() ? events[i] : 0);
+        text += number;
+    }
+    return text;
+}
+
+void read_behaviours(const std::string& text, std::vector<std::uint64_t>& behaviours,
+                     std::vector<std::size_t>& events) {
+    behaviours.clear();
+    events.clear();
+    const char* at = text.c_str();
+    while (*at != '\0') {
+        char* after = nullptr;
+        const unsigned long long value = std::strtoull(at, &after, 16);
+        if (after == at || *after != '@') break;
+        at = after + 1;
+        const unsigned long long event = std::strtoull(at, &after, 10);
+        if (after == at) break;
+        behaviours.push_back(value);
+        events.push_back(static_cast<std::size_t>(event));
+        at = after;
+    }
 }
 
 std::string breach_kind(const std::string& message) {

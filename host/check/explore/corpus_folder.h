@@ -2,7 +2,7 @@
 // scenarios it starts from (--scenarios=DIR). A kept run is a scenario file
 // a person can read and `play`: the steps it performed, then comment lines
 // the explorer reads back, "# lead: LINE" for each step it performed first
-// and "# tape: ROW" for each row of its tape (check/choices.h). A scenario
+// and "# tape: ROW" for each row of its tape (check/drivers/choices.h). A scenario
 // file without them (the user's) is read as a lead alone: its events into
 // the first panel object, up to a second `start`, a `use` or an `unload`,
 // expectations left out. Several explorations may share one folder at once,
@@ -19,7 +19,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "check/choices.h"
+#include "check/drivers/choices.h"
 
 namespace mivo_host_emu {
 

@@ -1,17 +1,17 @@
 // Coverage-guided exploration, the battery's case "explore": runs of random
 // events, each in a child process on a fresh session, for as long as it was
-// given. Each run's events come from a tape (check/choices.h); a run that
-// shows a behaviour no run showed before (check/behaviour.h) keeps its tape
+// given. Each run's events come from a tape (check/drivers/choices.h); a run that
+// shows a behaviour no run showed before (check/cases/behaviour.h) keeps its tape
 // in the corpus, and later runs replay a kept tape changed a little (an
 // event changed, dropped, repeated or added, two tapes joined) or, now and
 // then, a fresh one. A run that crashes or hangs ends the exploration; each
-// new kind of failure (check/reproducer.h's same_failure) is kept, and when
+// new kind of failure (check/cases/reproducer.h's same_failure) is kept, and when
 // the time is up each one's events are shrunk into a reproducer as a random
 // case's are. The words a run traced in the module's compares
-// (check/command_dictionary.h) join the words given for the later runs,
+// (check/drivers/command_dictionary.h) join the words given for the later runs,
 // which read them from a dictionary file the explorer writes beside the
 // tape. With --corpus=DIR the runs that showed new behaviour, and the
-// failures, are kept there as scenario files (check/corpus_folder.h), and an
+// failures, are kept there as scenario files (check/explore/corpus_folder.h), and an
 // exploration starts from the files there (failures first) and from the
 // user's scenarios (--scenarios=DIR), and looks now and then for files other
 // explorations added. With several jobs, that many workers explore at once,
@@ -28,9 +28,9 @@
 #include <string>
 #include <vector>
 
-#include "check/battery.h"
-#include "check/case_result.h"
-#include "check/reproducer.h"
+#include "check/cases/battery.h"
+#include "check/child/case_result.h"
+#include "check/cases/reproducer.h"
 
 namespace mivo_host_emu {
 
@@ -62,10 +62,6 @@ struct exploration {
     std::size_t written = 0;                 // runs written into the corpus folder
     std::string corpus;                      // that folder as the user named it (empty: none)
 };
-
-// The case's name and description.
-extern const char* const explore_case_name;
-extern const char* const explore_case_description;
 
 // Explores for options.explore_seconds; `show` is told what runs now (for a
 // live line). The reproducers go to options.reproducer_dir as explore-N.scenario.

@@ -1,13 +1,11 @@
 // The behaviours of a run, from its trace and the module's hit counters.
-#include "check/behaviour.h"
+#include "check/cases/behaviour.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 
-#include "check/reproducer.h"
+#include "check/child/case_result.h"
 #include "formats/command_reader.h"
 
 namespace mivo_host_emu {
@@ -95,35 +93,6 @@ void behaviour_signature::add_counters(const unsigned char* table, unsigned size
         if (classes_[i] == 0) ++branches_;
         classes_[i] = static_cast<unsigned char>(now);
         add('p', std::to_string(i) + ' ' + std::to_string(now));
-    }
-}
-
-std::string behaviours_text(const std::vector<std::uint64_t>& behaviours, const std::vector<std::size_t>& events) {
-    std::string text;
-    char number[48];
-    for (std::size_t i = 0; i < behaviours.size(); ++i) {
-        std::snprintf(number, sizeof number, text.empty() ? "%llx@%zu" : " %llx@%zu",
-                      static_cast<unsigned long long>(behaviours[i]), i < events.size() ? events[i] : 0);
-        text += number;
-    }
-    return text;
-}
-
-void read_behaviours(const std::string& text, std::vector<std::uint64_t>& behaviours,
-                     std::vector<std::size_t>& events) {
-    behaviours.clear();
-    events.clear();
-    const char* at = text.c_str();
-    while (*at != '\0') {
-        char* after = nullptr;
-        const unsigned long long value = std::strtoull(at, &after, 16);
-        if (after == at || *after != '@') break;
-        at = after + 1;
-        const unsigned long long event = std::strtoull(at, &after, 10);
-        if (after == at) break;
-        behaviours.push_back(value);
-        events.push_back(static_cast<std::size_t>(event));
-        at = after;
     }
 }
 

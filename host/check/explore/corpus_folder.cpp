@@ -1,5 +1,5 @@
 // The corpus folder: kept runs as scenario files, written whole, read back.
-#include "check/corpus_folder.h"
+#include "check/explore/corpus_folder.h"
 
 #include <algorithm>
 #include <chrono>

@@ -2,11 +2,11 @@
 // by name, or a replay) and, where the platform cannot fork, the hidden
 // sub-command "__case" that starts it again with the battery's options. The
 // process itself is started by process/child_process.
-#include "check/case_child.h"
+#include "check/cases/case_child.h"
 
 #include <memory>
 
-#include "check/case_result.h"
+#include "check/child/case_result.h"
 #include "process/child_process.h"
 #include "process/crash_guard.h"
 #include "process/exit_codes.h"

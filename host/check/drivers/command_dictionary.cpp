@@ -1,5 +1,5 @@
 // The battery's dictionary: samples, the module's literals, the layout's commands.
-#include "check/command_dictionary.h"
+#include "check/drivers/command_dictionary.h"
 
 #include <algorithm>
 #include <cstdint>

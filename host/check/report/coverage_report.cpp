@@ -1,5 +1,5 @@
 // check's coverage report: the module's count files, gcovr's run over them.
-#include "check/coverage_report.h"
+#include "check/report/coverage_report.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
-#include "check/command_dictionary.h"
+#include "check/drivers/command_dictionary.h"
 #include "process/child_process.h"
 #include "process/loader.h"
 
