@@ -1,6 +1,8 @@
 // Layout file reading and control state.
 #include "formats/layout.h"
 
+#include "formats/text_safety.h"
+
 namespace mivo_host_emu {
 
 const std::string* control::value(std::string_view command_name) const {

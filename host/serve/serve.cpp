@@ -9,9 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "formats/text_file.h"
+#include "formats/json.h"
+#include "formats/text_safety.h"
 #include "process/crash_guard.h"
 #include "process/end_signals.h"
 #include "process/exit_codes.h"
@@ -24,8 +23,6 @@
 
 namespace mivo_host_emu {
 namespace {
-
-using json = nlohmann::json;
 
 // Trace records kept for a page that opens later.
 constexpr std::size_t feed_backlog = 2000;

@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include "formats/text_file.h"
+#include "formats/text_safety.h"
 #include "process/crash_guard.h"
 #include "process/exit_codes.h"
 

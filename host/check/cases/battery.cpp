@@ -23,6 +23,7 @@
 #include "check/drivers/panel_world.h"
 #include "formats/scenario_writer.h"
 #include "formats/text_file.h"
+#include "formats/text_safety.h"
 #include "play/leak_meter.h"
 #include "play/player.h"
 #include "process/crash_guard.h"

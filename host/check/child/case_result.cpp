@@ -14,7 +14,7 @@
 #include <unordered_set>
 
 #include "check/drivers/panel_world.h"
-#include "formats/text_file.h"
+#include "formats/text_safety.h"
 #include "process/child_process.h"
 #include "process/crash_guard.h"
 #include "process/exit_codes.h"

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "formats/text_file.h"
+#include "formats/text_safety.h"
 
 namespace mivo_host_emu {
 namespace {

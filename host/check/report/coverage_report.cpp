@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <system_error>
 
 #include "check/drivers/command_dictionary.h"
+#include "formats/json.h"
 #include "process/child_process.h"
 #include "process/loader.h"
 
@@ -114,7 +114,7 @@ bool run_gcovr(const coverage_plan& plan, const std::string& summary, std::strin
 
 bool read_summary(const std::string& summary, coverage_figures& figures, std::string& error) {
     std::ifstream in(summary, std::ios::binary);
-    const nlohmann::json read = nlohmann::json::parse(in, nullptr, false);
+    const json read = json::parse(in, nullptr, false);
     if (!read.is_object()) {
         error = summary + ": gcovr wrote no summary that can be read";
         return false;

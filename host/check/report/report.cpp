@@ -3,17 +3,14 @@
 
 #include <algorithm>
 
-#include <nlohmann/json.hpp>
-
+#include "formats/json.h"
 #include "formats/text_file.h"
+#include "formats/text_safety.h"
 #include "formats/version.h"
 #include "play/junit.h"
-#include "world/trace.h"
 
 namespace mivo_host_emu {
 namespace {
-
-using json = nlohmann::ordered_json;
 
 json reproducer_json(const reproducer& repro) {
     json out{{"path", json_text(repro.path)},
