@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "formats/text_file.h"
+#include "formats/text_safety.h"
 #include "process/crash_guard.h"
 
 namespace mivo_host_emu {

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <utility>
 
-#include <nlohmann/json.hpp>
-
+#include "formats/json.h"
 #include "formats/text_file.h"
+#include "formats/text_safety.h"
 
 namespace mivo_host_emu {
 namespace {
@@ -59,7 +59,7 @@ public:
     // A text; one that is not UTF-8 is written by the library, which replaces the bytes it cannot take.
     void text(std::string_view value) {
         if (is_utf8(value)) return out_.put_string(value);
-        out_.put(dumped(nlohmann::json(std::string(value))));
+        out_.put(dumped(json(std::string(value))));
     }
     // A value written before.
     void written(std::string_view json) { out_.put(json); }

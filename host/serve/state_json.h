@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "world/session_view.h"
-#include "world/trace.h"
 #include "world/panel_id.h"
 
 namespace mivo_host_emu {
