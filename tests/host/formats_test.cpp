@@ -301,6 +301,8 @@ TEST(ScenarioFile, ALineAfterARepeatedLineIsReadAsItself) {
          {"AB", "AB", "AB", "AB"},
          9},
         {"sent X\nsent Y\nsent X\nsent Y Z\nsent X\nsent Y\n", {"X", "Y", "X", "Y Z", "X", "Y"}, 6},
+        // a line ending in a carriage return of its own, then the same line with a CRLF end
+        {"wait 2\nsent X\r\r\nwait 2\nsent X\r\n", {"X\r", "X"}, 4},
         // two lines after the same line: B, then one that only begins as B does, then B
         {"sent A\nsent X\nsent B\nsent A\nsent Y\nsent BC\nsent A\nsent Z\nsent B\n",
          {"A", "X", "B", "A", "Y", "BC", "A", "Z", "B"},
