@@ -203,7 +203,7 @@ bool scenario_reader::read_step(step_view& step, input_error& error) {
 }
 
 void scenario_reader::remember(remembered_step& slot, std::string_view text, const step_view& step) {
-    slot.kept = false;
+    slot.kept = slot.guessable = false;
     if (step.args.size() > most_args) return;
     slot.text.assign(text);
     // The step's texts, moved from the line read into the memo's copy of it.
@@ -216,6 +216,7 @@ void scenario_reader::remember(remembered_step& slot, std::string_view text, con
     slot.step.args = step_words(slot.args, step.args.size());
     slot.step.rest = moved(step.rest);
     slot.kept = true;
+    slot.guessable = text.empty() || text.back() != '\r';
 }
 
 bool read_scenario(const std::string& path, scenario& out, input_error& error) {

@@ -122,6 +122,9 @@ private:
     struct remembered_step {
         std::string text;  // the line as written
         bool kept = false;
+        // Kept, and not ending in "\r", which text_reader::next_text_line_if
+        // cannot take: a guess may be this line.
+        bool guessable = false;
         step_view step;  // its line aside, the step of `text`
         std::string_view args[most_args];
     };
@@ -138,7 +141,7 @@ private:
         if (at == line_order::none) return nullptr;
         remembered_step& slot = memo_[at];
         std::string_view text;
-        if (!slot.kept || !lines_.next_text_line_if(slot.text, text)) return nullptr;
+        if (!slot.guessable || !lines_.next_text_line_if(slot.text, text)) return nullptr;
         order_.saw(at);
         return &slot;
     }

@@ -157,11 +157,11 @@ public:
     // The same when the next line is `expected` (a line as next_text_line
     // gives it) and the block holds it whole with its "\n": a reader that
     // knows which line often comes next takes it with one compare, without
-    // a search for its end. False, taking nothing, otherwise, and for an
-    // `expected` that ends in "\r" (the line read would lose it).
+    // a search for its end. False, taking nothing, otherwise. `expected`
+    // must not end in "\r", which a line read loses before its "\n".
     bool next_text_line_if(std::string_view expected, std::string_view& text) {
         const std::size_t size = expected.size();
-        if (end_ - begin_ <= size || (size > 0 && expected.back() == '\r')) return false;
+        if (end_ - begin_ <= size) return false;
         const char* const from = block_.data() + begin_;
         if (from[size] != '\n' || !same_text(std::string_view(from, size), expected)) return false;
         text_ = std::string_view(from, size);
