@@ -27,28 +27,37 @@ void event_hub::changed() {
 void event_hub::set_state(std::string json) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (json == state_) return;
-        state_ = std::move(json);
-        ++state_version_;
+        const bool same = json == state_;
+        const bool untold = untold_;
+        untold_ = false;
+        if (same && !untold) return;
+        if (!same) {
+            state_ = std::move(json);
+            ++state_version_;
+        }
     }
     changed();
 }
 
 void event_hub::drop_state() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    state_.clear();
+    bool untold = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        state_.clear();
+        untold = untold_;
+        untold_ = false;
+    }
+    if (untold) changed();
 }
 
 void event_hub::add_trace(std::string framed) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        traces_.push_back(std::move(framed));
-        while (traces_.size() > backlog_) {
-            traces_.pop_front();
-            ++first_trace_;
-        }
+    std::lock_guard<std::mutex> lock(mutex_);
+    traces_.push_back(std::move(framed));
+    untold_ = true;
+    while (traces_.size() > backlog_) {
+        traces_.pop_front();
+        ++first_trace_;
     }
-    changed();
 }
 
 void event_hub::set_ending(const std::string& json) {

@@ -4,8 +4,10 @@
 // listener; each page's connection, on the HTTP thread, reads through its own
 // cursor without waiting. Each record is framed as event-stream text once,
 // when it comes, and that text is what every page's chunk is made of. The
-// hub counts the pages that read it, so that the session builds a state only
-// while one does.
+// records of a batch of the session's are told to the pages with the state
+// that ends it, so that a page takes a batch in one chunk. The hub counts
+// the pages that read it, so that the session builds a state only while one
+// does.
 #ifndef MIVO_HOST_EVENT_HUB_H
 #define MIVO_HOST_EVENT_HUB_H
 
@@ -23,14 +25,16 @@ class event_hub {
 public:
     explicit event_hub(std::size_t backlog) : backlog_(backlog) {}
 
-    // Called after every change, on the thread that made it; must not call
-    // back into the hub. Set once, before anything is written.
+    // Called when there is something new for the pages (a state, the records
+    // before it, an ending, the close), on the thread that made it; must not
+    // call back into the hub. Set once, before anything is written.
     void on_change(std::function<void()> listener) { listener_ = std::move(listener); }
 
-    // A new state (one line of JSON); a page gets only the newest.
+    // A new state (one line of JSON), the end of a batch: a page gets only
+    // the newest, after the records added before it.
     void set_state(std::string json);
-    // The session's state changed and no state was built for it: the one
-    // held is no longer the newest and no page gets it.
+    // The end of a batch for which no state was built: the one held is no
+    // longer the newest and no page gets it; the records are told.
     void drop_state();
     // From any thread: a page reads the feed from now on, or no longer.
     void join() { readers_.fetch_add(1); }
@@ -38,7 +42,8 @@ public:
     // Whether a page reads the feed.
     bool read() const { return readers_.load() > 0; }
     // One trace record: its line of JSON framed as an event, between
-    // `trace_event_head()` and `event_end()`.
+    // `trace_event_head()` and `event_end()`. It is told to the pages with
+    // the next state (or drop, ending, close).
     void add_trace(std::string framed);
     static constexpr std::string_view trace_event_head() { return "event: trace\ndata: "; }
     static constexpr std::string_view event_end() { return "\n\n"; }
@@ -70,6 +75,7 @@ private:
     std::atomic<int> readers_{0};
     std::deque<std::string> traces_;  // the records numbered first_trace_ ..., each framed as an event
     std::uint64_t first_trace_ = 0;
+    bool untold_ = false;  // records were added since the pages were last told
     std::string state_;
     std::uint64_t state_version_ = 0;
     std::string ending_;  // empty: none

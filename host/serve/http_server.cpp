@@ -18,7 +18,6 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
-#include <boost/beast/core/buffers_suffix.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
@@ -138,17 +137,16 @@ public:
                                   " connections open; try again later"));
     }
 
-    // The feed's next chunks, if it is not writing already.
     // The feed's next chunks, if it is not writing already: each the socket
     // takes whole is written at once, a few at most before the others' turn
-    // (what comes after wakes the feeds again).
+    // (and, past them, this feed's turn comes again).
     void pump() {
         for (int round = 0; round < most_chunks_at_once; ++round) {
             if (closed_ || writing_ || !feed_) return;
-            std::string chunk;
-            if (!feed_->next(chunk)) return close();
-            if (chunk.empty() || !wrote_chunk_at_once(std::move(chunk))) return;
+            if (!feed_->next(feed_chunk_)) return close();
+            if (feed_chunk_.empty() || !wrote_chunk_at_once(feed_chunk_)) return;
         }
+        net::post(server_.context, [self = shared_from_this()] { self->pump(); });
     }
 
     // A route's answer to request `turn`; the first one counts. An answer
@@ -492,48 +490,48 @@ private:
         feed_timer_.expires_after(limits_.feed_idle_time);
         feed_timer_.async_wait([self = shared_from_this()](error_code ec) {
             if (ec || self->closed_) return;
-            if (!self->writing_) self->write_chunk(self->feed_->idle_chunk());
+            if (!self->writing_) self->wrote_chunk_at_once(self->feed_->idle_chunk());
             self->keep_feed_alive();
         });
     }
 
-    // Writes a chunk as far as the socket takes it now; true when it took it
-    // whole, else the rest is written within the write time (or the
-    // connection is closed).
-    bool wrote_chunk_at_once(std::string chunk) {
-        chunk_ = std::move(chunk);
-        const auto framed = http::make_chunk(net::buffer(chunk_));
+    // Writes `text` as one chunk as far as the socket takes it now; true
+    // when it took it whole, else the rest is written within the write time
+    // (or the connection is closed).
+    bool wrote_chunk_at_once(std::string_view text) {
+        frame_chunk(text);
         error_code ec;
-        const std::size_t sent = net::write(stream_.socket(), framed, ec);
-        if (!ec) return true;
-        if (ec != net::error::would_block && ec != net::error::try_again) {
+        const std::size_t sent = stream_.socket().write_some(net::buffer(chunk_), ec);
+        if (!ec && sent == chunk_.size()) return true;
+        if (ec && ec != net::error::would_block && ec != net::error::try_again) {
             close();
             return false;
         }
-        auto rest = std::make_shared<beast::buffers_suffix<std::decay_t<decltype(framed)>>>(framed);
-        rest->consume(sent);
         writing_ = true;
         stream_.expires_after(limits_.write_time);
-        net::async_write(stream_, *rest, [self = shared_from_this(), rest](error_code failed, std::size_t) {
-            self->writing_ = false;
-            if (failed) return self->close();
-            self->stream_.expires_never();
-            self->pump();
-        });
-        return false;
-    }
-
-    void write_chunk(std::string chunk) {
-        writing_ = true;
-        chunk_ = std::move(chunk);
-        stream_.expires_after(limits_.write_time);
-        net::async_write(stream_, http::make_chunk(net::buffer(chunk_)),
-                         [self = shared_from_this()](error_code ec, std::size_t) {
+        net::async_write(stream_, net::buffer(chunk_) + (ec ? 0 : sent),
+                         [self = shared_from_this()](error_code failed, std::size_t) {
                              self->writing_ = false;
-                             if (ec) return self->close();
+                             if (failed) return self->close();
                              self->stream_.expires_never();
                              self->pump();
                          });
+        return false;
+    }
+
+    // `text` framed as one chunk of the chunked encoding, into chunk_.
+    void frame_chunk(std::string_view text) {
+        static const char hex[] = "0123456789abcdef";
+        char size[2 * sizeof(std::size_t)];
+        std::size_t digits = 0;
+        for (std::size_t left = text.size(); left != 0 || digits == 0; left >>= 4)
+            size[sizeof size - ++digits] = hex[left & 15];
+        chunk_.clear();
+        chunk_.reserve(digits + text.size() + 4);
+        chunk_.append(size + sizeof size - digits, digits);
+        chunk_ += "\r\n";
+        chunk_ += text;
+        chunk_ += "\r\n";
     }
 
     void close() {
@@ -568,7 +566,8 @@ private:
     bool in_feeds_ = false;
     bool writing_ = false;
     net::steady_timer feed_timer_;
-    std::string chunk_;  // the feed's chunk or the answer's piece being written
+    std::string feed_chunk_;  // the feed's next chunk, as taken
+    std::string chunk_;       // the feed's chunk (framed) or the answer's piece being written
 };
 
 void http_server::core::accept() {

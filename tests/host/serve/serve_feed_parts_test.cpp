@@ -1,7 +1,7 @@
 // The pieces of serve's feed: the JSON text of the trace's lines and of the
 // state against the JSON library's own, the event hub's books (a record framed
 // once for every page, a state dropped and set again, wakes only while a page
-// reads), and the job queue's hand-over at the stop.
+// reads and once for a batch's records), and the job queue's hand-over at the stop.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -68,6 +68,8 @@ TEST(EventHub, EveryPageReadsEachRecordAsFramedOnceAndOnlyTheNewestState) {
     hub.set_state("{\"a\":1}");
     hub.set_state("{\"a\":2}");
     EXPECT_EQ(wakes, 2);
+    hub.set_state("{\"a\":2}");  // nothing new: no page is woken
+    EXPECT_EQ(wakes, 2);
     hub_reader one, two;
     ASSERT_TRUE(hub.take(one.at, one.chunk));
     ASSERT_TRUE(hub.take(two.at, two.chunk));
@@ -75,6 +77,12 @@ TEST(EventHub, EveryPageReadsEachRecordAsFramedOnceAndOnlyTheNewestState) {
     EXPECT_EQ(two.chunk, one.chunk);
     ASSERT_TRUE(hub.take(one.at, one.chunk));
     EXPECT_EQ(one.chunk, "");
+    hub.add_trace(framed);  // told with the state that ends its batch, even one that did not change
+    EXPECT_EQ(wakes, 2);
+    hub.set_state("{\"a\":2}");
+    EXPECT_EQ(wakes, 3);
+    ASSERT_TRUE(hub.take(one.at, one.chunk));
+    EXPECT_EQ(one.chunk, framed);
     hub.leave();
     hub.leave();
     EXPECT_FALSE(hub.read());
