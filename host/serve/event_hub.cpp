@@ -8,6 +8,8 @@ namespace {
 
 // The most trace records one chunk carries, so that a page far behind catches up in steps.
 constexpr std::size_t most_in_a_chunk = 500;
+// A record's text past this size gives its storage back when a much smaller one takes its place.
+constexpr std::size_t most_kept_over = 4096;
 
 void add_event(std::string& chunk, const char* name, const std::string& data) {
     chunk.reserve(chunk.size() + data.size() + 20);
@@ -50,14 +52,18 @@ void event_hub::drop_state() {
     if (untold) changed();
 }
 
-void event_hub::add_trace(std::string framed) {
+void event_hub::add_trace(std::string_view framed) {
     std::lock_guard<std::mutex> lock(mutex_);
-    traces_.push_back(std::move(framed));
     untold_ = true;
-    while (traces_.size() > backlog_) {
-        traces_.pop_front();
-        ++first_trace_;
+    if (traces_.size() < backlog_) {
+        traces_.emplace_back(framed);
+    } else {
+        std::string& slot = traces_[static_cast<std::size_t>(end_trace_ % backlog_)];
+        if (slot.capacity() > most_kept_over && slot.capacity() > 4 * framed.size()) slot = std::string();
+        slot.assign(framed.data(), framed.size());
     }
+    ++end_trace_;
+    if (end_trace_ - first_trace_ > backlog_) ++first_trace_;
 }
 
 void event_hub::set_ending(const std::string& json) {
@@ -85,10 +91,9 @@ bool event_hub::take(cursor& at, std::string& chunk) {
         at.next_trace = first_trace_;
         chunk = "retry: 1000\n\n";
     }
-    const std::uint64_t end_of_traces = first_trace_ + traces_.size();
     if (at.next_trace < first_trace_) at.next_trace = first_trace_;  // what the page missed is gone
-    for (std::size_t sent = 0; at.next_trace < end_of_traces && sent < most_in_a_chunk; ++sent, ++at.next_trace)
-        chunk += traces_[static_cast<std::size_t>(at.next_trace - first_trace_)];
+    for (std::size_t sent = 0; at.next_trace < end_trace_ && sent < most_in_a_chunk; ++sent, ++at.next_trace)
+        chunk += traces_[static_cast<std::size_t>(at.next_trace % backlog_)];
     if (at.state_seen != state_version_ && !state_.empty()) {
         add_event(chunk, "state", state_);
         at.state_seen = state_version_;

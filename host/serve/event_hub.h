@@ -13,17 +13,17 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mivo_host_emu {
 
 class event_hub {
 public:
-    explicit event_hub(std::size_t backlog) : backlog_(backlog) {}
+    explicit event_hub(std::size_t backlog) : backlog_(backlog > 0 ? backlog : 1) {}
 
     // Called when there is something new for the pages (a state, the records
     // before it, an ending, the close), on the thread that made it; must not
@@ -44,7 +44,7 @@ public:
     // One trace record: its line of JSON framed as an event, between
     // `trace_event_head()` and `event_end()`. It is told to the pages with
     // the next state (or drop, ending, close).
-    void add_trace(std::string framed);
+    void add_trace(std::string_view framed);
     static constexpr std::string_view trace_event_head() { return "event: trace\ndata: "; }
     static constexpr std::string_view event_end() { return "\n\n"; }
     // How the session ended by the module's failure (one line of JSON): each
@@ -73,8 +73,12 @@ private:
     std::function<void()> listener_;
     std::mutex mutex_;
     std::atomic<int> readers_{0};
-    std::deque<std::string> traces_;  // the records numbered first_trace_ ..., each framed as an event
+    // The records numbered first_trace_ to end_trace_ (not included), each
+    // framed as an event, record n at n % backlog_: a ring whose texts keep
+    // their storage for the records that come after.
+    std::vector<std::string> traces_;
     std::uint64_t first_trace_ = 0;
+    std::uint64_t end_trace_ = 0;
     bool untold_ = false;  // records were added since the pages were last told
     std::string state_;
     std::uint64_t state_version_ = 0;

@@ -100,6 +100,21 @@ TEST(EventHub, ADroppedStateReachesNoPageUntilOneIsSetAgain) {
     EXPECT_EQ(late.chunk, "event: state\ndata: {\"a\":1}\n\n");
 }
 
+TEST(EventHub, APageThatJoinsLateGetsTheLastRecordsInOrderAndOneBehindSkipsWhatIsGone) {
+    event_hub hub(3);
+    hub_reader early, late;
+    ASSERT_TRUE(hub.take(early.at, early.chunk));
+    const auto record = [](int n) { return "event: trace\ndata: " + std::to_string(n) + "\n\n"; };
+    const std::string longest(5000, 'x');
+    for (int n = 0; n < 7; ++n) hub.add_trace(n == 5 ? longest : record(n));
+    hub.add_trace(record(7));  // in the place of record 4, and then of the long one
+    hub.add_trace(record(8));
+    ASSERT_TRUE(hub.take(late.at, late.chunk));
+    EXPECT_EQ(late.chunk, "retry: 1000\n\n" + record(6) + record(7) + record(8));
+    ASSERT_TRUE(hub.take(early.at, early.chunk));
+    EXPECT_EQ(early.chunk, record(6) + record(7) + record(8));
+}
+
 TEST(JobQueue, NoJobIsTakenPastTheStopAndEachLeftIsRunAtTheEnd) {
     job_queue jobs;
     int ran = 0;
