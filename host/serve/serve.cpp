@@ -415,12 +415,12 @@ int run_serve(const host_setup& setup, const serve_options& options) {
     start_call_watchdog(options.timeout_ms);
     ending.wait([&live] { live.stop(); });
     server.start();
+    module_watch watch;  // before the start line: a change made once a client may act is seen
+    if (options.watch)
+        watch.start(options.module_path, [&live] { live.perform(reload_action{}, [](action_result) {}); });
     std::printf("serving http://%s/\n", with_port(options.bind, port).c_str());
     std::fflush(stdout);
     live.start();  // after the start line: the trace may go to standard output too
-    module_watch watch;
-    if (options.watch)
-        watch.start(options.module_path, [&live] { live.perform(reload_action{}, [](action_result) {}); });
 
     const int code = live.wait_end(end_grace_ms);
     watch.stop();
