@@ -26,7 +26,7 @@ void event_hub::changed() {
     if (listener_ && read()) listener_();
 }
 
-void event_hub::set_state(std::string json) {
+void event_hub::set_state(std::string_view json) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         const bool same = json == state_;
@@ -34,7 +34,7 @@ void event_hub::set_state(std::string json) {
         untold_ = false;
         if (same && !untold) return;
         if (!same) {
-            state_ = std::move(json);
+            state_.assign(json.data(), json.size());
             ++state_version_;
         }
     }

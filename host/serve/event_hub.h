@@ -32,7 +32,7 @@ public:
 
     // A new state (one line of JSON), the end of a batch: a page gets only
     // the newest, after the records added before it.
-    void set_state(std::string json);
+    void set_state(std::string_view json);
     // The end of a batch for which no state was built: the one held is no
     // longer the newest and no page gets it; the records are told.
     void drop_state();

@@ -94,6 +94,7 @@ struct http_server::core {
     // The HTTP thread only.
     std::size_t open_connections = 0;
     std::list<std::weak_ptr<http_connection>> open_feeds;
+    std::vector<std::shared_ptr<http_connection>> pumped;  // the feeds of one pump, its storage kept
     std::atomic<bool> wake_pending{false};
 
     // Destroyed first (members go in reverse): the acceptor, then the
@@ -618,11 +619,12 @@ void http_server::core::accept() {
 void http_server::core::pump_feeds() {
     wake_pending = false;
     // Held here, so that a feed that ends while pumped leaves the list only after the walk.
-    std::vector<std::shared_ptr<http_connection>> feeds;
+    pumped.clear();
     for (const auto& each : open_feeds) {
-        if (auto feed = each.lock()) feeds.push_back(std::move(feed));
+        if (auto feed = each.lock()) pumped.push_back(std::move(feed));
     }
-    for (const auto& feed : feeds) feed->pump();
+    for (const auto& feed : pumped) feed->pump();
+    pumped.clear();
 }
 
 http_server::http_server(http_limits limits) : core_(std::make_unique<core>(limits)) {}

@@ -19,9 +19,24 @@ namespace {
 // The most selectors whose items are kept written.
 constexpr std::size_t most_items_kept = 64;
 
+// Whether `text` is printable ASCII with no quote or backslash: written as it is.
+bool is_plain(std::string_view text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7f || byte == '"' || byte == '\\') return false;
+    }
+    return true;
+}
+
 // A text as a JSON string; one that is not UTF-8 is written by the library,
 // which replaces the bytes it cannot take.
 void put_text(json_buffer& out, std::string_view value) {
+    if (is_plain(value)) {
+        out.put('"');
+        out.put(value);
+        out.put('"');
+        return;
+    }
     if (is_utf8(value)) return out.put_string(value);
     out.put(dumped(nlohmann::json(std::string(value))));
 }
@@ -198,8 +213,9 @@ void state_document::put_panels(const std::vector<panel_layout>& panels) {
     out_.put(']');
 }
 
-std::string state_document::text(const session_view& view, panel_id who, const std::string& build, int reloads) {
+std::string_view state_document::text(const session_view& view, panel_id who, const std::string& build, int reloads) {
     const bool alive = view.alive(who);
+    out_.clear();
     out_.put("{\"alive\":");
     out_.put(alive ? "true" : "false");
     out_.put(",\"breaches\":");
@@ -231,7 +247,7 @@ std::string state_document::text(const session_view& view, panel_id who, const s
         out_.put("[]");
     }
     out_.put('}');
-    return out_.take_copy();
+    return out_.text();
 }
 
 }  // namespace mivo_host_emu

@@ -23,7 +23,8 @@ namespace mivo_host_emu {
 class state_document {
 public:
     // `build` describes the module's build loaded (its time and size), `reloads` how many loads followed the first.
-    std::string text(const session_view& view, panel_id who, const std::string& build, int reloads);
+    // The text is valid until the next look.
+    std::string_view text(const session_view& view, panel_id who, const std::string& build, int reloads);
 
 private:
     // A text kept written as a JSON string while it stays the same.
