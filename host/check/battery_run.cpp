@@ -1,6 +1,8 @@
 // The battery's own side: runs the chosen cases, each in a child process,
 // several at once, prints each result in the cases' order, leaves
 // reproducers of failed random cases and writes the reports.
+#include "check/battery_run.h"
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -11,12 +13,12 @@
 #include <system_error>
 #include <thread>
 
-#include "check/battery.h"
-#include "check/case_child.h"
-#include "check/coverage_report.h"
-#include "check/explorer.h"
-#include "check/report.h"
-#include "check/reproducer.h"
+#include "check/cases/battery.h"
+#include "check/cases/case_child.h"
+#include "check/report/coverage_report.h"
+#include "check/explore/explorer.h"
+#include "check/report/report.h"
+#include "check/cases/reproducer.h"
 #include "formats/text_file.h"
 #include "process/child_process.h"
 #include "process/loader.h"

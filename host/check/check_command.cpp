@@ -5,9 +5,10 @@
 #include <cstdio>
 #include <algorithm>
 
-#include "check/command_dictionary.h"
-#include "check/corpus_folder.h"
-#include "check/explorer.h"
+#include "check/battery_run.h"
+#include "check/drivers/command_dictionary.h"
+#include "check/explore/corpus_folder.h"
+#include "check/explore/explorer.h"
 #include "process/usable_cpus.h"
 #include "process/exit_codes.h"
 #include "process/loader.h"

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "check/battery.h"
-#include "check/case_child.h"
+#include "check/cases/battery.h"
+#include "check/cases/case_child.h"
 
 namespace CLI {
 class App;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "check/check_command.h"
-#include "formats/text_file.h"
+#include "formats/text_safety.h"
 #include "formats/version.h"
 #include "play/play_command.h"
 #include "process/child_process.h"

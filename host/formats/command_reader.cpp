@@ -2,6 +2,7 @@
 #include "formats/command_reader.h"
 
 #include "formats/text_file.h"
+#include "formats/text_safety.h"
 
 #include <cstring>
 

@@ -1,6 +1,8 @@
 // Layout file reading and control state.
 #include "formats/layout.h"
 
+#include "formats/text_safety.h"
+
 namespace mivo_host_emu {
 
 const std::string* control::value(std::string_view command_name) const {
@@ -31,10 +33,7 @@ void control::set(std::string_view command_name, std::string_view text) {
 }
 
 control* panel_layout::find(std::string_view control_id) {
-    for (control& each : controls) {
-        if (same_text(each.id, control_id)) return &each;
-    }
-    return nullptr;
+    return const_cast<control*>(static_cast<const panel_layout&>(*this).find(control_id));
 }
 
 const control* panel_layout::find(std::string_view control_id) const {

@@ -1,6 +1,8 @@
 // The built-in world and router file reading.
 #include "formats/router_file.h"
 
+#include "formats/text_safety.h"
+
 namespace mivo_host_emu {
 namespace {
 

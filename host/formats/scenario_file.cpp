@@ -10,6 +10,8 @@
 
 #include <initializer_list>
 
+#include "formats/text_safety.h"
+
 namespace mivo_host_emu {
 namespace {
 

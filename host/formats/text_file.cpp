@@ -256,32 +256,12 @@ std::uint64_t text_hash(std::string_view text) {
     return hash ^ (hash >> 32);
 }
 
-std::string echoed(std::string_view text, std::size_t limit) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string shown;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        const std::size_t width = byte >= 0x20 && byte < 0x7F ? 1 : 4;
-        if (shown.size() + width > limit) return shown + "...(" + std::to_string(text.size()) + " bytes)";
-        if (width == 1) {
-            shown += c;
-        } else {
-            shown += "\\x";
-            shown += digits[byte >> 4];
-            shown += digits[byte & 15];
-        }
-    }
-    return shown;
-}
-
 bool write_whole_file(const std::string& path, const std::string& text) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return false;
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     return std::fclose(file) == 0 && written;
 }
-
-std::string echoed_quoted(std::string_view text) { return "\"" + echoed(text) + "\""; }
 
 std::string located(const std::string& path, int line, const std::string& message) {
     return path + ":" + std::to_string(line) + ": " + message;

@@ -153,16 +153,6 @@ private:
 bool read_text_file(const std::string& path, std::vector<file_line>& lines, input_error& error,
                     const std::vector<std::string>& raw_words = {});
 
-// Input shown inside a message (a word of a file, a panel's text, an
-// argument): each byte outside printable ASCII as \xNN, and at most
-// `limit` characters of that; a longer text is cut and ends with the
-// marker "...(N bytes)", N the length of the whole input. The text itself
-// goes elsewhere (the trace) in full.
-constexpr std::size_t echo_limit = 80;
-std::string echoed(std::string_view text, std::size_t limit = echo_limit);
-// The same between double quotes.
-std::string echoed_quoted(std::string_view text);
-
 // Writes `text` as the whole of the file `path`; false when it cannot (the
 // file cannot be made, the disk is full).
 bool write_whole_file(const std::string& path, const std::string& text);

@@ -4,18 +4,11 @@
 #include <cstdio>
 #include <ctime>
 
+#include "formats/text_safety.h"
 #include "process/utc_text.h"
-#include "world/trace.h"
 
 namespace mivo_host_emu {
 namespace {
-
-void append_hex(std::string& out, unsigned char byte) {
-    static const char hex[] = "0123456789ABCDEF";
-    out += "\\x";
-    out += hex[byte >> 4];
-    out += hex[byte & 0xF];
-}
 
 std::string seconds_text(double seconds) {
     char text[32];
@@ -24,35 +17,6 @@ std::string seconds_text(double seconds) {
 }
 
 }  // namespace
-
-std::string xml_text(std::string_view text, bool attribute) {
-    const std::string valid = json_text(text);  // valid UTF-8 first
-    std::string out;
-    out.reserve(valid.size());
-    for (std::size_t at = 0; at < valid.size(); ++at) {
-        const auto byte = static_cast<unsigned char>(valid[at]);
-        if (byte == 0xEF && at + 2 < valid.size() && static_cast<unsigned char>(valid[at + 1]) == 0xBF &&
-            (static_cast<unsigned char>(valid[at + 2]) & 0xFE) == 0xBE) {  // U+FFFE, U+FFFF
-            out += valid[at + 2] == '\xBE' ? "\\uFFFE" : "\\uFFFF";
-            at += 2;
-            continue;
-        }
-        switch (byte) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        case '\t': out += attribute ? "&#9;" : "\t"; break;
-        case '\n': out += attribute ? "&#10;" : "\n"; break;
-        case '\r': out += attribute ? "&#13;" : "\r"; break;
-        default:
-            if (byte < 0x20 || byte == 0x7F) append_hex(out, byte);
-            else out += static_cast<char>(byte);
-        }
-    }
-    return out;
-}
 
 std::string junit_classname(const std::string& module_path) {
     const std::size_t slash = module_path.find_last_of("/\\");

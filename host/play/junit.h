@@ -1,13 +1,13 @@
 // JUnit XML as CI servers read it: one `testsuite`, a `testcase` for each
 // case or scenario, a `failure` (message, type, detail) or `skipped` in a
 // testcase that did not pass, its `time`, and its files as properties. The
-// writer of the document for play and check; it owns the escaping, so that a
-// module's texts (any bytes) always leave a well-formed document.
+// writer of the document for play and check; every text in it goes through
+// xml_text (formats/text_safety.h), so that a module's texts (any bytes)
+// always leave a well-formed document.
 #ifndef MIVO_HOST_JUNIT_H
 #define MIVO_HOST_JUNIT_H
 
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,13 +24,6 @@ struct junit_case {
     std::string output;   // the case's system-out (check: its warnings); empty: none
     std::vector<std::pair<std::string, std::string>> properties;  // name, value ("reproducer", "trace")
 };
-
-// `text` as XML character data or an attribute value: valid UTF-8 (a byte
-// that is not becomes the character of its number, U+0080 to U+00FF), the
-// markup characters as references, and each character XML cannot hold (the
-// control characters but tab and line ends, U+FFFE, U+FFFF) as `\xNN` text.
-// In an attribute line ends and tabs become references too.
-std::string xml_text(std::string_view text, bool attribute = false);
 
 // The classname of a module's testcases: its file name without the folder and the ending.
 std::string junit_classname(const std::string& module_path);

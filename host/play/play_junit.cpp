@@ -6,31 +6,11 @@
 #include <cstring>
 
 #include "formats/text_file.h"
+#include "formats/text_safety.h"
 #include "play/junit.h"
-#include "world/trace.h"
 
 namespace mivo_host_emu {
 namespace {
-
-// `text` escaped for XML into `buffer`, cut to fit: for the crash path,
-// which only meets the host's own ASCII texts.
-template <std::size_t size>
-const char* escaped(char (&buffer)[size], const char* text) {
-    std::size_t at = 0;
-    for (; *text != '\0' && at + 7 < size; ++text) {
-        const char c = *text;
-        const char* entity = c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '"' ? "&quot;" : nullptr;
-        if (entity != nullptr) {
-            const std::size_t length = std::strlen(entity);
-            std::memcpy(buffer + at, entity, length);
-            at += length;
-        } else if (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F) {
-            buffer[at++] = c;
-        }
-    }
-    buffer[at] = '\0';
-    return buffer;
-}
 
 // The summary line of a result, as play prints it.
 std::string summary_of(const std::string& file, const play_result& result, std::size_t breaches) {
@@ -152,8 +132,8 @@ void play_junit::write_on_end(const run_ending& ending, const void* context) {
                       "failures=\"%d\" errors=\"0\" skipped=\"%d\" time=\"%.3f\" timestamp=\"%s\">\n",
                       report->suite_name_.c_str(), static_cast<int>(report->scenarios_.size()), report->failures_ + 1,
                       skipped, total, report->timestamp_.c_str());
-    escaped(cause, ending.cause);
-    escaped(during, ending.during);
+    xml_escaped_into(cause, ending.cause);
+    xml_escaped_into(during, ending.during);
     const char* type = ending.hung ? "hung" : "crashed";
     const int middle_length = std::snprintf(middle, sizeof middle,
                                             "%.3f\">\n    <failure message=\"%s during %s%s\" type=\"%s\">%s during %s",

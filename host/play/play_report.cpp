@@ -4,14 +4,13 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "formats/json.h"
 #include "formats/text_file.h"
+#include "formats/text_safety.h"
 #include "formats/version.h"
-#include "world/trace.h"
 
 namespace mivo_host_emu {
 namespace {
-
-using json = nlohmann::ordered_json;
 
 // A JSON string of `text`.
 std::string json_string(const std::string& text) { return json(json_text(text)).dump(); }
@@ -42,20 +41,6 @@ std::string entry_text(const json& entry) { return indented(entry.dump(2), 4); }
 void add_item(std::string& items, const json& item) {
     if (!items.empty()) items += ",\n";
     items += indented(item.dump(2), 8);
-}
-
-// `text` as the inside of a JSON string, cut to fit `buffer`: for the crash
-// path, which only meets the host's own ASCII texts.
-template <std::size_t size>
-const char* escaped(char (&buffer)[size], const char* text) {
-    std::size_t at = 0;
-    for (; *text != '\0' && at + 3 < size; ++text) {
-        const char c = *text;
-        if (c == '"' || c == '\\') buffer[at++] = '\\';
-        if (static_cast<unsigned char>(c) >= 0x20) buffer[at++] = c;
-    }
-    buffer[at] = '\0';
-    return buffer;
 }
 
 // The pieces of a list of an entry: "[]", or the items between brackets.
@@ -141,8 +126,8 @@ void play_report::write_on_end(const run_ending& ending, const void* context) {
         ",\n      \"status\": \"%s\",\n      \"line\": %d,\n      \"cause\": \"%s\",\n      \"during\": \"%s\",\n"
         "      \"met\": %d,\n      \"total\": %d,\n      \"not_run\": %d,\n      \"warnings\": %d,\n"
         "      \"unmet\": ",
-        ending.hung ? "hung" : "crashed", report->line_, escaped(cause, ending.cause), escaped(during, ending.during),
-        report->met_, report->total_, report->not_run_, report->warnings_);
+        ending.hung ? "hung" : "crashed", report->line_, json_escaped_into(cause, ending.cause),
+        json_escaped_into(during, ending.during), report->met_, report->total_, report->not_run_, report->warnings_);
     end_piece pieces[16];
     std::size_t count = 0;
     pieces[count++] = end_piece{report->before_.data(), report->before_.size()};

@@ -11,7 +11,6 @@
 #ifndef MIVO_HOST_PLAY_REPORT_H
 #define MIVO_HOST_PLAY_REPORT_H
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 

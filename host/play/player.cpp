@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "formats/text_safety.h"
 #include "process/crash_guard.h"
 
 namespace mivo_host_emu {

@@ -32,6 +32,8 @@
 #include <filesystem>
 #include <system_error>
 #include <cerrno>
+
+#include "process/whole_write.h"
 #endif
 
 namespace mivo_host_emu {
@@ -586,15 +588,7 @@ int move_high(int descriptor) {
 }
 
 bool write_to_parent(const char* text, std::size_t length) {
-    if (parent_channel < 0) return false;
-    while (length > 0) {
-        const ssize_t done = write(parent_channel, text, length);
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) return false;
-        text += done;
-        length -= static_cast<std::size_t>(done);
-    }
-    return true;
+    return parent_channel >= 0 && write_whole(parent_channel, text, length);
 }
 
 bool has_parent_channel() { return parent_channel >= 0; }

@@ -3,6 +3,7 @@
 
 #include "process/child_process.h"
 #include "process/module_files.h"
+#include "process/whole_write.h"
 
 #include <atomic>
 #include <chrono>
@@ -228,16 +229,7 @@ bool write_all(HANDLE out, const char* text, std::size_t length) {
     return WriteFile(out, text, static_cast<DWORD>(length), &done, nullptr) != 0 && done == length;
 }
 #else
-bool write_all(int out, const char* text, std::size_t length) {
-    while (length > 0) {
-        const ssize_t done = write(out, text, length);
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) return false;
-        text += done;
-        length -= static_cast<std::size_t>(done);
-    }
-    return true;
-}
+bool write_all(int out, const char* text, std::size_t length) { return write_whole(out, text, length); }
 #endif
 
 // In a child of the check battery the lines go on its channel to the parent.

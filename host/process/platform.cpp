@@ -3,6 +3,11 @@
 #if !defined(_WIN32)
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "process/whole_write.h"
 #endif
 
 namespace mivo_host_emu {
@@ -31,6 +36,17 @@ bool seek_to(std::FILE* file, std::uint64_t offset) { return fseeko(file, static
 bool loaded_file_removable() { return true; }
 
 bool listener_reuses_address() { return true; }
+
+bool write_whole(int descriptor, const char* text, std::size_t length) {
+    while (length > 0) {
+        const ssize_t done = write(descriptor, text, length);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return false;
+        text += done;
+        length -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
 
 #endif
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "formats/text_file.h"
+#include "formats/text_safety.h"
 #include "process/crash_guard.h"
 #include "process/exit_codes.h"
 #include "world/session.h"

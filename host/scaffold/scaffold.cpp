@@ -11,7 +11,7 @@
 #include <system_error>
 #include <vector>
 
-#include "formats/text_file.h"
+#include "formats/text_safety.h"
 #include "process/child_process.h"
 #include "process/loader.h"
 

@@ -5,7 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
-#include "formats/text_file.h"
+#include "formats/text_safety.h"
 #include "process/exit_codes.h"
 #include "scaffold/scaffold.h"
 #include "setup/command_options.h"

@@ -22,7 +22,7 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
 
-#include "formats/text_file.h"
+#include "formats/text_safety.h"
 #include "process/crash_guard.h"
 #include "process/platform.h"
 

@@ -1,15 +1,12 @@
 // Performing serve's actions.
 #include "serve/live_actions.h"
 
-#include <nlohmann/json.hpp>
-
+#include "formats/json.h"
 #include "formats/scenario_writer.h"
 #include "serve/state_json.h"
 
 namespace mivo_host_emu {
 namespace {
-
-using json = nlohmann::json;
 
 const action_result done = answered("{}");
 

@@ -9,9 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "formats/text_file.h"
+#include "formats/json.h"
+#include "formats/text_safety.h"
 #include "process/crash_guard.h"
 #include "process/end_signals.h"
 #include "process/exit_codes.h"
@@ -24,8 +23,6 @@
 
 namespace mivo_host_emu {
 namespace {
-
-using json = nlohmann::json;
 
 // Trace records kept for a page that opens later.
 constexpr std::size_t feed_backlog = 2000;
@@ -396,10 +393,7 @@ void add_routes(http_server& server, live_session& live, event_hub& hub, const r
 
 }  // namespace
 
-int run_serve(const host_setup& setup, const serve_options& options) {
-    // An end asked from outside is taken by one thread of ours, made before any other.
-    end_signals ending;
-
+int run_serve(const host_setup& setup, const serve_options& options, end_signals& ending) {
     module_build build(options.module_path);
     std::string load_error;
     if (!build.load(load_error)) {
@@ -429,7 +423,6 @@ int run_serve(const host_setup& setup, const serve_options& options) {
     server.set_guard([names](const http_request& head) { return guard(head, *names); });
     add_routes(server, live, hub, file);
 
-    start_call_watchdog(options.timeout_ms);
     ending.wait([&live] { live.stop(); });
     server.start();
     module_watch watch;  // before the start line: a change made once a client may act is seen

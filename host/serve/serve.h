@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "process/end_signals.h"
 #include "setup/setup.h"
 #include "setup/user_path.h"
 #include "world/trace.h"
@@ -19,7 +20,6 @@ struct serve_options {
     std::string bind = "127.0.0.1";   // the address to listen on
     int port = 8080;                  // 0: any free port
     user_path record_path;            // where the session is written as a scenario as it goes; empty: a temporary file
-    int timeout_ms = 10000;           // the time each call into the panel may take; a longer one is a hang
     bool watch = false;               // a rebuilt module file is loaded again by itself
     std::FILE* trace_copy = nullptr;  // where a copy of the trace goes; not owned, may be null
     trace_format copy_format = trace_format::jsonl;  // the copy's format: readable or jsonl
@@ -31,7 +31,8 @@ struct serve_options {
 // written, the module breached the contract, hung, or a layout was bad. A
 // crash or another end of the process made by the module ends it at once
 // (the crash guard), with the recording up to it left as a reproducer.
-int run_serve(const host_setup& setup, const serve_options& options);
+// `ending` was made before any other thread of the process.
+int run_serve(const host_setup& setup, const serve_options& options, end_signals& ending);
 
 }  // namespace mivo_host_emu
 

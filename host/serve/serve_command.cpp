@@ -37,26 +37,24 @@ CLI::App* add_serve_command(CLI::App& app, serve_command_options& options) {
 }
 
 int run_serve_command(const serve_command_options& options) {
-    host_setup setup;  // its module is not loaded: serve loads a copy of the file (serve/module_build)
-    std::string error;
-    if (!prepare_world(options.paths, setup, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return exit_failure;
-    }
+    // An end asked from outside is taken by one thread of ours, made before any other.
+    end_signals ending;
+    front_end_start started;  // its module is not loaded: serve loads a copy of the file (serve/module_build)
     const trace_format format = format_of(options.trace, trace_format::none);
-    trace_output trace_out;
-    if (format != trace_format::none && !trace_out.open(options.trace)) return exit_failure;
+    trace_options trace = options.trace;
+    if (format == trace_format::none) trace.file = {};  // no trace: no file made for it
+    if (!start_front_end(options.paths, trace, options.timeout_ms, started, module_start::world_only))
+        return exit_failure;
     serve_options serve;
     serve.module_path = options.paths.module_path;
     serve.bind = options.bind;
     serve.port = options.port;
     serve.record_path = options.record;
-    serve.timeout_ms = options.timeout_ms;
     serve.watch = options.watch;
-    serve.trace_copy = trace_out.file();
+    serve.trace_copy = format == trace_format::none ? nullptr : started.trace.file();
     serve.copy_format = format;
-    const int code = run_serve(setup, serve);
-    trace_out.close();
+    const int code = run_serve(started.setup, serve, ending);
+    started.trace.close();
     std::fflush(stdout);
     return code;
 }

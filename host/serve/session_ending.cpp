@@ -5,8 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include <nlohmann/json.hpp>
-
+#include "formats/json.h"
 #include "process/crash_guard.h"
 #include "serve/state_json.h"
 
@@ -53,7 +52,8 @@ void session_ending::watch(session* host, const session_recorder* recorder) {
 }
 
 void session_ending::hand_to_feed() {
-    nlohmann::json ended = {{"what", text_}, {"step", file_.step_text()}, {"recording", file_.reproducer_path()}};
+    // The keys in the order the feed has always sent them (sorted).
+    const json ended = {{"recording", file_.reproducer_path()}, {"step", file_.step_text()}, {"what", text_}};
     feed_.set_ending(dumped(ended));
     stage_ = 2;
 }

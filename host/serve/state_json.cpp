@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <utility>
 
-#include <nlohmann/json.hpp>
-
+#include "formats/json.h"
 #include "formats/text_file.h"
+#include "formats/text_safety.h"
 
 namespace mivo_host_emu {
 namespace {
@@ -38,7 +38,7 @@ void put_text(json_buffer& out, std::string_view value) {
         return;
     }
     if (is_utf8(value)) return out.put_string(value);
-    out.put(dumped(nlohmann::json(std::string(value))));
+    out.put(dumped(json(std::string(value))));
 }
 
 // A comma before every element of an array but the first.

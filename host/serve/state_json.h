@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "world/session_view.h"
-#include "world/trace.h"
+#include "formats/text_safety.h"
 #include "world/panel_id.h"
+#include "world/session_view.h"
 
 namespace mivo_host_emu {
 

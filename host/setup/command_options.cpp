@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include "formats/text_file.h"
+#include "formats/text_safety.h"
 #include "process/crash_guard.h"
 #include "process/exit_codes.h"
 
@@ -91,9 +92,11 @@ void trace_output::close() {
 }
 
 bool start_front_end(const setup_paths& paths, const trace_options& trace, int call_timeout_ms,
-                     front_end_start& started) {
+                     front_end_start& started, module_start module) {
     std::string error;
-    if (!prepare_host(paths, started.setup, error)) {
+    const bool prepared = module == module_start::load ? prepare_host(paths, started.setup, error)
+                                                       : prepare_world(paths, started.setup, error);
+    if (!prepared) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return false;
     }

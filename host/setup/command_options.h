@@ -76,13 +76,17 @@ struct front_end_start {
 };
 // A call timeout of start_front_end's: calls into the module are not timed.
 constexpr int untimed_calls = 0;
+// What start_front_end loads: the module and the world, or the world only
+// (serve loads a copy of the module file of its own, serve/module_build).
+enum class module_start { load, world_only };
 // The one start of a front end that runs the module: `paths` prepared, the
 // trace opened, the crash guard installed (a crash ends with exit_failure)
 // and, unless `call_timeout_ms` is untimed_calls, the call watchdog started.
 // False when an input is bad or the trace cannot be written (reported, one
-// line on standard error).
+// line on standard error). A front end that takes an end asked from outside
+// makes its end_signals before it, so that no thread of ours takes a signal.
 bool start_front_end(const setup_paths& paths, const trace_options& trace, int call_timeout_ms,
-                     front_end_start& started);
+                     front_end_start& started, module_start module = module_start::load);
 
 }  // namespace mivo_host_emu
 

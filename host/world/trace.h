@@ -7,15 +7,13 @@
 #ifndef MIVO_HOST_TRACE_H
 #define MIVO_HOST_TRACE_H
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "formats/text_safety.h"
 #include "world/trace_events.h"
 
 namespace mivo_host_emu {
@@ -65,63 +63,8 @@ private:
     std::int64_t time_ = 0;
 };
 
-// A text shown in double quotes with control characters, quotes and
-// backslashes escaped; null shows as null.
-std::string quoted(const char* text);
-std::string quoted(std::string_view text);
-std::string quoted(const std::string& text);
-// The same escapes for a JSON string body.
-std::string json_escaped(std::string_view text);
-// `text` as valid UTF-8 for a JSON document: UTF-8 sequences kept, every
-// other byte taken as the character of that number (U+0080 to U+00FF), so
-// that any byte survives and the JSON library never refuses a text.
-std::string json_text(std::string_view text);
-// A text written a piece at a time into a buffer that grows, each piece
-// copied in place (many small appends to a std::string cost a call each).
-class json_buffer {
-public:
-    json_buffer() : bytes_(256, '\0') {}
-    void put(char c) {
-        if (size_ == bytes_.size()) grow(1);
-        bytes_[size_++] = c;
-    }
-    void put(std::string_view text) {
-        if (size_ + text.size() > bytes_.size()) grow(text.size());
-        std::memcpy(&bytes_[size_], text.data(), text.size());
-        size_ += text.size();
-    }
-    void put_number(std::int64_t value);
-    // `text` as a JSON string, as the JSON library writes json_text(text):
-    // the quote, the backslash and control characters escaped, other bytes kept.
-    void put_string(std::string_view text);
-    // The text written; the buffer is empty after.
-    std::string take() {
-        bytes_.resize(size_);
-        size_ = 0;
-        return std::move(bytes_);
-    }
-    // The text written so far, valid until the next put or clear.
-    std::string_view text() const { return std::string_view(bytes_.data(), size_); }
-    // Empties the buffer, which keeps its storage for the next text.
-    void clear() { size_ = 0; }
-    // A copy of the text written, the size it has; the buffer is empty after
-    // and keeps its storage for the next text.
-    std::string take_copy() {
-        std::string text(bytes_.data(), size_);
-        size_ = 0;
-        return text;
-    }
-
-private:
-    void grow(std::size_t more) { bytes_.resize(std::max(2 * bytes_.size(), size_ + more)); }
-
-    std::string bytes_;  // its first size_ bytes are the text
-    std::size_t size_ = 0;
-};
 // An event's JSON line (json_line) written to `out`.
 void put_json_line(json_buffer& out, const trace_event& event);
-// Whether `text` is UTF-8 throughout.
-bool is_utf8(std::string_view text);
 
 }  // namespace mivo_host_emu
 

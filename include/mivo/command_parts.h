@@ -58,7 +58,6 @@ struct command_parts {
 };
 
 #if defined(_WIN32) || UINTPTR_MAX == 0xFFFFFFFFu
-#include <cstddef>
 static_assert(offsetof(command_parts, name) == 0, "command_parts layout");
 static_assert(offsetof(command_parts, subs) == 4, "command_parts layout");
 static_assert(offsetof(command_parts, value) == 132, "command_parts layout");

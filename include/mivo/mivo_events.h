@@ -38,7 +38,6 @@ struct router_status_event {
 };
 
 #if defined(_WIN32) || UINTPTR_MAX == 0xFFFFFFFFu
-#include <cstddef>
 static_assert(offsetof(button_event, panel) == 8, "button_event layout");
 static_assert(offsetof(button_event, control) == 12, "button_event layout");
 static_assert(offsetof(button_event, parts) == 16, "button_event layout");

@@ -159,24 +159,24 @@ protected:
     // ` 'EXTRA'` follows when `extra` is not empty. True when the host's
     // reply is not null (it loaded the layout), and true without a host.
     bool panelLoad(const mivo_string& panel, const mivo_string& layoutFile, const mivo_string& extra) {
-        return loadPanel(panel, layoutFile, extra);
+        return sendPanelLoad(panel, layoutFile, extra);
     }
     // "TP 'COMMAND=VALUE' 'PANEL' 'CONTROL'": sets the control's value for
     // COMMAND ("text" of a label, "select" of a selector, -1 clearing it).
     void textSet(const mivo_string& command, const mivo_string& value, const mivo_string& panel,
                  const mivo_string& control) {
-        setText(command, value, panel, control);
+        sendTextSet(command, value, panel, control);
     }
     // "TP 'TEXT' 'PANEL' 'CONTROL'": the same with TEXT already "COMMAND=VALUE".
     void textSet(const mivo_string& text, const mivo_string& panel, const mivo_string& control) {
-        setText(text, panel, control);
+        sendTextSet(text, panel, control);
     }
     // "RC DEVICE SOURCE DESTINATION ',EXTRA' FLAG" (FLAG 1 when `flag`, else
     // 0): routes SOURCE to DESTINATION; the watchers of DESTINATION then get
     // a router status report.
     void routeSet(std::int32_t device, std::int32_t source, std::int32_t destination, const mivo_string& extra,
                   bool flag) {
-        setRoute(device, source, destination, extra, flag);
+        sendRouteSet(device, source, destination, extra, flag);
     }
     // "RR DEVICE FIRST LAST", with " 'ADD'" when `add`: watches the index
     // range (replacing the device's watched ranges, or adding to them);
@@ -197,18 +197,18 @@ protected:
     // panel's constant texts are never copied.
     template <class Panel, class File, class Extra>
     bool panelLoad(const Panel& panel, const File& layoutFile, const Extra& extra) {
-        return loadPanel(panel, layoutFile, extra);
+        return sendPanelLoad(panel, layoutFile, extra);
     }
     template <class Command, class Value, class Panel, class Control>
     void textSet(const Command& command, const Value& value, const Panel& panel, const Control& control) {
-        setText(command, value, panel, control);
+        sendTextSet(command, value, panel, control);
     }
     template <class Text, class Panel, class Control>
     void textSet(const Text& text, const Panel& panel, const Control& control) {
-        setText(text, panel, control);
+        sendTextSet(text, panel, control);
     }
     void routeSet(std::int32_t device, std::int32_t source, std::int32_t destination, const char* extra, bool flag) {
-        setRoute(device, source, destination, extra, flag);
+        sendRouteSet(device, source, destination, extra, flag);
     }
 
     // Queries. Each sends one text and copies what it needs out of the reply;
@@ -252,13 +252,14 @@ private:
     class held_reply;  // a query's reply, handed back once whatever happens
 
     void closeNotify();
-    // The text commands, on values read in place.
-    bool loadPanel(mivo_command::value panel, mivo_command::value layoutFile, mivo_command::value extra);
-    void setText(mivo_command::value command, mivo_command::value value, mivo_command::value panel,
-                 mivo_command::value control);
-    void setText(mivo_command::value text, mivo_command::value panel, mivo_command::value control);
-    void setRoute(std::int32_t device, std::int32_t source, std::int32_t destination, mivo_command::value extra,
-                  bool flag);
+    // What panelLoad, textSet and routeSet send: each builds its command
+    // text (PS, TP, RC) from values read in place and sends it with code 0.
+    bool sendPanelLoad(mivo_command::value panel, mivo_command::value layoutFile, mivo_command::value extra);
+    void sendTextSet(mivo_command::value command, mivo_command::value value, mivo_command::value panel,
+                     mivo_command::value control);
+    void sendTextSet(mivo_command::value text, mivo_command::value panel, mivo_command::value control);
+    void sendRouteSet(std::int32_t device, std::int32_t source, std::int32_t destination, mivo_command::value extra,
+                      bool flag);
     // One command, reply dropped.
     void send(const char* text) { ask(text); }
     // One command, reply returned to the caller; nothing is sent without a host.

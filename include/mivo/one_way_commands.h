@@ -12,8 +12,8 @@
 
 #include "mivo_command_writer.h"
 
-inline bool mivo_script_helper::loadPanel(mivo_command::value panel, mivo_command::value layoutFile,
-                                          mivo_command::value extra) {
+inline bool mivo_script_helper::sendPanelLoad(mivo_command::value panel, mivo_command::value layoutFile,
+                                              mivo_command::value extra) {
     using namespace mivo_command;
     if (host == nullptr) return true;
     const bool hasBase = basePath.length() != 0;
@@ -21,22 +21,22 @@ inline bool mivo_script_helper::loadPanel(mivo_command::value panel, mivo_comman
                        when(extra.length() != 0, quoted(extra)))) != nullptr;
 }
 
-inline void mivo_script_helper::setText(mivo_command::value name, mivo_command::value setting,
-                                        mivo_command::value panel, mivo_command::value control) {
+inline void mivo_script_helper::sendTextSet(mivo_command::value name, mivo_command::value setting,
+                                            mivo_command::value panel, mivo_command::value control) {
     using namespace mivo_command;
     if (host == nullptr) return;
     send(command("TP", quoted(name, literal("="), setting), quoted(panel), quoted(control)));
 }
 
-inline void mivo_script_helper::setText(mivo_command::value text, mivo_command::value panel,
-                                        mivo_command::value control) {
+inline void mivo_script_helper::sendTextSet(mivo_command::value text, mivo_command::value panel,
+                                            mivo_command::value control) {
     using namespace mivo_command;
     if (host == nullptr) return;
     send(command("TP", quoted(text), quoted(panel), quoted(control)));
 }
 
-inline void mivo_script_helper::setRoute(std::int32_t device, std::int32_t source, std::int32_t destination,
-                                         mivo_command::value extra, bool flag) {
+inline void mivo_script_helper::sendRouteSet(std::int32_t device, std::int32_t source, std::int32_t destination,
+                                             mivo_command::value extra, bool flag) {
     using namespace mivo_command;
     if (host == nullptr) return;
     send(command("RC", number(device), number(source), number(destination), quoted(literal(","), extra),

@@ -221,28 +221,31 @@ TEST(ChildProcess, TheChannelOutlivesTheStandardDescriptors) {
 }
 
 // The pipes of a child are close-on-exec: a program started while another
-// child runs has the same pipes open as one started alone (its own output
-// and channel, and whatever this process inherited), none of the other's.
+// child runs has none of the other's pipes open (the other's output pipe is
+// told by its identity, since what this process itself holds open may come
+// and go with the test runner's own threads).
 TEST(ChildProcess, NoChildInheritsAnotherChildsPipes) {
     child_job job;
     job.program = "/bin/sh";
-    job.arguments = {"-c", "for each in /proc/$$/fd/*; do readlink \"$each\"; done | grep -c pipe"};
+    job.arguments = {"-c", "for each in /proc/$$/fd/*; do readlink \"$each\"; done | grep pipe"};
     child_limits limits;
     limits.deadline_ms = 10000;
-    const child_ending alone = run_child(job, limits);
-    ASSERT_EQ(alone.code, 0) << alone.output;
-    std::thread sibling([] {
+    std::string sibling_output;
+    std::thread sibling([&sibling_output] {
         child_job sleeper;
         sleeper.program = "/bin/sh";
-        sleeper.arguments = {"-c", "sleep 1"};
+        sleeper.arguments = {"-c", "readlink /proc/$$/fd/1; sleep 1"};
         child_limits bounds;
         bounds.deadline_ms = 10000;
-        run_child(sleeper, bounds);
+        sibling_output = run_child(sleeper, bounds).output;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const child_ending beside = run_child(job, limits);
     sibling.join();
-    EXPECT_EQ(beside.output, alone.output);
+    ASSERT_EQ(beside.code, 0) << beside.output;
+    ASSERT_EQ(sibling_output.rfind("pipe:[", 0), 0u) << sibling_output;
+    EXPECT_NE(beside.output.find("pipe:["), std::string::npos) << "its own output is a pipe";
+    EXPECT_EQ(beside.output.find(sibling_output), std::string::npos) << beside.output;
 }
 
 // A descriptor moved high is out of the low numbers, close-on-exec, and the

@@ -14,6 +14,7 @@
 #include "formats/router_file.h"
 #include "formats/scenario_file.h"
 #include "formats/text_file.h"
+#include "formats/text_safety.h"
 #include "world/world.h"
 #include "world/trace.h"
 
@@ -312,22 +313,6 @@ TEST(ScenarioFile, ReportsTheLineOfEachMistake) {
                    });
 }
 
-TEST(EchoedInput, ShowsOtherBytesAsHexAndCutsAtEightyCharacters) {
-    const std::string eighty(80, 'x');
-    const struct {
-        std::string input;
-        std::string shown;
-    } cases[] = {
-        {"plain words", "plain words"},
-        {std::string("a\0b\x01\x7f\xff\n", 7), "a\\x00b\\x01\\x7F\\xFF\\x0A"},
-        {eighty, eighty},                          // exactly the limit: whole
-        {eighty + "y", eighty + "...(81 bytes)"},  // one over: cut, with the whole length
-        {std::string(78, 'x') + "\x01", std::string(78, 'x') + "...(79 bytes)"},  // an escape is not split
-        {std::string(200000, 'z'), std::string(80, 'z') + "...(200000 bytes)"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(echoed(c.input), c.shown) << c.input;
-}
-
 // A word of a file and a panel's text are echoed in the error cut and safe.
 TEST(EchoedInput, InFileErrorsAndCommandTextProblems) {
     input_error error;
@@ -338,13 +323,6 @@ TEST(EchoedInput, InFileErrorsAndCommandTextProblems) {
               "long.scenario:2: unknown word 'fly\\x00\\x1B[2J" + std::string(66, 'w') + "...(100008 bytes)'");
     EXPECT_EQ(check_text("ET \x01" + std::string(1000, '9')),
               "ET: field 1 must be a decimal number, got \\x01" + std::string(76, '9') + "...(1001 bytes)");
-}
-
-TEST(TraceText, EscapesWhatWouldBreakAJsonLine) {
-    EXPECT_EQ(json_escaped("a\"b\\c\n\t\x01"), "a\\\"b\\\\c\\n\\t\\u0001");
-    EXPECT_EQ(json_escaped("\xc3\xa9t\xc3\xa9"), "\xc3\xa9t\xc3\xa9");  // UTF-8 passes through
-    EXPECT_EQ(json_escaped("\xff\xc3"), "\\u00ff\\u00c3");              // other bytes do not
-    EXPECT_EQ(quoted(static_cast<const char*>(nullptr)), "null");
 }
 
 // Every kind of event, as each format writes it: the formats users and tools

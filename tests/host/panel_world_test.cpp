@@ -9,9 +9,9 @@
 #include <set>
 #include <string>
 
-#include "check/command_dictionary.h"
-#include "check/panel_world.h"
-#include "check/reproducer.h"
+#include "check/drivers/command_dictionary.h"
+#include "check/drivers/panel_world.h"
+#include "check/cases/reproducer.h"
 #include "process/loader.h"
 #include "world/session.h"
 

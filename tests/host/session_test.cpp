@@ -16,9 +16,8 @@
 #include <variant>
 #include <vector>
 
-#include "check/reproducer.h"
+#include "check/cases/reproducer.h"
 #include "mivo_events.h"
-#include "play/junit.h"
 #include "play/player.h"
 #include "process/debug_output.h"
 #include "world/session.h"
@@ -722,28 +721,6 @@ TEST(ReproducerTest, MatchesTheFailureKindNotThePlace) {
          hang("code 7 (value notice) into panel #1"), false},
     };
     for (const row& each : rows) EXPECT_EQ(same_failure(each.original, each.replay), each.same) << each.what;
-}
-
-// Any bytes a module writes leave XML that a parser reads: markup as
-// references, bytes that are no UTF-8 as the character of their number,
-// what XML cannot hold as \xNN text; attributes keep their line ends.
-TEST(JunitTest, EscapesWhatXmlCannotHold) {
-    struct row {
-        const char* what;
-        std::string text;
-        bool attribute;
-        std::string xml;
-    };
-    const row rows[] = {
-        {"markup", "<a & 'b'>\"]]>", false, "&lt;a &amp; &apos;b&apos;&gt;&quot;]]&gt;"},
-        {"control characters", std::string("a\x01\x1b[2J\x7f", 7), false, "a\\x01\\x1B[2J\\x7F"},
-        {"line ends in text", "a\tb\nc\r", false, "a\tb\nc\r"},
-        {"line ends in an attribute", "a\tb\nc\r", true, "a&#9;b&#10;c&#13;"},
-        {"bytes that are no UTF-8", "\xff\xfe\xc3", false, "\xc3\xbf\xc3\xbe\xc3\x83"},
-        {"UTF-8 kept", "\xc3\xa9t\xc3\xa9 \xf0\x9f\x8e\x9b", false, "\xc3\xa9t\xc3\xa9 \xf0\x9f\x8e\x9b"},
-        {"the two non-characters", "\xef\xbf\xbe\xef\xbf\xbf\xef\xbf\xbd", false, "\\uFFFE\\uFFFF\xef\xbf\xbd"},
-    };
-    for (const row& each : rows) EXPECT_EQ(xml_text(each.text, each.attribute), each.xml) << each.what;
 }
 
 }  // namespace

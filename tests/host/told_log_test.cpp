@@ -11,9 +11,9 @@
 
 #include <unistd.h>
 
-#include "check/case_child.h"
-#include "check/case_result.h"
-#include "check/panel_world.h"
+#include "check/cases/case_child.h"
+#include "check/child/case_result.h"
+#include "check/drivers/panel_world.h"
 #include "process/child_process.h"
 
 using namespace mivo_host_emu;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "check/command_dictionary.h"
+#include "check/drivers/command_dictionary.h"
 #include "process/loader.h"
 #include "world/session.h"
 

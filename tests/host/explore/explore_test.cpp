@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "check/behaviour.h"
-#include "check/choices.h"
-#include "check/corpus_folder.h"
+#include "check/cases/behaviour.h"
+#include "check/child/case_result.h"
+#include "check/drivers/choices.h"
+#include "check/explore/corpus_folder.h"
 #include "formats/text_file.h"
 
 namespace mivo_host_emu {

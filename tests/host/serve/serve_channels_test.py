@@ -29,8 +29,7 @@ def ended(server, **options):
         return server.end(**options)
     finally:
         if server.process.poll() is None:
-            server.process.kill()
-            server.process.communicate()
+            server.kill()
 
 
 class channels(unittest.TestCase):

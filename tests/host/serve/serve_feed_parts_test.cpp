@@ -1,53 +1,17 @@
-// The pieces of serve's feed: the JSON text of the trace's lines and of the
-// state against the JSON library's own, the event hub's books (a record framed
-// once for every page, a state dropped and set again, wakes only while a page
-// reads and once for a batch's records), and the job queue's hand-over at the stop.
+// The pieces of serve's feed: the event hub's books (a record framed once for
+// every page, a state dropped and set again, wakes only while a page reads
+// and once for a batch's records, the backlog's ring), and the job queue's
+// hand-over at the stop.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "serve/event_hub.h"
 #include "serve/job_queue.h"
-#include "world/trace.h"
 
 namespace mivo_host_emu {
 namespace {
-
-std::string library_text(const std::string& text) {
-    return nlohmann::json(json_text(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-std::string written(const std::string& text) {
-    json_buffer out;
-    out.put_string(text);
-    return out.take();
-}
-
-TEST(JsonText, EveryByteAndSequenceIsWrittenAsTheLibraryWritesIt) {
-    std::vector<std::string> texts = {"",
-                                      "plain words",
-                                      "quote \" backslash \\ slash /",
-                                      "\b\f\n\r\t\x01\x1f\x7f",
-                                      "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\x9b",
-                                      "\xff\xfe lone bytes \x80",
-                                      "\xed\xa0\x80 a surrogate, \xf4\x90\x80\x80 past the last, \xc0\xaf overlong",
-                                      "cut short \xe2\x82"};
-    for (int byte = 0; byte < 256; ++byte) texts.push_back("<" + std::string(1, static_cast<char>(byte)) + ">");
-    for (const std::string& text : texts) EXPECT_EQ(written(text), library_text(text)) << text;
-}
-
-TEST(JsonText, NumbersAndPiecesGoInOrderPastTheFirstBuffer) {
-    json_buffer out;
-    std::string expected;
-    for (int i = 0; i < 200; ++i) {
-        out.put_number(i % 2 ? -9223372036854775807LL - 1 : i);
-        out.put(',');
-        expected += (i % 2 ? "-9223372036854775808" : std::to_string(i)) + ",";
-    }
-    EXPECT_EQ(out.take(), expected);
-}
 
 struct hub_reader {
     event_hub::cursor at;

@@ -231,26 +231,37 @@ class hung_session(unittest.TestCase):
             self.assertLess(time.monotonic() - asked, 1.0)
             ending.close()
         finally:
-            server.process.kill()
-            server.process.communicate(timeout=30)
+            server.kill()
+
+
+def timed_pick(connection, i):
+    """Seconds from the send of pick `i` on `connection` to its whole answer."""
+    asked = time.monotonic()
+    connection.request("POST", "/api/pick", PICK if i % 2 else PICK.replace(b"3", b"4"),
+                       {"Content-Type": "application/json"})
+    answer = connection.getresponse()
+    assert (answer.status, answer.read()) == (200, b"{}")
+    return time.monotonic() - asked
 
 
 class kept_alive(unittest.TestCase):
     def test_requests_on_one_kept_alive_connection_are_answered_at_once(self):
         server = served(HOST, MODULE)
         try:
-            connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=10)
-            took = []
-            for i in range(6):
-                asked = time.monotonic()
-                connection.request("POST", "/api/pick", PICK if i % 2 else PICK.replace(b"3", b"4"),
-                                   {"Content-Type": "application/json"})
-                answer = connection.getresponse()
-                self.assertEqual((answer.status, answer.read()), (200, b"{}"))
-                took.append(time.monotonic() - asked)
-            connection.close()
-            # The first one opened the connection; the five after it went on the same one.
-            self.assertLess(max(took[1:]), 0.010, ["%.1f ms" % (t * 1000) for t in took])
+            kept = http.client.HTTPConnection("127.0.0.1", server.port, timeout=10)
+            on_kept, on_fresh = [], []
+            for i in range(8):
+                on_kept.append(timed_pick(kept, i))
+                fresh = http.client.HTTPConnection("127.0.0.1", server.port, timeout=10)
+                on_fresh.append(timed_pick(fresh, i + 1))
+                fresh.close()
+            kept.close()
+            # The first one opened the kept connection. A request held on a kept-alive connection (an
+            # answer waiting for the acknowledgement of the one before) takes 40 ms or more longer than
+            # one on a connection of its own; the machine's load moves both alike.
+            took = sorted(on_kept[1:]), sorted(on_fresh)
+            self.assertLess(took[0][len(took[0]) // 2], took[1][len(took[1]) // 2] + 0.030,
+                            [["%.1f ms" % (t * 1000) for t in times] for times in took])
         finally:
             code, _, err = server.end()
         self.assertEqual(code, 0, err)

@@ -12,6 +12,7 @@ import shlex
 import signal
 import socket
 import subprocess
+import tempfile
 import threading
 import time
 
@@ -21,6 +22,9 @@ EMULATOR = shlex.split(os.environ.get("MIVO_HOST_EMULATOR", ""))
 # SIGINT does: it arrives as the console's Ctrl-C, while wine ends the
 # process at once on SIGTERM.
 END_SIGNALS = (signal.SIGINT,) if EMULATOR else (signal.SIGINT, signal.SIGTERM)
+# Where serve's output files go: the temporary folder as the tests began (a test may point TMPDIR at a
+# folder of its own for serve, and remove it).
+OUTPUT_FOLDER = tempfile.gettempdir()
 
 
 def host_command(host_program, *arguments):
@@ -29,18 +33,38 @@ def host_command(host_program, *arguments):
 
 
 class served:
-    """One `mivo_host serve` process; its start line gives the address."""
+    """One `mivo_host serve` process; its start line gives the address. Its
+    output goes to files, not pipes: under the emulator a helper process that
+    serve started may hold a pipe open long after serve ended, so the end of
+    a pipe is not the end of serve."""
 
     def __init__(self, host_program, module, *options, cwd=None):
+        self.output = tempfile.TemporaryFile(dir=OUTPUT_FOLDER)
+        self.errors = tempfile.TemporaryFile(dir=OUTPUT_FOLDER)
         self.process = subprocess.Popen(host_command(host_program, "serve", "--port=0", *options, module),
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, cwd=cwd)
-        self.first_line = self.process.stdout.readline()
+                                        stdout=self.output, stderr=self.errors, cwd=cwd)
+        self.first_line = self.start_line()
         found = START_LINE.match(self.first_line)
         if not found:
-            self.process.kill()
-            raise AssertionError("unexpected start line %r (stderr: %s)"
-                                 % (self.first_line, self.process.stderr.read()))
+            self.kill()
+            raise AssertionError("unexpected start line %r (stderr: %s)" % (self.first_line, self.written(self.errors)))
         self.url, self.port = found.group(1), int(found.group(2))
+
+    @staticmethod
+    def written(file):
+        """What the process has written to `file` so far (read without moving the offset it writes at),
+        its line ends read as a text pipe reads them."""
+        text = os.pread(file.fileno(), os.fstat(file.fileno()).st_size, 0).decode("utf-8", "replace")
+        return text.replace("\r\n", "\n").replace("\r", "\n")
+
+    def start_line(self, seconds=60):
+        """The first line of standard output, once whole (or what there is when serve ended or `seconds` passed)."""
+        deadline = time.monotonic() + seconds
+        while True:
+            text = self.written(self.output)
+            if "\n" in text or self.process.poll() is not None or time.monotonic() > deadline:
+                return text[:text.index("\n") + 1] if "\n" in text else text
+            time.sleep(0.01)
 
     def request(self, method, path, body=None, headers=None):
         """(status, body text) of one request; `body` is sent as is (bytes or str)."""
@@ -75,8 +99,14 @@ class served:
         """Sends the signal (unless `wait_only`) and waits: (exit code, the rest of stdout, stderr)."""
         if not wait_only and self.process.poll() is None:
             self.process.send_signal(signal_number)
-        out, err = self.process.communicate(timeout=30)
-        return self.process.returncode, out, err
+        self.process.wait(timeout=30)
+        return self.process.returncode, self.written(self.output)[len(self.first_line):], self.written(self.errors)
+
+    def kill(self):
+        """Kills serve and waits for it to end."""
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait(timeout=30)
 
 
 class feed_reader(threading.Thread):
