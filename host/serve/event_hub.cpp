@@ -8,8 +8,12 @@ namespace {
 
 // The most trace records one chunk carries, so that a page far behind catches up in steps.
 constexpr std::size_t most_in_a_chunk = 500;
-// A record's text past this size gives its storage back when a much smaller one takes its place.
-constexpr std::size_t most_kept_over = 4096;
+// A slot of the ring keeps its storage for a record that fits it and needs
+// about half of it at least (this much spare besides): so the ring holds
+// about what its records need, each text made to its size when it is not
+// reused (a slot would else keep the storage of the longest record it ever
+// held), while short records of varied sizes reuse theirs.
+constexpr std::size_t spare_kept = 256;
 
 void add_event(std::string& chunk, const char* name, const std::string& data) {
     chunk.reserve(chunk.size() + data.size() + 20);
@@ -59,8 +63,11 @@ void event_hub::add_trace(std::string_view framed) {
         traces_.emplace_back(framed);
     } else {
         std::string& slot = traces_[static_cast<std::size_t>(end_trace_ % backlog_)];
-        if (slot.capacity() > most_kept_over && slot.capacity() > 4 * framed.size()) slot = std::string();
-        slot.assign(framed.data(), framed.size());
+        if (framed.size() > slot.capacity() || slot.capacity() > 2 * framed.size() + spare_kept) {
+            slot = std::string(framed);
+        } else {
+            slot.assign(framed.data(), framed.size());
+        }
     }
     ++end_trace_;
     if (end_trace_ - first_trace_ > backlog_) ++first_trace_;
