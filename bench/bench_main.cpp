@@ -71,23 +71,12 @@ void read_figures(const run_settings& settings, bench_results& results) {
         std::fprintf(stderr, "no host figures in %s\n", settings.hostFigureFile.c_str());
 }
 
-// Every text a module sends for start-up, each event once, and shut-down.
-std::vector<std::string> texts_of(const panel_module& module) {
-    copying_host host;
-    {
-        panel_driver driver(module, host);
-        for (panel_event event : panel_events())
-            if (event != panel_event::lifecycle) driver.deliver(event);
-    }
-    return host.texts;
-}
-
 // The reference panels stand for the module only if they send its texts.
 bool same_texts(const module_list& modules) {
-    const std::vector<std::string> wanted = texts_of(*modules.front());
+    const std::vector<std::string> wanted = texts_sent(*modules.front());
     bool same = true;
     for (const auto& module : modules) {
-        if (texts_of(*module) == wanted) continue;
+        if (texts_sent(*module) == wanted) continue;
         std::fprintf(stderr, "%s does not send the texts Tavrin sends\n", module->label().c_str());
         same = false;
     }

@@ -1,7 +1,11 @@
 // The counting hosts, the measured modules and the delivery of events.
 #include "bench_world.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
+
+#include "test_host.h"
 
 namespace {
 
@@ -30,11 +34,6 @@ const bench_module benchModules[] = {
 
 void* MIVO_THISCALL counting_host::exchange(void* data, int code) {
     ++messages_;
-    return isLookup(data, code) ? lookupReply : nullptr;
-}
-
-void* MIVO_THISCALL copying_host::exchange(void* data, int code) {
-    if (code == MIVO_COMMAND) texts.emplace_back(static_cast<const char*>(data));
     return isLookup(data, code) ? lookupReply : nullptr;
 }
 
@@ -81,6 +80,26 @@ const char* event_key(panel_event event) {
     case panel_event::lifecycle: return "lifecycle";
     }
     return "?";
+}
+
+namespace {
+
+[[noreturn]] void endOnBreach(const std::string& what) {
+    std::fprintf(stderr, "breach of the contract: %s\n", what.c_str());
+    std::exit(1);
+}
+
+}  // namespace
+
+std::vector<std::string> texts_sent(const panel_module& module) {
+    test_host host(endOnBreach);
+    host.answer("SD", std::string(lookupReply));
+    {
+        panel_driver driver(module, host);
+        for (panel_event event : panel_events())
+            if (event != panel_event::lifecycle) driver.deliver(event);
+    }
+    return host.takeCommands();
 }
 
 const std::vector<int>& scale_counts() {

@@ -14,8 +14,11 @@
 #include "mivo_events.h"
 #include "process/loader.h"
 
-// A host that records nothing but how many messages it got. It answers the
-// device lookup ("SD") with device 12 and offset 0, and nothing else.
+// The timed host: records nothing but how many messages it got, and answers
+// the device lookup ("SD") with device 12 and offset 0, and nothing else. It
+// allocates nothing and checks nothing, so that the figures (time, heap
+// blocks per event, bytes per panel) are the module's alone; the texts are
+// compared, and the contract checked, on the test host (texts_sent).
 class counting_host : public mivo_client_callback {
 public:
     void* MIVO_THISCALL exchange(void* data, int code) override;
@@ -23,13 +26,6 @@ public:
 
 private:
     long messages_ = 0;
-};
-
-// A host that keeps a copy of every command text, to compare modules.
-class copying_host : public mivo_client_callback {
-public:
-    void* MIVO_THISCALL exchange(void* data, int code) override;
-    std::vector<std::string> texts;
 };
 
 // A panel module opened by file name, as a host opens it; closed when this
@@ -60,6 +56,11 @@ const std::vector<panel_event>& panel_events();
 const char* event_name(panel_event event);
 // The event's key in benchmark names and instruction files ("pick").
 const char* event_key(panel_event event);
+
+// Every text a module sends for start-up, each event once, and shut-down, on
+// the test host (tests/support/test_host.h) answering the lookup as
+// counting_host does; a breach of the contract ends the program.
+std::vector<std::string> texts_sent(const panel_module& module);
 
 // The numbers of panels kept alive while one more is created and destroyed.
 const std::vector<int>& scale_counts();

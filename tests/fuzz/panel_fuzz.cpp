@@ -5,7 +5,8 @@
 // (all of whose answers are empty), notices, unknown codes, and allocations of
 // the module or of the string library made to fail.
 //
-// The contract host (contract_host.h) checks every message of the panel.
+// The test host (tests/support/test_host.h) checks every message of the
+// panel, each breach an abort.
 // Here each event is also compared with what the panel is meant to send;
 // once an allocation has been made to fail, an event may instead be dropped
 // part-way, so what was sent need only be the start of what was meant. The
@@ -19,7 +20,6 @@
 #include <vector>
 
 #include "command_parts.h"
-#include "contract_host.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "host_records.h"
@@ -27,6 +27,7 @@
 #include "mivo_allocator.h"
 #include "mivo_events.h"
 #include "test_allocators.h"
+#include "test_host.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ std::string statusText(const router_status_event* record) {
 
 class panel_run {
 public:
-    panel_run(fuzz_input& input, contract_host* host, std::optional<std::string> lookup)
+    panel_run(fuzz_input& input, test_host* host, std::optional<std::string> lookup)
         : in_(input), host_(host), lookup_(std::move(lookup)) {}
 
     // Creates the panel; false when the export gave none.
@@ -121,7 +122,7 @@ private:
         relaxed_ = true;
     }
 
-    texts takeSent() { return host_ == nullptr ? texts() : host_->takeSent(); }
+    texts takeSent() { return host_ == nullptr ? texts() : host_->takeCommands(); }
 
     // Sends `data` with `code`, checks the null result and what was sent.
     void deliver(void* data, int code, const texts& expected) {
@@ -199,7 +200,7 @@ private:
     }
 
     fuzz_input& in_;
-    contract_host* host_;  // null: the panel has no host
+    test_host* host_;  // null: the panel has no host
     std::optional<std::string> lookup_;
     mivo_client_callback* panel_ = nullptr;
     std::int32_t device_ = 0;  // the device the panel watches, as its start-up named it
@@ -209,12 +210,15 @@ private:
 
 void runPanel(fuzz_input& input) {
     const std::uint8_t flags = input.byte();
-    contract_host::answers answers;
-    if ((flags & 2) == 0) answers.lookup = c_text(input.text());
-    answers.layoutLoads = (flags & 4) == 0;
-    answers.answersOneWay = (flags & 8) != 0;
-    contract_host host(answers);
-    panel_run run(input, (flags & 1) == 0 ? &host : nullptr, answers.lookup);
+    std::optional<std::string> lookup;
+    if ((flags & 2) == 0) lookup = c_text(input.text());
+    test_host host(fuzz_fail);
+    host.checkTexts(command_text_fault);
+    host.closeAtNotice();
+    host.answer("SD", lookup);
+    host.answer("PS", (flags & 4) == 0 ? std::optional<std::string>("loaded") : std::nullopt);
+    if ((flags & 8) != 0) host.answerOneWay("ok");  // which the panel must leave alone
+    panel_run run(input, (flags & 1) == 0 ? &host : nullptr, lookup);
     if (!run.create()) return;
     for (int i = 0; i < maxEvents && run.event(); ++i) {
     }

@@ -4,14 +4,15 @@
 # mivo_fuzz_target(<name> <sources...>); each target's seeds are in
 # corpus/<name>.
 if(NOT TARGET mivo_fuzz_support)
-  # The host's reader of command texts and its hand-back ledger come from the
-  # host, its records from mivo_host_records; the test allocators' header
-  # from the test support, whose library the fuzz build leaves out.
-  add_library(mivo_fuzz_support STATIC
-    ${CMAKE_CURRENT_LIST_DIR}/invariants.cpp ${CMAKE_CURRENT_LIST_DIR}/contract_host.cpp)
+  # The host's reader of command texts comes from the host, its records from
+  # mivo_host_records; the test host and the test allocators' header from
+  # the test support, whose library (with its test framework) the fuzz build
+  # leaves out.
+  include(${PROJECT_SOURCE_DIR}/tests/support/test_host.cmake)
+  add_library(mivo_fuzz_support STATIC ${CMAKE_CURRENT_LIST_DIR}/invariants.cpp)
   target_include_directories(mivo_fuzz_support PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/support
                              ${PROJECT_SOURCE_DIR}/host)
-  target_link_libraries(mivo_fuzz_support PUBLIC mivo_script_helper mivo_host_formats mivo_host_records)
+  target_link_libraries(mivo_fuzz_support PUBLIC mivo_script_helper mivo_host_formats mivo_host_records mivo_test_host)
   mivo_project_target(mivo_fuzz_support)
 endif()
 

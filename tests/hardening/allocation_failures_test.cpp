@@ -55,17 +55,11 @@ struct lifecycle {
     std::vector<texts> steps;  // create, pick, tally, tick, the requests, destroy
 };
 
-texts takeCommands(recording_host& host) {
-    texts sent = host.commands();
-    host.clearCommands();
-    for (const std::string& text : sent) EXPECT_EQ(command_text_fault(text), "");
-    return sent;
-}
-
 // One lifecycle with the `nth` allocation of `which` failing (0: none). The
 // host's records are built before, so that only the panel's allocations count.
 lifecycle runLifecycle(allocator which, long nth) {
     recording_host host;
+    host.checkTexts(command_text_fault);
     host.answer("SD", std::string("12 0"));
     host.answer("PS", std::string("loaded"));
     host_button pick("1", "Sources", "index=3");
@@ -77,20 +71,20 @@ lifecycle runLifecycle(allocator which, long nth) {
     failAt(which, nth);
     mivo_client_callback* panel = load_mivo_client_script(&host, layoutFolder.c_str());
     run.created = panel != nullptr;
-    run.steps.push_back(takeCommands(host));
+    run.steps.push_back(host.takeCommands());
     if (panel != nullptr) {
         EXPECT_EQ(panel->exchange(pick.record(), MIVO_BUTTON_EVENT), nullptr);
-        run.steps.push_back(takeCommands(host));
+        run.steps.push_back(host.takeCommands());
         EXPECT_EQ(panel->exchange(tally.record(), MIVO_ROUTER_STATUS), nullptr);
-        run.steps.push_back(takeCommands(host));
+        run.steps.push_back(host.takeCommands());
         EXPECT_EQ(panel->exchange(host_integer(1), MIVO_TIMER_TICK), nullptr);
-        run.steps.push_back(takeCommands(host));
+        run.steps.push_back(host.takeCommands());
         for (const std::string& request : requests) {
             EXPECT_EQ(host_request(*panel, request.c_str()), std::nullopt) << request;
-            run.steps.push_back(takeCommands(host));
+            run.steps.push_back(host.takeCommands());
         }
         mivo_destroy(panel);
-        run.steps.push_back(takeCommands(host));
+        run.steps.push_back(host.takeCommands());
     }
     failAt(which, 0);
 

@@ -16,9 +16,9 @@
 #include "invariants.h"
 #include "process/loader.h"
 #include "recording_host.h"
+#include "tavrin_module.h"
 
 using mivo_host_emu::module_file;
-using mivo_host_emu::program_folder;
 
 namespace {
 
@@ -115,15 +115,11 @@ protected:
     void SetUp() override {
         ASSERT_NE(module.load(), nullptr) << module.error();
         host.answer("PS", std::string("loaded"));
+        host.checkTexts(command_text_fault);
     }
 
     // The texts sent since the last call, each checked for its form.
-    texts sent() {
-        texts out = host.commands();
-        host.clearCommands();
-        for (const std::string& text : out) EXPECT_EQ(command_text_fault(text), "");
-        return out;
-    }
+    texts sent() { return host.takeCommands(); }
 
     // Starts a panel whose router is device 12, delivers every event, ends it.
     void runEvents(const std::vector<event_case>& cases) {
@@ -146,6 +142,7 @@ protected:
         for (const start_case& c : cases) {
             SCOPED_TRACE(c.name);
             recording_host on;
+            on.checkTexts(command_text_fault);
             on.answer("SD", c.lookup);
             mivo_client_callback* panel = module.load()(&on, c.path);
             ASSERT_NE(panel, nullptr);
@@ -158,11 +155,10 @@ protected:
             on.clearCommands();
             mivo_destroy(panel);
             EXPECT_EQ(on.commands(), (texts{"RU " + number(c.device), "AS"}));
-            for (const std::string& text : on.commands()) EXPECT_EQ(command_text_fault(text), "");
         }
     }
 
-    module_file module{program_folder() + TAVRIN_MODULE_FILE};
+    module_file module{tavrin_module_path()};
     recording_host host;
 };
 

@@ -11,41 +11,28 @@
 #include <string>
 #include <thread>
 
+#include "../support/raw_panel.h"
 #include "command_parts.h"
-#include "mivo_client_callback.h"
 #include "mivo_debug_output.h"
-#include "mivo_events.h"
 
 namespace {
 
-class debug_panel : public mivo_client_callback {
+class debug_panel : public tavrin_layout_panel {
 public:
-    explicit debug_panel(mivo_client_callback* host) : host_(host) {
-        send("PS '1' 'Tavrin.mivo_ui'");  // the reply of PS is not handed back
-    }
+    explicit debug_panel(mivo_client_callback* host) : tavrin_layout_panel(host, nullptr) {}
+    ~debug_panel() override { mivo_debug_output("ending"); }
 
-    ~debug_panel() override {
-        mivo_debug_output("ending");
-        send("AS");
-    }
-
-    void* MIVO_THISCALL exchange(void* data, int code) override {
-        if (code != MIVO_BUTTON_EVENT) return nullptr;
-        const command_parts& parts = *static_cast<const button_event*>(data)->parts;
+private:
+    void on_button(const button_event* event) override {
+        const command_parts& parts = *event->parts;
         const std::string command = std::string(parts.name) + (*parts.value != '\0' ? "=" : "") + parts.value;
         if (command == "thread") {
             std::thread other([] { mivo_debug_output("from another thread"); });
             other.join();
-            return nullptr;
+            return;
         }
         mivo_debug_output(("button " + command).c_str());
-        return nullptr;
     }
-
-private:
-    void send(const char* text) { host_->exchange(const_cast<char*>(text), MIVO_COMMAND); }
-
-    mivo_client_callback* host_;
 };
 
 }  // namespace

@@ -13,11 +13,8 @@
 #include <cstring>
 #include <string>
 
+#include "../support/raw_panel.h"
 #include "command_parts.h"
-#include "mivo_client_callback.h"
-#include "mivo_events.h"
-#include "module_talk.h"
-
 #include "crash_now.h"
 
 #define PROBE_GOOD 0
@@ -41,9 +38,9 @@ namespace {
 mivo_client_callback* earlier_host = nullptr;  // the host of the panel made before this one
 #endif
 
-class probe_panel : public mivo_client_callback {
+class probe_panel : public raw_panel {
 public:
-    probe_panel(mivo_client_callback* host, const char* path) : host_(host), path_(text_of(path)) {
+    probe_panel(mivo_client_callback* host, const char* path) : raw_panel(host), path_(text_of(path)) {
 #if PROBE_FAULT == PROBE_AFTER_DESTRUCTOR
         if (earlier_host != nullptr && earlier_host != host) send_command(earlier_host, "ET 9");
         earlier_host = host;
@@ -65,48 +62,36 @@ public:
 #endif
     }
 
-    void* MIVO_THISCALL exchange(void* data, int code) override {
-        switch (code) {
-        case MIVO_ROUTER_STATUS: on_status(static_cast<const router_status_event*>(data)); break;
-        case MIVO_BUTTON_EVENT: on_button(static_cast<const button_event*>(data)); break;
-        case MIVO_COMMAND_REQUEST: return on_request(static_cast<const char*>(data));
-        case MIVO_TIMER_TICK: on_tick(static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(data))); break;
-        case MIVO_RELEASE_ANSWER: std::free(data); break;
-        case MIVO_VALUE_NOTICE:
+private:
+    void on_value(std::int32_t) override {
 #if PROBE_FAULT == PROBE_LATE_BREACH
-            if (picked_) send("ZZ 2");
-            picked_ = false;
+        if (picked_) send("ZZ 2");
+        picked_ = false;
 #endif
 #if PROBE_FAULT == PROBE_HANG
-            hang_now();
+        hang_now();
 #endif
-            break;
-        default: break;
-        }
-        return nullptr;
     }
 
-private:
-    void* send(const std::string& text) { return send_command(host_, text); }
-
+    // The lookup by hand, for the faults of its hand-back.
     void look_up() {
         void* reply = send("SD 'Ostrel HD-SDI Router'");
         if (reply == nullptr) return;
         device_ = std::atoi(static_cast<const char*>(reply));
 #if PROBE_FAULT != PROBE_KEEP_REPLY
-        host_->exchange(reply, MIVO_HAND_BACK);
+        hand_back(reply);
 #endif
 #if PROBE_FAULT == PROBE_DOUBLE_HANDBACK
-        host_->exchange(reply, MIVO_HAND_BACK);
+        hand_back(reply);
 #endif
     }
 
-    void on_status(const router_status_event* status) {
+    void on_status(const router_status_event* status) override {
         if (status->device != device_ || status->index != 64) return;
         send("TP 'text=" + std::string(status->text) + "' '1' 'Mon_TALLY'");
     }
 
-    void on_button(const button_event* event) {
+    void on_button(const button_event* event) override {
 #if PROBE_FAULT == PROBE_CRASH
         crash_now();
 #endif
@@ -126,12 +111,12 @@ private:
         send("ET 1 200");
     }
 
-    void on_tick(std::int32_t id) {
+    void on_tick(std::int32_t id) override {
         send("ET " + std::to_string(id));
         if (id == 1) send("TP 'select=-1' '1' 'Sources'");
     }
 
-    void* on_request(const char* text) {
+    void* on_request(const char* text) override {
         const std::string request = text_of(text);
         if (request.rfind("echo=", 0) != 0 || request.size() == 5) return nullptr;
         char* answer = static_cast<char*>(std::malloc(request.size() - 4));
@@ -139,7 +124,6 @@ private:
         return answer;
     }
 
-    mivo_client_callback* host_;
     std::string path_;
     std::int32_t device_ = 0;
 #if PROBE_FAULT == PROBE_LATE_BREACH

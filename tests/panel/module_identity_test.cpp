@@ -7,17 +7,15 @@
 #include <gtest/gtest.h>
 
 #include "process/loader.h"
+#include "tavrin_module.h"
 
 #if defined(_WIN32)
 #include <windows.h>
 #endif
 
 using mivo_host_emu::module_file;
-using mivo_host_emu::program_folder;
 
 namespace {
-
-std::string module_path() { return program_folder() + TAVRIN_MODULE_FILE; }
 
 std::string file_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -25,8 +23,8 @@ std::string file_bytes(const std::string& path) {
 }
 
 TEST(TavrinFile, HoldsTheIdentificationRecord) {
-    const std::string bytes = file_bytes(module_path());
-    ASSERT_FALSE(bytes.empty()) << module_path();
+    const std::string bytes = file_bytes(tavrin_module_path());
+    ASSERT_FALSE(bytes.empty()) << tavrin_module_path();
     const std::string head = "MIVO_SIG,name=mivo_script_helper,type=LIB,version=4.8.6.0,date=16/06/2017,author=";
     const std::size_t at = bytes.find(head);
     ASSERT_NE(at, std::string::npos);
@@ -45,7 +43,7 @@ std::string version_string(const std::vector<char>& info, const char* key) {
 }
 
 TEST(TavrinFile, CarriesTheVersionRecord) {
-    const std::string path = module_path();
+    const std::string path = tavrin_module_path();
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
     ASSERT_GT(size, 0u);

@@ -18,29 +18,29 @@
 
 namespace {
 
-TEST(TavrinExport, NoMemoryForThePanelGivesNullAndSendsNothing) {
-    recording_host host;
-    host.answer("SD", std::string("12 0"));
-    const long live = mivo_allocator_live_blocks();
-    mivo_allocator_fail_at(1);
-    EXPECT_EQ(load_mivo_client_script(&host, "layouts"), nullptr);
-    mivo_allocator_fail_at(0);
-    EXPECT_TRUE(host.commands().empty());
-    EXPECT_EQ(mivo_allocator_live_blocks(), live);
-}
-
-// The second block of a start-up is the copy of the lookup's reply: without
-// it the start-up fails like any other, and is not taken for device 0.
-TEST(TavrinExport, ALookupWhoseReplyCannotBeCopiedFailsTheStartUp) {
-    recording_host host;
-    host.answer("SD", std::string("12 0"));
-    const long live = mivo_allocator_live_blocks();
-    mivo_allocator_fail_at(2);
-    EXPECT_EQ(load_mivo_client_script(&host, "layouts"), nullptr);
-    mivo_allocator_fail_at(0);
-    EXPECT_EQ(host.commands(), (std::vector<std::string>{"SD 'Ostrel HD-SDI Router'", "AS"}));
-    EXPECT_EQ(host.repliesOut(), 0);
-    EXPECT_EQ(mivo_allocator_live_blocks(), live);
+// The first block of a start-up is the panel itself: without it nothing is
+// sent. The second is the copy of the lookup's reply: without it the
+// start-up fails like any other, and is not taken for device 0.
+TEST(TavrinExport, AStartUpWithoutMemoryGivesNullAndKeepsNothing) {
+    const struct {
+        long failing;  // the block that cannot be had
+        std::vector<std::string> sent;
+    } cases[] = {
+        {1, {}},
+        {2, {"SD 'Ostrel HD-SDI Router'", "AS"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failing);
+        recording_host host;
+        host.answer("SD", std::string("12 0"));
+        const long live = mivo_allocator_live_blocks();
+        mivo_allocator_fail_at(c.failing);
+        EXPECT_EQ(load_mivo_client_script(&host, "layouts"), nullptr);
+        mivo_allocator_fail_at(0);
+        EXPECT_EQ(host.commands(), c.sent);
+        EXPECT_EQ(host.repliesOut(), 0);
+        EXPECT_EQ(mivo_allocator_live_blocks(), live);
+    }
 }
 
 // A failed construction (the string library out of memory part-way) gives

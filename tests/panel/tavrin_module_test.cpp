@@ -9,15 +9,13 @@
 #include "host_records.h"
 #include "process/loader.h"
 #include "recording_host.h"
+#include "tavrin_module.h"
 
 using mivo_host_emu::module_file;
-using mivo_host_emu::program_folder;
 
 namespace {
 
 typedef std::vector<std::string> texts;
-
-std::string module_path() { return program_folder() + TAVRIN_MODULE_FILE; }
 
 class TavrinModule : public ::testing::Test {
 protected:
@@ -32,7 +30,7 @@ protected:
         return panel;
     }
 
-    module_file module{module_path()};
+    module_file module{tavrin_module_path()};
     recording_host host;
 };
 

@@ -4,10 +4,8 @@
 // recordings, reproducers) must still land where the user named them.
 #include <string>
 
+#include "../../support/raw_panel.h"
 #include "../crash_now.h"
-#include "../module_talk.h"
-#include "mivo_client_callback.h"
-#include "mivo_events.h"
 
 #if defined(_WIN32)
 #include <direct.h>
@@ -25,24 +23,15 @@ void change_directory() {
 #endif
 }
 
-class chdir_panel : public mivo_client_callback {
+class chdir_panel : public tavrin_layout_panel {
 public:
-    chdir_panel(mivo_client_callback* host, const char* path) : host_(host) {
-        const std::string folder = text_of(path);
-        send_command(host_, "PS '1' '" + (folder.empty() ? std::string() : folder + "/") + "Tavrin.mivo_ui'");
-    }
-    ~chdir_panel() override { send_command(host_, "AS"); }
-
-    void* MIVO_THISCALL exchange(void*, int code) override {
-        if (code == MIVO_BUTTON_EVENT) {
-            change_directory();
-            if (CHDIR_CRASH) crash_now();
-        }
-        return nullptr;
-    }
+    using tavrin_layout_panel::tavrin_layout_panel;
 
 private:
-    mivo_client_callback* host_;
+    void on_button(const button_event*) override {
+        change_directory();
+        if (CHDIR_CRASH) crash_now();
+    }
 };
 
 }  // namespace

@@ -4,12 +4,8 @@
 # failed"; and a long wait on a fast timer keeps only the texts a later step
 # can read.
 set(blame_source ${CMAKE_CURRENT_SOURCE_DIR}/blame_panel.cpp)
-set(blame_faults garbage_answer freed_buffer record_pointer thread_later thread_during ticker)
-set(fault_number 1)
-foreach(fault IN LISTS blame_faults)
-  mivo_hostile_module(blame_${fault} ${blame_source} ${fault_number})
-  math(EXPR fault_number "${fault_number} + 1")
-endforeach()
+mivo_hostile_modules(blame ${blame_source}
+  FAULTS garbage_answer freed_buffer record_pointer thread_later thread_during ticker)
 find_package(Threads REQUIRED)
 foreach(fault thread_later thread_during)
   target_link_libraries(hostile_blame_${fault} PRIVATE Threads::Threads)

@@ -15,10 +15,8 @@
 #include <string>
 #include <thread>
 
+#include "../../support/raw_panel.h"
 #include "command_parts.h"
-#include "mivo_client_callback.h"
-#include "mivo_events.h"
-#include "../module_talk.h"
 
 #define HOSTILE_GARBAGE_ANSWER 1  // answers every command request with the pointer 0x10
 #define HOSTILE_FREED_BUFFER 2    // releases the host's command_parts buffer of a button event
@@ -32,40 +30,37 @@ namespace {
 // The route a foreign thread asks for: performed, it would show in the router.
 const char* const foreign_route = "RC 12 9 64 ',' 0";
 
-class blame_panel : public mivo_client_callback {
+class blame_panel : public tavrin_layout_panel {
 public:
-    explicit blame_panel(mivo_client_callback* host) : host_(host) {
-        send("PS '1' 'Tavrin.mivo_ui'");
+    explicit blame_panel(mivo_client_callback* host) : tavrin_layout_panel(host, nullptr) {
 #if HOSTILE_FAULT == HOSTILE_TICKER
         send("ET 1 1");
 #endif
     }
 
-    ~blame_panel() override {
-        join_helper();
-        send("AS");
-    }
+    ~blame_panel() override { join_helper(); }
 
+    // A helper thread of the last call is done before the next call.
     void* MIVO_THISCALL exchange(void* data, int code) override {
         join_helper();
-        switch (code) {
-        case MIVO_BUTTON_EVENT: on_button(static_cast<const button_event*>(data)); break;
-        case MIVO_COMMAND_REQUEST:
-#if HOSTILE_FAULT == HOSTILE_GARBAGE_ANSWER
-            return reinterpret_cast<void*>(static_cast<std::uintptr_t>(0x10));
-#else
-            return nullptr;
-#endif
-        case MIVO_TIMER_TICK: send("TP 'text=" + std::string(200, 't') + "' '1' 'Mon_TALLY'"); break;
-        default: break;
-        }
-        return nullptr;
+        return tavrin_layout_panel::exchange(data, code);
     }
 
 private:
-    void* send(const std::string& text) { return send_command(host_, text); }
+    void* on_request(const char*) override {
+#if HOSTILE_FAULT == HOSTILE_GARBAGE_ANSWER
+        return reinterpret_cast<void*>(static_cast<std::uintptr_t>(0x10));
+#else
+        return nullptr;
+#endif
+    }
 
-    void on_button(const button_event* event) {
+    // It gives no answer block of its own to release.
+    void on_release(void*) override {}
+
+    void on_tick(std::int32_t) override { send("TP 'text=" + std::string(200, 't') + "' '1' 'Mon_TALLY'"); }
+
+    void on_button(const button_event* event) override {
         command_parts* parts = const_cast<command_parts*>(event->parts);
 #if HOSTILE_FAULT == HOSTILE_FREED_BUFFER
         std::free(parts->buffer);
@@ -97,7 +92,6 @@ private:
         if (helper_.joinable()) helper_.join();
     }
 
-    mivo_client_callback* host_;
     std::thread helper_;
     std::atomic<bool> returned_{false};
 };

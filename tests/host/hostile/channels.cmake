@@ -5,13 +5,12 @@
 # make), play and run still end with their verdict, and a case's memory
 # does not grow with what the module sends.
 set(channels_faults close_output full_outputs close_all big_texts)
-set(channels_fault_number 1)
-foreach(fault IN LISTS channels_faults)
-  if(NOT WIN32 OR NOT fault STREQUAL "close_all")
-    mivo_hostile_module(channels_${fault} ${CMAKE_CURRENT_SOURCE_DIR}/channels_panel.cpp ${channels_fault_number})
-  endif()
-  math(EXPR channels_fault_number "${channels_fault_number} + 1")
-endforeach()
+set(channels_native_only)
+if(WIN32)
+  set(channels_native_only close_all)
+endif()
+mivo_hostile_modules(channels ${CMAKE_CURRENT_SOURCE_DIR}/channels_panel.cpp
+  FAULTS ${channels_faults} SKIP ${channels_native_only})
 
 set(channels_presses ${CMAKE_CURRENT_BINARY_DIR}/channels_presses.scenario)
 file(WRITE ${channels_presses} "start\npress 1 Sources index=1\npress 1 Sources index=2\ncontrol 1 Sources select -1\nunload\n")

@@ -8,9 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "../module_talk.h"
-#include "mivo_client_callback.h"
-#include "mivo_events.h"
+#include "../../support/raw_panel.h"
 
 #include <fcntl.h>
 #if defined(_WIN32)
@@ -61,23 +59,12 @@ constexpr std::size_t big_text_bytes = 16u << 20;
 #endif
 }
 
-class channels_panel : public mivo_client_callback {
+class channels_panel : public tavrin_layout_panel {
 public:
-    channels_panel(mivo_client_callback* host, const char* path) : host_(host) {
-        const std::string folder = text_of(path);
-        send("PS '1' '" + (folder.empty() ? std::string() : folder + "/") + "Tavrin.mivo_ui'");
-    }
-
-    ~channels_panel() override { send("AS"); }
-
-    void* MIVO_THISCALL exchange(void* data, int code) override {
-        if (code == MIVO_BUTTON_EVENT) on_button();
-        if (code == MIVO_RELEASE_ANSWER) std::free(data);
-        return nullptr;
-    }
+    using tavrin_layout_panel::tavrin_layout_panel;
 
 private:
-    void on_button() {
+    void on_button(const button_event*) override {
 #if HOSTILE_FAULT == HOSTILE_BIG_TEXTS
         std::string text = "TP 'text=";
         text.append(big_text_bytes, 'x');
@@ -86,9 +73,6 @@ private:
         take_descriptors();
 #endif
     }
-    void send(const std::string& text) { send_command(host_, text); }
-
-    mivo_client_callback* host_;
 };
 
 }  // namespace

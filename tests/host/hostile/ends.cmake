@@ -8,13 +8,11 @@
 
 # The faults in the order of their HOSTILE_FAULT numbers in ends_panel.cpp.
 set(ends_faults exit underscore_exit abort sigterm sigkill fork flood destructor_hang button_hang)
-set(ends_fault_number 1)
-foreach(fault IN LISTS ends_faults)
-  if(NOT WIN32 OR NOT fault MATCHES "^(sigkill|fork)$")
-    mivo_hostile_module(ends_${fault} ${CMAKE_CURRENT_SOURCE_DIR}/ends_panel.cpp ${ends_fault_number})
-  endif()
-  math(EXPR ends_fault_number "${ends_fault_number} + 1")
-endforeach()
+set(ends_native_only)
+if(WIN32)
+  set(ends_native_only sigkill fork)
+endif()
+mivo_hostile_modules(ends ${CMAKE_CURRENT_SOURCE_DIR}/ends_panel.cpp FAULTS ${ends_faults} SKIP ${ends_native_only})
 set(ends_pids ${CMAKE_CURRENT_BINARY_DIR}/ends_fork.pids)
 if(NOT WIN32)
   target_compile_definitions(hostile_ends_fork PRIVATE HOSTILE_PID_FILE="${ends_pids}")

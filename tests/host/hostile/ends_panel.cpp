@@ -7,10 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "../../support/raw_panel.h"
 #include "../crash_now.h"
-#include "mivo_client_callback.h"
-#include "mivo_events.h"
-#include "../module_talk.h"
 
 #include <csignal>
 #if defined(_WIN32)
@@ -72,7 +70,7 @@ void flood() {
 #endif
 
 // What the fault does in a button event.
-void on_button() {
+void fault_in_button() {
 #if HOSTILE_FAULT == HOSTILE_EXIT
     std::exit(0);
 #elif HOSTILE_FAULT == HOSTILE_UNDERSCORE_EXIT
@@ -98,12 +96,9 @@ void on_button() {
 #endif
 }
 
-class ends_panel : public mivo_client_callback {
+class ends_panel : public tavrin_layout_panel {
 public:
-    ends_panel(mivo_client_callback* host, const char* path) : host_(host) {
-        const std::string folder = text_of(path);
-        send("PS '1' '" + (folder.empty() ? std::string() : folder + "/") + "Tavrin.mivo_ui'");
-    }
+    using tavrin_layout_panel::tavrin_layout_panel;
 
     ~ends_panel() override {
 #if HOSTILE_FAULT == HOSTILE_DESTRUCTOR_HANG
@@ -111,19 +106,10 @@ public:
 #elif HOSTILE_FAULT == HOSTILE_FLOOD
         std::abort();
 #endif
-        send("AS");
-    }
-
-    void* MIVO_THISCALL exchange(void* data, int code) override {
-        if (code == MIVO_BUTTON_EVENT) on_button();
-        if (code == MIVO_RELEASE_ANSWER) std::free(data);
-        return nullptr;
     }
 
 private:
-    void send(const std::string& text) { send_command(host_, text); }
-
-    mivo_client_callback* host_;
+    void on_button(const button_event*) override { fault_in_button(); }
 };
 
 }  // namespace

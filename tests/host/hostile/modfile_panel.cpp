@@ -7,9 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "mivo_client_callback.h"
-#include "mivo_events.h"
-#include "../module_talk.h"
+#include "../../support/raw_panel.h"
 
 #if !defined(_WIN32)
 #include <dlfcn.h>
@@ -31,23 +29,12 @@ void cut_own_file() {
 #endif
 }
 
-class modfile_panel : public mivo_client_callback {
+class modfile_panel : public tavrin_layout_panel {
 public:
-    modfile_panel(mivo_client_callback* host, const char* path) : host_(host) {
-        const std::string folder = text_of(path);
-        send("PS '1' '" + (folder.empty() ? std::string() : folder + "/") + "Tavrin.mivo_ui'");
-    }
-    ~modfile_panel() override { send("AS"); }
-
-    void* MIVO_THISCALL exchange(void* data, int code) override {
-        if (code == MIVO_BUTTON_EVENT) cut_own_file();
-        if (code == MIVO_RELEASE_ANSWER) std::free(data);
-        return nullptr;
-    }
+    using tavrin_layout_panel::tavrin_layout_panel;
 
 private:
-    void send(const std::string& text) { send_command(host_, text); }
-    mivo_client_callback* host_;
+    void on_button(const button_event*) override { cut_own_file(); }
 };
 
 }  // namespace

@@ -11,11 +11,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "../../support/raw_panel.h"
 #include "../crash_now.h"
 #include "command_parts.h"
-#include "mivo_client_callback.h"
-#include "mivo_events.h"
-#include "../module_talk.h"
 
 #define HOSTILE_STATUS_CRASH 1  // crashes on a router status report of destination 64
 #define HOSTILE_VALUE_HANG 2    // never returns from a value notice
@@ -23,16 +21,11 @@
 
 namespace {
 
-class play_panel : public mivo_client_callback {
+class play_panel : public raw_panel {
 public:
-    play_panel(mivo_client_callback* host, const char* path) : host_(host) {
-        void* reply = send("SD 'Ostrel HD-SDI Router'");
-        if (reply != nullptr) {
-            device_ = std::atoi(static_cast<const char*>(reply));
-            host_->exchange(reply, MIVO_HAND_BACK);  // a reply comes only from a host
-        }
-        const std::string where = text_of(path);
-        send("PS '1' '" + (where.empty() ? std::string() : where + "/") + "Tavrin.mivo_ui'");
+    play_panel(mivo_client_callback* host, const char* path) : raw_panel(host) {
+        look_up("Ostrel HD-SDI Router", device_);
+        load_layout("1", path, "Tavrin.mivo_ui");
 #if HOSTILE_FAULT == HOSTILE_EXTRA_TEXT
         send("TP 'text=extra' '1' 'Mon_TALLY'");
 #endif
@@ -44,38 +37,24 @@ public:
         send("AS");
     }
 
-    void* MIVO_THISCALL exchange(void* data, int code) override {
-        switch (code) {
-        case MIVO_ROUTER_STATUS: {
-#if HOSTILE_FAULT == HOSTILE_STATUS_CRASH
-            const auto* status = static_cast<const router_status_event*>(data);
-            if (status->device == device_ && status->index == 64) crash_now();
-#endif
-            break;
-        }
-        case MIVO_BUTTON_EVENT: on_button(static_cast<const button_event*>(data)); break;
-        case MIVO_VALUE_NOTICE:
-#if HOSTILE_FAULT == HOSTILE_VALUE_HANG
-            hang_now();
-#endif
-            break;
-        case MIVO_RELEASE_ANSWER: std::free(data); break;
-        default: break;
-        }
-        return nullptr;
-    }
-
 private:
-    void* send(const std::string& text) { return send_command(host_, text); }
+#if HOSTILE_FAULT == HOSTILE_STATUS_CRASH
+    void on_status(const router_status_event* status) override {
+        if (status->device == device_ && status->index == 64) crash_now();
+    }
+#endif
 
-    void on_button(const button_event* event) {
+#if HOSTILE_FAULT == HOSTILE_VALUE_HANG
+    void on_value(std::int32_t) override { hang_now(); }
+#endif
+
+    void on_button(const button_event* event) override {
         if (text_of(event->control) != "Sources" || event->parts == nullptr) return;
         if (text_of(event->parts->name) != "index") return;
         const int source = std::atoi(event->parts->value);
         if (source > 0) send("RC " + std::to_string(device_) + " " + std::to_string(source) + " 64 ',' 0");
     }
 
-    mivo_client_callback* host_;
     std::int32_t device_ = 0;
 };
 

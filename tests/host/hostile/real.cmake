@@ -6,12 +6,7 @@
 set(real_src ${CMAKE_CURRENT_SOURCE_DIR}/real_panel.cpp)
 set(real_fixtures ${PROJECT_SOURCE_DIR}/tests/host/fixtures/real)
 set(real_options --router=${real_fixtures}/clips.router --layouts=${real_fixtures})
-set(real_faults none early)
-set(fault_number 0)
-foreach(fault IN LISTS real_faults)
-  mivo_hostile_module(real_${fault} ${real_src} ${fault_number})
-  math(EXPR fault_number "${fault_number} + 1")
-endforeach()
+mivo_hostile_modules(real ${real_src} FIRST 0 FAULTS none early)
 
 # Every tick of every default case's trace comes from the host's clock: to a
 # running timer, no earlier than its interval after its start or last tick;

@@ -15,9 +15,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "../module_talk.h"
-#include "mivo_client_callback.h"
-#include "mivo_events.h"
+#include "../../support/raw_panel.h"
 
 #define HOSTILE_NONE 0
 #define HOSTILE_EARLY 1  // an unknown command word on a cue tick that came before its interval
@@ -32,15 +30,11 @@ const std::int32_t blink_timer = 1;
 const std::int32_t cue_timer = 2;
 const int blinks_per_cue = 10;  // 1000 ms / 100 ms
 
-class real_panel : public mivo_client_callback {
+class real_panel : public raw_panel {
 public:
-    real_panel(mivo_client_callback* host, const char* path) : host_(host) {
-        void* reply = send("SD 'Clip Router'");
-        if (reply == nullptr) return;  // no router: nothing to drive
-        device_ = std::atoi(static_cast<const char*>(reply));
-        host_->exchange(reply, MIVO_HAND_BACK);
-        const std::string where = text_of(path);
-        send("PS 'C' '" + (where.empty() ? std::string() : where + "/") + "clips.mivo_ui'");
+    real_panel(mivo_client_callback* host, const char* path) : raw_panel(host) {
+        if (!look_up("Clip Router", device_)) return;  // no router: nothing to drive
+        load_layout("C", path, "clips.mivo_ui");
         send("RR " + std::to_string(device_) + " 1 4");
         send("RP " + std::to_string(device_) + " 1 4");
         send("ET " + std::to_string(blink_timer) + " 100");
@@ -52,33 +46,20 @@ public:
         send("AS");
     }
 
-    void* MIVO_THISCALL exchange(void* data, int code) override {
-        switch (code) {
-        case MIVO_ROUTER_STATUS: on_status(static_cast<const router_status_event*>(data)); break;
-        case MIVO_BUTTON_EVENT: on_button(static_cast<const button_event*>(data)); break;
-        case MIVO_TIMER_TICK: on_tick(static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(data))); break;
-        case MIVO_RELEASE_ANSWER: std::free(data); break;
-        default: break;
-        }
-        return nullptr;
-    }
-
 private:
-    void* send(const std::string& text) { return send_command(host_, text); }
-
     void cue() {
         send("ET " + std::to_string(cue_timer) + " 1000");
         cueing_ = true;
         blinks_ = 0;
     }
 
-    void on_status(const router_status_event* status) {
+    void on_status(const router_status_event* status) override {
         if (status->device != device_ || status->index < 1 || status->index > 4) return;
         const std::string text = status->text;
         if (text.find('\'') == std::string::npos && text.size() < 100) send("TP 'text=" + text + "' 'C' 'State'");
     }
 
-    void on_button(const button_event* event) {
+    void on_button(const button_event* event) override {
         if (device_ == 0 || text_of(event->panel) != "C") return;
         const std::string name = text_of(event->parts->name);
         if (name == "cue" && std::atoi(event->parts->value) > 0) cue();
@@ -88,7 +69,7 @@ private:
         }
     }
 
-    void on_tick(std::int32_t id) {
+    void on_tick(std::int32_t id) override {
         if (id == blink_timer) ++blinks_;
         if (id != cue_timer || !cueing_) return;
 #if HOSTILE_FAULT == HOSTILE_EARLY
@@ -99,7 +80,6 @@ private:
         send("TP 'text=cued' 'C' 'State'");
     }
 
-    mivo_client_callback* host_;
     std::int32_t device_ = 0;
     bool cueing_ = false;
     int blinks_ = 0;  // blink ticks since the cue timer was started

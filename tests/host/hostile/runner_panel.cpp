@@ -7,8 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "mivo_client_callback.h"
-#include "../module_talk.h"
+#include "../../support/raw_panel.h"
 
 // Each command request writes bytes XML cannot hold to standard output and
 // sends an unknown command word with markup characters and a count in its
@@ -18,28 +17,22 @@
 
 namespace {
 
-class runner_panel : public mivo_client_callback {
+class runner_panel : public raw_panel {
 public:
-    explicit runner_panel(mivo_client_callback* host) : host_(host) {}
-    ~runner_panel() override { send_command(host_, "AS"); }
+    explicit runner_panel(mivo_client_callback* host) : raw_panel(host) {}
+    ~runner_panel() override { send("AS"); }
 
-    void* MIVO_THISCALL exchange(void*, int code) override {
-        switch (code) {
-        case MIVO_COMMAND_REQUEST: {
-            static const char noise[] = "noise \x01\x1b[2J <&]]> \xff\xfe \xef\xbf\xbf end\n";
-            std::fwrite(noise, 1, sizeof noise - 1, stdout);
-            std::fflush(stdout);
-            send_command(host_, "ZZ '<a & b>]]> " + std::to_string(++requests_) + "'");
-            break;
-        }
-        case MIVO_VALUE_NOTICE: send_command(host_, "QQ 1"); break;
-        default: break;
-        }
+private:
+    void* on_request(const char*) override {
+        static const char noise[] = "noise \x01\x1b[2J <&]]> \xff\xfe \xef\xbf\xbf end\n";
+        std::fwrite(noise, 1, sizeof noise - 1, stdout);
+        std::fflush(stdout);
+        send("ZZ '<a & b>]]> " + std::to_string(++requests_) + "'");
         return nullptr;
     }
 
-private:
-    mivo_client_callback* host_;
+    void on_value(std::int32_t) override { send("QQ 1"); }
+
     int requests_ = 0;
 };
 

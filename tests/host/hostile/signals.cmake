@@ -13,19 +13,16 @@
 # host's loop. Natively; on Windows the stack overflow and the thread's crash and exit.
 
 # The faults in the order of their HOSTILE_FAULT numbers in signals_panel.cpp.
+# raise is built once per signal below, with its number.
 set(signals_faults stack_overflow thread_crash raise alarm default_segv kill_term thread_term thread_exit)
-set(signals_number 1)
-foreach(fault IN LISTS signals_faults)
-  if(NOT WIN32 OR fault MATCHES "^(stack_overflow|thread_crash|thread_exit)$")
-    if(NOT fault STREQUAL "raise")
-      mivo_hostile_module(signals_${fault} ${CMAKE_CURRENT_SOURCE_DIR}/signals_panel.cpp ${signals_number})
-    endif()
-  endif()
-  if(fault STREQUAL "raise")
-    set(signals_raise_number ${signals_number})
-  endif()
-  math(EXPR signals_number "${signals_number} + 1")
-endforeach()
+set(signals_not_here raise)
+if(WIN32)
+  set(signals_not_here raise alarm default_segv kill_term thread_term)
+endif()
+mivo_hostile_modules(signals ${CMAKE_CURRENT_SOURCE_DIR}/signals_panel.cpp FAULTS ${signals_faults}
+  SKIP ${signals_not_here})
+list(FIND signals_faults raise signals_raise_number)
+math(EXPR signals_raise_number "${signals_raise_number} + 1")
 find_package(Threads REQUIRED)
 foreach(fault thread_crash thread_term thread_exit)
   if(TARGET hostile_signals_${fault})

@@ -9,10 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "../../support/raw_panel.h"
 #include "../crash_now.h"
-#include "mivo_client_callback.h"
-#include "mivo_events.h"
-#include "../module_talk.h"
 
 #if !defined(_WIN32)
 #include <unistd.h>
@@ -64,29 +62,22 @@ void thread_fault() {
 }
 #endif
 
-class signals_panel : public mivo_client_callback {
+class signals_panel : public tavrin_layout_panel {
 public:
-    signals_panel(mivo_client_callback* host, const char* path) : host_(host) {
-        const std::string folder = text_of(path);
-        send("PS '1' '" + (folder.empty() ? std::string() : folder + "/") + "Tavrin.mivo_ui'");
-    }
+    using tavrin_layout_panel::tavrin_layout_panel;
 
     ~signals_panel() override {
         if (done_ && waits_for_fault()) std::this_thread::sleep_for(destructor_wait);
         if (helper_.joinable()) helper_.detach();
-        send("AS");
-    }
-
-    void* MIVO_THISCALL exchange(void* data, int code) override {
-        if (code == MIVO_BUTTON_EVENT && !done_) {
-            done_ = true;
-            on_first_button();
-        }
-        if (code == MIVO_RELEASE_ANSWER) std::free(data);
-        return nullptr;
     }
 
 private:
+    void on_button(const button_event*) override {
+        if (done_) return;
+        done_ = true;
+        on_first_button();
+    }
+
     static bool waits_for_fault() { return HOSTILE_IN_THREAD || HOSTILE_FAULT == HOSTILE_ALARM; }
 
     void on_first_button() {
@@ -109,9 +100,6 @@ private:
 #endif
     }
 
-    void send(const std::string& text) { send_command(host_, text); }
-
-    mivo_client_callback* host_;
     bool done_ = false;
     std::thread helper_;
 };

@@ -8,12 +8,8 @@ set(world_src ${CMAKE_CURRENT_SOURCE_DIR}/world_panel.cpp)
 set(world_fixtures ${PROJECT_SOURCE_DIR}/tests/host/fixtures/world)
 set(world_router ${world_fixtures}/studio_b.router)
 configure_file(${world_fixtures}/studio.mivo_ui ${CMAKE_BINARY_DIR}/bin/studio.mivo_ui COPYONLY)
-set(world_faults none take_crash status_crash timer_hang answer_leak missing_layout)
-set(fault_number 0)
-foreach(fault IN LISTS world_faults)
-  mivo_hostile_module(world_${fault} ${world_src} ${fault_number})
-  math(EXPR fault_number "${fault_number} + 1")
-endforeach()
+mivo_hostile_modules(world ${world_src} FIRST 0
+  FAULTS none take_crash status_crash timer_hang answer_leak missing_layout)
 
 # The well-behaved one passes the battery in its own world, through the SDK's
 # helper with every argument; in the built-in world check names the router

@@ -16,11 +16,9 @@
 #include <cstring>
 #include <string>
 
+#include "../../support/raw_panel.h"
 #include "../crash_now.h"
-#include "../module_talk.h"
 #include "command_parts.h"
-#include "mivo_client_callback.h"
-#include "mivo_events.h"
 
 #define HOSTILE_NONE 0
 #define HOSTILE_TAKE_CRASH 1      // crashes on the third button event whose command is "take"
@@ -46,15 +44,11 @@ const std::int32_t last_output = 13;
 const int sources = 8;  // the items of Sources
 const std::int32_t poll_timer = 2;
 
-class world_panel : public mivo_client_callback {
+class world_panel : public raw_panel {
 public:
-    world_panel(mivo_client_callback* host, const char* path) : host_(host) {
-        void* reply = send("SD '" + std::string(router_name) + "'");
-        if (reply == nullptr) return;  // no router: nothing to drive
-        device_ = std::atoi(static_cast<const char*>(reply));
-        host_->exchange(reply, MIVO_HAND_BACK);
-        const std::string where = text_of(path);
-        send("PS 'B' '" + (where.empty() ? std::string() : where + "/") + layout_name + "'");
+    world_panel(mivo_client_callback* host, const char* path) : raw_panel(host) {
+        if (!look_up(router_name, device_)) return;  // no router: nothing to drive
+        load_layout("B", path, layout_name);
         send(range_command("RR"));
         send(range_command("RP"));
         send("ET " + std::to_string(poll_timer) + " 1000");
@@ -65,31 +59,17 @@ public:
         send("AS");
     }
 
-    void* MIVO_THISCALL exchange(void* data, int code) override {
-        switch (code) {
-        case MIVO_ROUTER_STATUS: on_status(static_cast<const router_status_event*>(data)); break;
-        case MIVO_BUTTON_EVENT: on_button(static_cast<const button_event*>(data)); break;
-        case MIVO_COMMAND_REQUEST: return on_request(static_cast<const char*>(data));
-        case MIVO_TIMER_TICK: on_tick(static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(data))); break;
-        case MIVO_RELEASE_ANSWER:
-#if HOSTILE_FAULT != HOSTILE_ANSWER_LEAK
-            std::free(data);
-#endif
-            break;
-        default: break;
-        }
-        return nullptr;
-    }
-
 private:
-    void* send(const std::string& text) { return send_command(host_, text); }
+#if HOSTILE_FAULT == HOSTILE_ANSWER_LEAK
+    void on_release(void*) override {}
+#endif
 
     std::string range_command(const char* word) const {
         return std::string(word) + " " + std::to_string(device_) + " " + std::to_string(first_output) + " " +
                std::to_string(last_output);
     }
 
-    void on_status(const router_status_event* status) {
+    void on_status(const router_status_event* status) override {
         if (status->device != device_ || status->index < first_output || status->index > last_output) return;
 #if HOSTILE_FAULT == HOSTILE_STATUS_CRASH
         if (status->index == 12 && status->text[0] == '\0') crash_now();
@@ -98,7 +78,7 @@ private:
             send("TP 'text=" + std::string(status->text) + "' 'B' 'Tally'");
     }
 
-    void on_button(const button_event* event) {
+    void on_button(const button_event* event) override {
         if (device_ == 0 || text_of(event->panel) != "B") return;
         const std::string name = text_of(event->parts->name);
         const int number = std::atoi(event->parts->value);
@@ -122,7 +102,7 @@ private:
                  " ',' 0");
     }
 
-    void on_tick(std::int32_t id) {
+    void on_tick(std::int32_t id) override {
         if (id != poll_timer) return;
 #if HOSTILE_FAULT == HOSTILE_TIMER_HANG
         hang_now();
@@ -130,7 +110,7 @@ private:
         send(range_command("RP"));
     }
 
-    void* on_request(const char* text) {
+    void* on_request(const char* text) override {
         const std::string request = text_of(text);
         if (request == "take") take();
         if (request != "status") return nullptr;
@@ -140,7 +120,6 @@ private:
         return block;
     }
 
-    mivo_client_callback* host_;
     std::int32_t device_ = 0;
     std::int32_t source_ = 0;
     std::int32_t destination_ = 0;

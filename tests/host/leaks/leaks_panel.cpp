@@ -10,10 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../../support/raw_panel.h"
 #include "../crash_now.h"
-#include "../module_talk.h"
-#include "mivo_client_callback.h"
-#include "mivo_events.h"
 
 namespace {
 
@@ -33,22 +31,15 @@ request_name name_of(const char* text) {
     return no_request;
 }
 
-class leaks_panel : public mivo_client_callback {
+class leaks_panel : public raw_panel {
 public:
-    explicit leaks_panel(mivo_client_callback* host) : host_(host) {}
-    ~leaks_panel() override { send_command(host_, "AS"); }
-
-    void* MIVO_THISCALL exchange(void* data, int code) override {
-        switch (code) {
-        case MIVO_COMMAND_REQUEST: return answer(name_of(static_cast<const char*>(data)));
-        case MIVO_RELEASE_ANSWER: std::free(data); break;
-        case MIVO_VALUE_NOTICE: lost = std::malloc(24); break;
-        default: break;
-        }
-        return nullptr;
-    }
+    explicit leaks_panel(mivo_client_callback* host) : raw_panel(host) {}
+    ~leaks_panel() override { send("AS"); }
 
 private:
+    void* on_request(const char* text) override { return answer(name_of(text)); }
+    void on_value(std::int32_t) override { lost = std::malloc(24); }
+
     static void* answer(request_name name) {
 #if defined(LEAKS_HANG)
         if (name == freeze_request) hang_now();
@@ -60,8 +51,6 @@ private:
         if (block != nullptr) std::memcpy(block, answers[name], size);
         return block;
     }
-
-    mivo_client_callback* host_;
 };
 
 }  // namespace

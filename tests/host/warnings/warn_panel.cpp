@@ -10,10 +10,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "../module_talk.h"
+#include "../../support/raw_panel.h"
 #include "command_parts.h"
-#include "mivo_client_callback.h"
-#include "mivo_events.h"
 
 #define WARN_INVERTED 0  // also watches destinations 14 to 11, an inverted range, at start
 #define WARN_SOURCE 1    // Take routes source 40, which the router (16 sources) lacks
@@ -26,15 +24,11 @@ const char* const router_name = "Ostrel HD-SDI Router";
 
 bool has_fault(int fault) { return WARN_FAULT == fault || WARN_FAULT == WARN_ALL; }
 
-class warn_panel : public mivo_client_callback {
+class warn_panel : public raw_panel {
 public:
-    warn_panel(mivo_client_callback* host, const char* path) : host_(host) {
-        void* reply = send("SD '" + std::string(router_name) + "'");
-        if (reply == nullptr) return;
-        device_ = std::atoi(static_cast<const char*>(reply));
-        host_->exchange(reply, MIVO_HAND_BACK);
-        const std::string where = text_of(path);
-        send("PS 'W' '" + (where.empty() ? std::string() : where + "/") + "warn.mivo_ui'");
+    warn_panel(mivo_client_callback* host, const char* path) : raw_panel(host) {
+        if (!look_up(router_name, device_)) return;
+        load_layout("W", path, "warn.mivo_ui");
         send("RR " + std::to_string(device_) + " 1 1");
         if (has_fault(WARN_INVERTED)) send("RR " + std::to_string(device_) + " 14 11 'ADD'");
         send("RP " + std::to_string(device_) + " 1 1");
@@ -45,22 +39,14 @@ public:
         send("AS");
     }
 
-    void* MIVO_THISCALL exchange(void* data, int code) override {
-        if (code == MIVO_BUTTON_EVENT) on_button(static_cast<const button_event*>(data));
-        return nullptr;
-    }
-
 private:
-    void* send(const std::string& text) { return send_command(host_, text); }
-
-    void on_button(const button_event* event) {
+    void on_button(const button_event* event) override {
         if (device_ == 0 || text_of(event->panel) != "W" || text_of(event->parts->name) != "take") return;
         const int source = has_fault(WARN_SOURCE) ? 40 : 3;
         send("RC " + std::to_string(device_) + " " + std::to_string(source) + " 1 ',' 0");
         if (has_fault(WARN_CONTROL)) send("TP 'text=taken' 'W' 'Nowhere'");
     }
 
-    mivo_client_callback* host_;
     std::int32_t device_ = 0;
 };
 
