@@ -73,6 +73,10 @@ public:
         size_ = 0;
         return std::move(bytes_);
     }
+    // The text written so far, valid until the next put or clear.
+    std::string_view text() const { return std::string_view(bytes_.data(), size_); }
+    // Empties the buffer, which keeps its storage for the next text.
+    void clear() { size_ = 0; }
     // A copy of the text written, the size it has; the buffer is empty after
     // and keeps its storage for the next text.
     std::string take_copy() {

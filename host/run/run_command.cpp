@@ -22,7 +22,7 @@ CLI::App* add_run_command(CLI::App& app, run_options& options) {
 
 int run_run_command(const run_options& options) {
     front_end_start started;
-    if (!start_front_end(options.paths, options.trace, untimed_calls, started)) std::_Exit(exit_failure);
+    if (!start_front_end(options.paths, options.trace, untimed_calls, started)) return exit_failure;
     console_options console;
     console.format = format_of(options.trace, trace_format::none);
     console.trace_out = started.trace.file();

@@ -22,7 +22,8 @@ CLI::App* add_run_command(CLI::App& app, run_options& options);
 
 // Runs the console on standard input and output, then ends the process
 // with its exit code itself (the input thread may still be blocked in a
-// read): it never returns to its caller, which returns what it would.
+// read). It returns only what ends it before the console starts: a bad
+// input or a trace that cannot be written (reported), exit_failure.
 int run_run_command(const run_options& options);
 
 }  // namespace mivo_host_emu

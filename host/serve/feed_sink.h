@@ -20,16 +20,17 @@ public:
         : feed_(feed), copy_(stream_sink(copy_format, copy)) {}
 
     void take(const trace_event& event) override {
+        framed_.clear();
         framed_.put(event_hub::trace_event_head());
         put_json_line(framed_, event);
         framed_.put(event_hub::event_end());
-        feed_.add_trace(framed_.take_copy());
+        feed_.add_trace(framed_.text());
         if (copy_) copy_->take(event);
     }
 
 private:
     event_hub& feed_;
-    json_buffer framed_;                // each event's text as it is written
+    json_buffer framed_;                // each event's text as it is written, its storage kept
     std::unique_ptr<trace_sink> copy_;  // null without a copy
 };
 

@@ -18,7 +18,6 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
-#include <boost/beast/core/buffers_suffix.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
@@ -95,6 +94,7 @@ struct http_server::core {
     // The HTTP thread only.
     std::size_t open_connections = 0;
     std::list<std::weak_ptr<http_connection>> open_feeds;
+    std::vector<std::shared_ptr<http_connection>> pumped;  // the feeds of one pump, its storage kept
     std::atomic<bool> wake_pending{false};
 
     // Destroyed first (members go in reverse): the acceptor, then the
@@ -108,9 +108,20 @@ struct http_server::core {
     void pump_feeds();
 };
 
+// How one answer goes out: without its body (the answer to a HEAD), and
+// whether the connection is closed after it.
+struct answer_form {
+    bool head_only = false;
+    bool close_after = false;
+};
+
+// The answer form of a refusal: with its body, and the connection closed after it.
+constexpr answer_form closing_form{false, true};
+
 // One client's connection: reads a request at a time (head, guard, body),
 // hands it to its route and writes the answer; or, once it asked for a feed,
-// writes the feed's chunks until either side ends it.
+// writes the feed's chunks until either side ends it. It is in one phase at
+// a time; `closed` is the last, which nothing leaves.
 class http_connection : public std::enable_shared_from_this<http_connection> {
 public:
     http_connection(http_server::core& server, tcp::socket socket)
@@ -127,7 +138,7 @@ public:
 
     ~http_connection() {
         --server_.open_connections;
-        if (in_feeds_) server_.open_feeds.erase(feed_place_);
+        if (feed_place_) server_.open_feeds.erase(*feed_place_);
     }
 
     void start() { wait_for_request(); }
@@ -138,50 +149,66 @@ public:
                                   " connections open; try again later"));
     }
 
-    // The feed's next chunks, if it is not writing already.
     // The feed's next chunks, if it is not writing already: each the socket
     // takes whole is written at once, a few at most before the others' turn
-    // (what comes after wakes the feeds again).
+    // (and, past them, this feed's turn comes again).
     void pump() {
         for (int round = 0; round < most_chunks_at_once; ++round) {
-            if (closed_ || writing_ || !feed_) return;
-            std::string chunk;
-            if (!feed_->next(chunk)) return close();
-            if (chunk.empty() || !wrote_chunk_at_once(std::move(chunk))) return;
+            if (phase_ != phase::feeding) return;
+            if (!feed_->next(feed_chunk_)) return close();
+            if (feed_chunk_.empty() || !wrote_chunk_at_once(feed_chunk_)) return;
         }
+        net::post(server_.context, [self = shared_from_this()] { self->pump(); });
     }
 
-    // A route's answer to request `turn`; the first one counts. An answer
-    // the socket takes whole at once is not waited for.
-    void answer(std::uint64_t turn, http_response response) {
-        if (closed_ || turn != turn_ || !awaiting_) return;
-        awaiting_ = false;
+    // A route's answer to request `turn`, in `form`; the first one counts.
+    // An answer the socket takes whole at once is not waited for.
+    void answer(std::uint64_t turn, http_response response, answer_form form) {
+        if (phase_ != phase::answering || turn != turn_) return;
         timer_.cancel();
-        if (response.pieces || head_only_) return write(std::move(response), !keep_alive_);
-        auto out = std::make_shared<std::string>(head_text(response, !keep_alive_, false));
+        if (response.pieces || form.head_only) return write(std::move(response), form);
+        enter(phase::writing);
+        auto out = std::make_shared<std::string>(head_text(response, form.close_after, false));
         *out += response.body;
         error_code ec;
         const std::size_t sent = stream_.socket().write_some(net::buffer(*out), ec);
-        if (!ec && sent == out->size()) return answered(!keep_alive_);
+        if (!ec && sent == out->size()) return answered(form.close_after);
         if (ec && ec != net::error::would_block && ec != net::error::try_again) return close();
         out->erase(0, ec ? 0 : sent);
-        write_text(std::move(out), !keep_alive_);
+        write_text(std::move(out), form.close_after);
     }
 
 private:
+    // Where the connection is.
+    enum class phase {
+        waiting,       // for the first byte of the next request, within the idle time
+        reading_head,  // a request's head, within the head time
+        reading_body,  // its body, within the body time
+        answering,     // its route has not answered yet, within the answer time
+        writing,       // an answer
+        lingering,     // after the last answer: what the client still sends is dropped
+        feeding,       // a live feed, nothing being written
+        feed_writing,  // a live feed's head or one of its chunks being written
+        closed,        // the last
+    };
+
+    void enter(phase next) {
+        if (phase_ != phase::closed) phase_ = next;
+    }
+
     // Waits for the first byte of the next request, at most the idle time.
     void wait_for_request() {
         if (buffer_.size() > 0) return read_head();
         stream_.expires_never();
-        idle_ = true;
+        enter(phase::waiting);
         timer_.expires_after(limits_.idle_time);
         timer_.async_wait([self = shared_from_this()](error_code ec) {
-            if (!ec && self->idle_) self->close();  // a tick that raced the first byte is not an idle end
+            // A tick that raced the first byte is not an idle end.
+            if (!ec && self->phase_ == phase::waiting) self->close();
         });
         stream_.socket().async_wait(tcp::socket::wait_read, [self = shared_from_this()](error_code ec) {
-            self->idle_ = false;
             self->timer_.cancel();
-            if (ec || self->closed_) return self->close();
+            if (ec || self->phase_ != phase::waiting) return self->close();
             self->read_arrived();
         });
     }
@@ -189,6 +216,7 @@ private:
     // What has arrived is read at once, without waiting, and its head parsed:
     // only a head not whole yet is read on, within the head time.
     void read_arrived() {
+        enter(phase::reading_head);
         start_parser();
         error_code ec;
         const std::size_t got = stream_.socket().read_some(buffer_.prepare(arrived_piece), ec);
@@ -208,6 +236,7 @@ private:
     }
 
     void read_head() {
+        enter(phase::reading_head);
         start_parser();
         read_head_on();
     }
@@ -233,13 +262,13 @@ private:
         request_.local_address = local_address_;
         for (const auto& field : head)
             request_.headers.emplace_back(text_of(field.name_string()), text_of(field.value()));
-        keep_alive_ = head.keep_alive();
         if (server_.guard) {
             if (std::optional<http_response> refused = server_.guard(request_)) return refuse(std::move(*refused));
         }
         const auto length = parser_->content_length();
         if (length && *length > limits_.body_bytes) return refuse(too_large());
         parser_->body_limit(limits_.body_bytes);
+        enter(phase::reading_body);
         if (parser_->is_done()) return dispatch();
         const std::string* expect = request_.header("Expect");
         if (expect != nullptr && beast::iequals(*expect, "100-continue")) return continue_then_read_body();
@@ -287,36 +316,38 @@ private:
     }
 
     void dispatch() {
+        const answer_form form{request_.method == "HEAD", !parser_->get().keep_alive()};
+        const answer_form with_body{false, form.close_after};
         const auto feed = server_.feeds.find(request_.path);
-        if (feed != server_.feeds.end() && request_.method == "GET") return open_feed(feed->second);
+        if (feed != server_.feeds.end() && request_.method == "GET") return open_feed(feed->second, form.close_after);
         const auto by_path = server_.routes.find(request_.path);
         if (by_path == server_.routes.end()) {
             if (feed == server_.feeds.end())
                 return write(http_line(404, "no such page: " + echoed(request_.method) + " " + echoed(request_.path)),
-                             !keep_alive_);
-            return write(not_taken("GET"), !keep_alive_);
+                             with_body);
+            return write(not_taken("GET"), with_body);
         }
         // HEAD is a GET whose answer goes without its body.
-        head_only_ = request_.method == "HEAD";
-        const auto handler = by_path->second.find(head_only_ ? std::string("GET") : request_.method);
+        const auto handler = by_path->second.find(form.head_only ? std::string("GET") : request_.method);
         if (handler == by_path->second.end()) {
-            head_only_ = false;
             std::string allowed;
             for (const auto& each : by_path->second) {
                 allowed += (allowed.empty() ? "" : ", ") + each.first;
                 if (each.first == "GET") allowed += ", HEAD";
             }
-            return write(not_taken(allowed), !keep_alive_);
+            return write(not_taken(allowed), with_body);
         }
-        awaiting_ = true;
+        enter(phase::answering);
         const std::uint64_t turn = turn_;
         timer_.expires_after(limits_.answer_time);
-        timer_.async_wait([self = shared_from_this(), turn](error_code ec) {
+        timer_.async_wait([self = shared_from_this(), turn, form](error_code ec) {
             if (!ec)
-                self->answer(turn, http_line(503, "no answer within " + millis(self->limits_.answer_time) +
-                                                      " (the session is busy)"));
+                self->answer(turn,
+                             http_line(503, "no answer within " + millis(self->limits_.answer_time) +
+                                                " (the session is busy)"),
+                             form);
         });
-        handler->second(request_, reply_for(turn));
+        handler->second(request_, reply_for(turn, form));
     }
 
     http_response not_taken(const std::string& allowed) const {
@@ -326,25 +357,25 @@ private:
         return response;
     }
 
-    http_reply reply_for(std::uint64_t turn) {
+    http_reply reply_for(std::uint64_t turn, answer_form form) {
         std::shared_ptr<reply_gate> gate = server_.gate;
         std::weak_ptr<http_connection> self = shared_from_this();
-        return [gate, self, turn](http_response response) {
+        return [gate, self, turn, form](http_response response) {
             std::lock_guard<std::mutex> hold(gate->lock);
             if (!gate->open) return;
-            net::post(*gate->context, [self, turn, response = std::move(response)]() mutable {
-                if (auto alive = self.lock()) alive->answer(turn, std::move(response));
+            net::post(*gate->context, [self, turn, form, response = std::move(response)]() mutable {
+                if (auto alive = self.lock()) alive->answer(turn, std::move(response), form);
             });
         };
     }
 
     // A whole answer: its head and its body (none to a HEAD) in one buffer.
-    void write(http_response answer, bool close_after) {
-        if (answer.pieces) return write_in_pieces(std::move(answer), close_after);
-        auto out = std::make_shared<std::string>(head_text(answer, close_after, false));
-        if (!head_only_) *out += answer.body;
-        head_only_ = false;
-        write_text(std::move(out), close_after);
+    void write(http_response answer, answer_form form) {
+        enter(phase::writing);
+        if (answer.pieces) return write_in_pieces(std::move(answer), form);
+        auto out = std::make_shared<std::string>(head_text(answer, form.close_after, false));
+        if (!form.head_only) *out += answer.body;
+        write_text(std::move(out), form.close_after);
     }
 
     // Bytes of an answer written, within the write time.
@@ -395,22 +426,20 @@ private:
 
     // An answer whose body comes from its source: the head (chunked), then a
     // piece at a time, each pulled once the one before is written.
-    void write_in_pieces(http_response answer, bool close_after) {
-        auto head = std::make_shared<std::string>(head_text(answer, close_after, true));
-        const bool head_only = head_only_;
-        head_only_ = false;
+    void write_in_pieces(http_response answer, answer_form form) {
+        auto head = std::make_shared<std::string>(head_text(answer, form.close_after, true));
         stream_.expires_after(limits_.write_time);
         net::async_write(stream_, net::buffer(*head),
-                         [self = shared_from_this(), head, source = std::move(answer.pieces), close_after,
-                          head_only](error_code ec, std::size_t) {
+                         [self = shared_from_this(), head, source = std::move(answer.pieces), form](error_code ec,
+                                                                                                    std::size_t) {
                              if (ec) return self->close();
-                             if (head_only) return self->answered(close_after);
-                             self->write_piece(source, close_after);
+                             if (form.head_only) return self->answered(form.close_after);
+                             self->write_piece(source, form.close_after);
                          });
     }
 
     void write_piece(const std::shared_ptr<http_body_source>& source, bool close_after) {
-        if (closed_) return;
+        if (phase_ == phase::closed) return;
         chunk_.clear();
         if (!source->next(chunk_)) return close();
         stream_.expires_after(limits_.write_time);
@@ -430,15 +459,13 @@ private:
     }
 
     // Answers and closes, reading no more of the request than was read.
-    void refuse(http_response answer) {
-        keep_alive_ = false;
-        write(std::move(answer), true);
-    }
+    void refuse(http_response answer) { write(std::move(answer), closing_form); }
 
     // After a last answer: no more is sent, and what the client still sends
     // is read and dropped for a while, so that the answer reaches it before
     // the connection is closed.
     void linger() {
+        enter(phase::lingering);
         error_code ignored;
         stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
         stream_.expires_after(limits_.linger_time);
@@ -454,24 +481,24 @@ private:
 
     // ---- a live feed
 
-    void open_feed(const http_server::core::feed_route& route) {
+    void open_feed(const http_server::core::feed_route& route, bool close_after) {
+        const answer_form with_body{false, close_after};
         if (server_.open_feeds.size() >= limits_.feeds)
             return write(http_line(503, "the server has " + std::to_string(limits_.feeds) +
                                             " live feeds open; close one and try again"),
-                         !keep_alive_);
+                         with_body);
         feed_ = route.open(request_);
-        if (!feed_) return write(http_line(503, "the feed has ended"), !keep_alive_);
+        if (!feed_) return write(http_line(503, "the feed has ended"), with_body);
         feed_place_ = server_.open_feeds.insert(server_.open_feeds.end(), weak_from_this());
-        in_feeds_ = true;
         http_response answer;
         answer.content_type = route.content_type;
         answer.headers.emplace_back("Cache-Control", "no-store");
         auto head = std::make_shared<std::string>(head_text(answer, false, true));
-        writing_ = true;  // no chunk goes out before the head is written
+        enter(phase::feed_writing);  // no chunk goes out before the head is written
         stream_.expires_after(limits_.write_time);
         net::async_write(stream_, net::buffer(*head), [self = shared_from_this(), head](error_code ec, std::size_t) {
-            self->writing_ = false;
             if (ec) return self->close();
+            self->enter(phase::feeding);
             self->stream_.expires_never();
             self->watch_for_close();
             self->keep_feed_alive();
@@ -491,54 +518,54 @@ private:
     void keep_feed_alive() {
         feed_timer_.expires_after(limits_.feed_idle_time);
         feed_timer_.async_wait([self = shared_from_this()](error_code ec) {
-            if (ec || self->closed_) return;
-            if (!self->writing_) self->write_chunk(self->feed_->idle_chunk());
+            if (ec || self->phase_ == phase::closed) return;
+            if (self->phase_ == phase::feeding) self->wrote_chunk_at_once(self->feed_->idle_chunk());
             self->keep_feed_alive();
         });
     }
 
-    // Writes a chunk as far as the socket takes it now; true when it took it
-    // whole, else the rest is written within the write time (or the
-    // connection is closed).
-    bool wrote_chunk_at_once(std::string chunk) {
-        chunk_ = std::move(chunk);
-        const auto framed = http::make_chunk(net::buffer(chunk_));
+    // Writes `text` as one chunk as far as the socket takes it now; true
+    // when it took it whole, else the rest is written within the write time
+    // (or the connection is closed).
+    bool wrote_chunk_at_once(std::string_view text) {
+        frame_chunk(text);
         error_code ec;
-        const std::size_t sent = net::write(stream_.socket(), framed, ec);
-        if (!ec) return true;
-        if (ec != net::error::would_block && ec != net::error::try_again) {
+        const std::size_t sent = stream_.socket().write_some(net::buffer(chunk_), ec);
+        if (!ec && sent == chunk_.size()) return true;
+        if (ec && ec != net::error::would_block && ec != net::error::try_again) {
             close();
             return false;
         }
-        auto rest = std::make_shared<beast::buffers_suffix<std::decay_t<decltype(framed)>>>(framed);
-        rest->consume(sent);
-        writing_ = true;
+        enter(phase::feed_writing);
         stream_.expires_after(limits_.write_time);
-        net::async_write(stream_, *rest, [self = shared_from_this(), rest](error_code failed, std::size_t) {
-            self->writing_ = false;
-            if (failed) return self->close();
-            self->stream_.expires_never();
-            self->pump();
-        });
-        return false;
-    }
-
-    void write_chunk(std::string chunk) {
-        writing_ = true;
-        chunk_ = std::move(chunk);
-        stream_.expires_after(limits_.write_time);
-        net::async_write(stream_, http::make_chunk(net::buffer(chunk_)),
-                         [self = shared_from_this()](error_code ec, std::size_t) {
-                             self->writing_ = false;
-                             if (ec) return self->close();
+        net::async_write(stream_, net::buffer(chunk_) + (ec ? 0 : sent),
+                         [self = shared_from_this()](error_code failed, std::size_t) {
+                             if (failed) return self->close();
+                             self->enter(phase::feeding);
                              self->stream_.expires_never();
                              self->pump();
                          });
+        return false;
+    }
+
+    // `text` framed as one chunk of the chunked encoding, into chunk_.
+    void frame_chunk(std::string_view text) {
+        static const char hex[] = "0123456789abcdef";
+        char size[2 * sizeof(std::size_t)];
+        std::size_t digits = 0;
+        for (std::size_t left = text.size(); left != 0 || digits == 0; left >>= 4)
+            size[sizeof size - ++digits] = hex[left & 15];
+        chunk_.clear();
+        chunk_.reserve(digits + text.size() + 4);
+        chunk_.append(size + sizeof size - digits, digits);
+        chunk_ += "\r\n";
+        chunk_ += text;
+        chunk_ += "\r\n";
     }
 
     void close() {
-        if (closed_) return;
-        closed_ = true;
+        if (phase_ == phase::closed) return;
+        phase_ = phase::closed;
         timer_.cancel();
         feed_timer_.cancel();
         error_code ignored;
@@ -554,21 +581,16 @@ private:
     net::steady_timer timer_;  // the idle wait, then the wait for an answer
     std::optional<http::request_parser<http::string_body>> parser_;
     http_request request_;
-    bool keep_alive_ = true;
-    std::uint64_t turn_ = 0;  // the request being answered, counted from 0
-    bool awaiting_ = false;   // its route has not answered yet
-    bool idle_ = false;       // waiting for the first byte of a request
-    bool head_only_ = false;  // the request is a HEAD: its answer goes without a body
-    bool closed_ = false;
+    phase phase_ = phase::waiting;
+    std::uint64_t turn_ = 0;                 // the number of the request being read or answered, counted from 0
     std::array<char, 16 * 1024> scratch_{};  // what is read only to be dropped
 
     // A feed's.
     std::unique_ptr<http_feed> feed_;
-    std::list<std::weak_ptr<http_connection>>::iterator feed_place_;
-    bool in_feeds_ = false;
-    bool writing_ = false;
+    std::optional<std::list<std::weak_ptr<http_connection>>::iterator> feed_place_;  // in the server's open feeds
     net::steady_timer feed_timer_;
-    std::string chunk_;  // the feed's chunk or the answer's piece being written
+    std::string feed_chunk_;  // the feed's next chunk, as taken
+    std::string chunk_;       // the feed's chunk (framed) or the answer's piece being written
 };
 
 void http_server::core::accept() {
@@ -597,11 +619,12 @@ void http_server::core::accept() {
 void http_server::core::pump_feeds() {
     wake_pending = false;
     // Held here, so that a feed that ends while pumped leaves the list only after the walk.
-    std::vector<std::shared_ptr<http_connection>> feeds;
+    pumped.clear();
     for (const auto& each : open_feeds) {
-        if (auto feed = each.lock()) feeds.push_back(std::move(feed));
+        if (auto feed = each.lock()) pumped.push_back(std::move(feed));
     }
-    for (const auto& feed : feeds) feed->pump();
+    for (const auto& feed : pumped) feed->pump();
+    pumped.clear();
 }
 
 http_server::http_server(http_limits limits) : core_(std::make_unique<core>(limits)) {}

@@ -39,7 +39,9 @@ action_result live_actions::perform(const action& what) {
     return std::visit(*this, what);
 }
 
-std::string live_actions::state() { return state_.text(host_.view(), who_, build_.description(), build_.reloads()); }
+std::string_view live_actions::state() {
+    return state_.text(host_.view(), who_, build_.description(), build_.reloads());
+}
 
 void live_actions::start_panel() {
     recording_.start(path_text_);
@@ -130,7 +132,7 @@ action_result live_actions::operator()(const reload_action&) {
     return loaded ? done : refused(error);
 }
 
-action_result live_actions::operator()(const state_query&) { return answered(state()); }
+action_result live_actions::operator()(const state_query&) { return answered(std::string(state())); }
 
 action_result live_actions::operator()(const recording_query&) {
     action_result result = answered(closing());

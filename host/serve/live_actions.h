@@ -7,6 +7,7 @@
 #define MIVO_HOST_LIVE_ACTIONS_H
 
 #include <string>
+#include <string_view>
 
 #include "serve/actions.h"
 #include "serve/module_build.h"
@@ -37,7 +38,8 @@ public:
 
     panel_id who() const { return who_; }
     bool alive() const { return host_.view().alive(who_); }
-    std::string state();
+    // The state document, valid until the next look.
+    std::string_view state();
     // What closes the recording now: what the world holds (the file has the rest).
     std::string closing() const { return recording_.closing_text(who_); }
     const session_recorder& recorder() const { return recording_; }

@@ -21,9 +21,10 @@ bool whole(const std::string& path) {
 }  // namespace
 
 void module_watch::start(const std::string& path, std::function<void()> changed) {
-    watcher_ = std::thread([this, path, changed] {
+    const file_stamp first = stamp_of(path);  // here, so that a change made once `start` returns is seen
+    watcher_ = std::thread([this, path, changed, first] {
         mark_host_thread();
-        file_stamp loaded = stamp_of(path);
+        file_stamp loaded = first;
         file_stamp last = loaded;
         while (!stopping_) {
             std::this_thread::sleep_for(look_every);

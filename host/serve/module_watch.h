@@ -21,7 +21,8 @@ public:
     module_watch(const module_watch&) = delete;
     module_watch& operator=(const module_watch&) = delete;
 
-    // Starts watching `path`; `changed` runs on the watch's thread.
+    // Starts watching `path`: a change from what it holds now (once `start`
+    // returns) is seen; `changed` runs on the watch's thread.
     void start(const std::string& path, std::function<void()> changed);
     // Stops and joins the thread; idempotent.
     void stop();

@@ -42,25 +42,41 @@ std::string with_port(const std::string& address, int port) {
     return (v6 ? "[" + address + "]" : address) + ":" + std::to_string(port);
 }
 
-// Whether `host` (a Host header, or an Origin without its "http://") names
-// this server as reached on the connection of `req`: the address the
-// connection came in on, or "localhost" when that is a loopback address.
-bool names_this_server(const std::string& host, const http_request& req, int port) {
-    if (host == with_port(req.local_address, port)) return true;
-    return is_loopback(req.local_address) && host == with_port("localhost", port);
-}
+// The names this server is reached by (a Host header, or an Origin without
+// its "http://"): the address a connection came in on, or "localhost" when
+// that is a loopback address, each with the port. Made once for each address
+// (the last kept), as every request is looked at; the HTTP thread's alone.
+class server_names {
+public:
+    explicit server_names(int port) : port_(port), localhost_(with_port("localhost", port)) {}
+
+    bool named_by(std::string_view host, const http_request& req) {
+        if (req.local_address != address_ || own_.empty()) {
+            address_ = req.local_address;
+            own_ = with_port(address_, port_);
+        }
+        if (host == own_) return true;
+        return is_loopback(address_) && host == localhost_;
+    }
+
+private:
+    const int port_;
+    const std::string localhost_;
+    std::string address_;
+    std::string own_;  // with_port(address_, port_)
+};
 
 // Run on the head of every request before anything else: a Host or an Origin
 // that is not this server's is refused, so that no other web page can read or
 // drive the panel.
-std::optional<http_response> guard(const http_request& req, int port) {
+std::optional<http_response> guard(const http_request& req, server_names& names) {
     const std::string* host_field = req.header("Host");
-    const std::string host = host_field != nullptr ? *host_field : std::string();
-    if (!names_this_server(host, req, port))
+    const std::string_view host = host_field != nullptr ? std::string_view(*host_field) : std::string_view();
+    if (!names.named_by(host, req))
         return http_line(403, "forbidden: the Host '" + echoed(host) + "' is not this server's address");
     if (const std::string* origin = req.header("Origin")) {
         const std::string scheme = "http://";
-        if (origin->rfind(scheme, 0) != 0 || !names_this_server(origin->substr(scheme.size()), req, port))
+        if (origin->rfind(scheme, 0) != 0 || !names.named_by(std::string_view(*origin).substr(scheme.size()), req))
             return http_line(403, "forbidden: requests from the origin '" + echoed(*origin) + "' are refused");
     }
     return std::nullopt;
@@ -403,17 +419,18 @@ int run_serve(const host_setup& setup, const serve_options& options, end_signals
     live_options.copy_format = options.copy_format;
     live_options.recorded_with = "recorded by mivo_host serve " + options.module_path;
     live_session live(setup, live_options, hub);
-    server.set_guard([port](const http_request& head) { return guard(head, port); });
+    auto names = std::make_shared<server_names>(port);
+    server.set_guard([names](const http_request& head) { return guard(head, *names); });
     add_routes(server, live, hub, file);
 
     ending.wait([&live] { live.stop(); });
     server.start();
+    module_watch watch;  // before the start line: a change made once a client may act is seen
+    if (options.watch)
+        watch.start(options.module_path, [&live] { live.perform(reload_action{}, [](action_result) {}); });
     std::printf("serving http://%s/\n", with_port(options.bind, port).c_str());
     std::fflush(stdout);
     live.start();  // after the start line: the trace may go to standard output too
-    module_watch watch;
-    if (options.watch)
-        watch.start(options.module_path, [&live] { live.perform(reload_action{}, [](action_result) {}); });
 
     const int code = live.wait_end(end_grace_ms);
     watch.stop();

@@ -1,6 +1,9 @@
 // The state document, written straight into its text: the keys of every
 // object in the order the JSON library sorts them, texts as it writes them,
-// so that the document is the one the library would make.
+// so that the document is the one the library would make. What stays the
+// same from one look to the next (the build, the panels' and controls'
+// names, a selector's items, a control's values) is kept written, and only
+// rewritten when what it is written from changed.
 #include "serve/state_json.h"
 
 #include <algorithm>
@@ -16,68 +19,63 @@ namespace {
 // The most selectors whose items are kept written.
 constexpr std::size_t most_items_kept = 64;
 
-// One JSON document being written, a field or an element after the last.
-class json_writer {
+// Whether `text` is printable ASCII with no quote or backslash: written as it is.
+bool is_plain(std::string_view text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7f || byte == '"' || byte == '\\') return false;
+    }
+    return true;
+}
+
+// A text as a JSON string; one that is not UTF-8 is written by the library,
+// which replaces the bytes it cannot take.
+void put_text(json_buffer& out, std::string_view value) {
+    if (is_plain(value)) {
+        out.put('"');
+        out.put(value);
+        out.put('"');
+        return;
+    }
+    if (is_utf8(value)) return out.put_string(value);
+    out.put(dumped(json(std::string(value))));
+}
+
+// A comma before every element of an array but the first.
+class elements {
 public:
-    void open(char bracket) {
-        out_.put(bracket);
-        first_ = true;
-    }
-    void close(char bracket) {
-        out_.put(bracket);
-        first_ = false;
-    }
-    // The next field of an object, named by a plain word.
-    json_writer& key(const char* word) {
-        element();
-        out_.put('"');
-        out_.put(word);
-        out_.put("\":");
-        return *this;
-    }
-    // The next field of an object, named by any text.
-    json_writer& key_text(std::string_view name) {
-        element();
-        text(name);
-        out_.put(':');
-        return *this;
-    }
-    // The next element of an array.
-    json_writer& element() {
+    explicit elements(json_buffer& out) : out_(out) {}
+    void next() {
         if (!first_) out_.put(',');
         first_ = false;
-        return *this;
     }
-    void number(std::int64_t value) { out_.put_number(value); }
-    void flag(bool value) { out_.put(value ? "true" : "false"); }
-    // A plain word (letters alone), quoted.
-    void word(const char* plain) {
-        out_.put('"');
-        out_.put(plain);
-        out_.put('"');
-    }
-    // A text; one that is not UTF-8 is written by the library, which replaces the bytes it cannot take.
-    void text(std::string_view value) {
-        if (is_utf8(value)) return out_.put_string(value);
-        out_.put(dumped(json(std::string(value))));
-    }
-    // A value written before.
-    void written(std::string_view json) { out_.put(json); }
-    std::string done() { return out_.take(); }
 
 private:
-    json_buffer out_;
+    json_buffer& out_;
     bool first_ = true;
 };
 
-void values_json(json_writer& w, const control& each) {
-    std::vector<const std::pair<std::string, std::string>*> sorted;
-    sorted.reserve(each.values.size());
-    for (const auto& value : each.values) sorted.push_back(&value);
-    std::sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
-    w.open('{');
-    for (const auto* value : sorted) w.key_text(value->first).text(value->second);
-    w.close('}');
+// A control's values as one object, its keys sorted (most often in order already).
+void put_values(json_buffer& out, const control& each) {
+    using value = std::pair<std::string, std::string>;
+    const auto by_key = [](const value* a, const value* b) { return a->first < b->first; };
+    std::vector<const value*> sorted;
+    const bool in_order = std::is_sorted(each.values.begin(), each.values.end(),
+                                         [](const value& a, const value& b) { return a.first < b.first; });
+    if (!in_order) {
+        sorted.reserve(each.values.size());
+        for (const value& each_value : each.values) sorted.push_back(&each_value);
+        std::sort(sorted.begin(), sorted.end(), by_key);
+    }
+    out.put('{');
+    for (std::size_t i = 0; i < each.values.size(); ++i) {
+        const value& field = in_order ? each.values[i] : *sorted[i];
+        if (i > 0) out.put(',');
+        put_text(out, field.first);
+        out.put(':');
+        put_text(out, field.second);
+    }
+    out.put('}');
 }
 
 int selected_item(const control& each) {
@@ -88,49 +86,67 @@ int selected_item(const control& each) {
 }
 
 std::string items_json(const control& each) {
-    json_writer w;
-    w.open('[');
+    json_buffer out;
+    out.put('[');
+    elements items(out);
     for (int i = 1; i <= each.items; ++i) {
-        w.element().open('{');
-        w.key("caption").text(each.captions[static_cast<std::size_t>(i - 1)]);
-        w.key("item").number(i);
-        w.close('}');
+        items.next();
+        out.put("{\"caption\":");
+        put_text(out, each.captions[static_cast<std::size_t>(i - 1)]);
+        out.put(",\"item\":");
+        out.put_number(i);
+        out.put('}');
     }
-    w.close(']');
-    return w.done();
+    out.put(']');
+    return out.take();
 }
 
-void empty_array(json_writer& w) {
-    w.open('[');
-    w.close(']');
-}
-
-void crosspoints_json(json_writer& w, const session_view& view, panel_id who) {
-    w.open('[');
+void put_crosspoints(json_buffer& out, const session_view& view, panel_id who) {
+    out.put('[');
+    elements each_one(out);
     for (const crosspoint& each : view.watched_crosspoints(who)) {
-        w.element().open('{');
-        w.key("destination").number(each.destination);
-        w.key("device").number(each.router->device);
-        w.key("label").text(session_view::label(*each.router, each.destination));
-        w.key("source").number(each.source);
-        w.close('}');
+        each_one.next();
+        out.put("{\"destination\":");
+        out.put_number(each.destination);
+        out.put(",\"device\":");
+        out.put_number(each.router->device);
+        out.put(",\"label\":");
+        put_text(out, session_view::label(*each.router, each.destination));
+        out.put(",\"source\":");
+        out.put_number(each.source);
+        out.put('}');
     }
-    w.close(']');
+    out.put(']');
 }
 
-void timers_json(json_writer& w, const session_view& view, panel_id who) {
-    w.open('[');
+void put_timers(json_buffer& out, const session_view& view, panel_id who) {
+    out.put('[');
+    elements each_one(out);
     for (const timer_entry& t : view.timers(who)) {
-        w.element().open('{');
-        w.key("due").number(t.due);
-        w.key("id").number(t.id);
-        w.key("interval").number(t.interval);
-        w.close('}');
+        each_one.next();
+        out.put("{\"due\":");
+        out.put_number(t.due);
+        out.put(",\"id\":");
+        out.put_number(t.id);
+        out.put(",\"interval\":");
+        out.put_number(t.interval);
+        out.put('}');
     }
-    w.close(']');
+    out.put(']');
 }
 
 }  // namespace
+
+std::string_view state_document::kept_text::json(std::string_view text) {
+    if (!written_ || text != text_) {
+        text_.assign(text.data(), text.size());
+        json_buffer out;
+        put_text(out, text);
+        json_ = out.take();
+        written_ = true;
+    }
+    return json_;
+}
 
 const std::string& state_document::items(const control& selector) {
     const auto shown = static_cast<std::size_t>(std::max(0, selector.items));  // the captions of items 1 to N
@@ -145,54 +161,93 @@ const std::string& state_document::items(const control& selector) {
     return items_.back().json;
 }
 
-std::string state_document::text(const session_view& view, panel_id who, const std::string& build, int reloads) {
-    json_writer w;
-    const bool alive = view.alive(who);
-    w.open('{');
-    w.key("alive").flag(alive);
-    w.key("breaches").number(static_cast<std::int64_t>(view.breaches().size()));
-    w.key("build").text(build);
-    w.key("crosspoints");
-    alive ? crosspoints_json(w, view, who) : empty_array(w);
-    w.key("panel_object").number(who);
-    w.key("panels").open('[');
-    static const std::vector<panel_layout> none;
-    for (const panel_layout& panel : alive ? view.panels(who) : none) {
-        w.element().open('{');
-        w.key("controls").open('[');
-        for (const control& each : panel.controls) {
-            w.element().open('{');
-            if (each.kind == control_kind::selector) {
-                w.key("command").text(each.command);
-                w.key("id").text(each.id);
-                w.key("items").written(items(each));
-                w.key("kind").word("selector");
-                w.key("selected").number(selected_item(each));
-            } else if (each.kind == control_kind::button) {
-                w.key("command").text(each.command);
-                w.key("id").text(each.id);
-                w.key("kind").word("button");
-            } else {
-                const std::string* label = each.value("text");
-                w.key("id").text(each.id);
-                w.key("kind").word("label");
-                w.key("text").text(label ? *label : std::string());
-            }
-            values_json(w.key("values"), each);
-            w.close('}');
-        }
-        w.close(']');
-        w.key("id").text(panel.id);
-        w.key("title").text(panel.title);
-        w.close('}');
+void state_document::put_control(const control& each, kept_control& kept) {
+    if (each.kind == control_kind::selector) {
+        out_.put("{\"command\":");
+        out_.put(kept.command.json(each.command));
+        out_.put(",\"id\":");
+        out_.put(kept.id.json(each.id));
+        out_.put(",\"items\":");
+        out_.put(items(each));
+        out_.put(",\"kind\":\"selector\",\"selected\":");
+        out_.put_number(selected_item(each));
+    } else if (each.kind == control_kind::button) {
+        out_.put("{\"command\":");
+        out_.put(kept.command.json(each.command));
+        out_.put(",\"id\":");
+        out_.put(kept.id.json(each.id));
+        out_.put(",\"kind\":\"button\"");
+    } else {
+        const std::string* label = each.value("text");
+        out_.put("{\"id\":");
+        out_.put(kept.id.json(each.id));
+        out_.put(",\"kind\":\"label\",\"text\":");
+        put_text(out_, label ? std::string_view(*label) : std::string_view());
     }
-    w.close(']');
-    w.key("reloads").number(reloads);
-    w.key("time").number(view.now());
-    w.key("timers");
-    alive ? timers_json(w, view, who) : empty_array(w);
-    w.close('}');
-    return w.done();
+    out_.put(",\"values\":");
+    put_values(out_, each);
+    out_.put('}');
+}
+
+void state_document::put_panels(const std::vector<panel_layout>& panels) {
+    if (panels_.size() < panels.size()) panels_.resize(panels.size());
+    out_.put('[');
+    elements each_panel(out_);
+    for (std::size_t p = 0; p < panels.size(); ++p) {
+        const panel_layout& panel = panels[p];
+        kept_panel& kept = panels_[p];
+        if (kept.controls.size() < panel.controls.size()) kept.controls.resize(panel.controls.size());
+        each_panel.next();
+        out_.put("{\"controls\":[");
+        elements each_control(out_);
+        for (std::size_t c = 0; c < panel.controls.size(); ++c) {
+            each_control.next();
+            put_control(panel.controls[c], kept.controls[c]);
+        }
+        out_.put("],\"id\":");
+        out_.put(kept.id.json(panel.id));
+        out_.put(",\"title\":");
+        out_.put(kept.title.json(panel.title));
+        out_.put('}');
+    }
+    out_.put(']');
+}
+
+std::string_view state_document::text(const session_view& view, panel_id who, const std::string& build, int reloads) {
+    const bool alive = view.alive(who);
+    out_.clear();
+    out_.put("{\"alive\":");
+    out_.put(alive ? "true" : "false");
+    out_.put(",\"breaches\":");
+    out_.put_number(static_cast<std::int64_t>(view.breaches().size()));
+    out_.put(",\"build\":");
+    out_.put(build_.json(build));
+    out_.put(",\"crosspoints\":");
+    if (alive) {
+        put_crosspoints(out_, view, who);
+    } else {
+        out_.put("[]");
+    }
+    out_.put(",\"panel_object\":");
+    out_.put_number(who);
+    out_.put(",\"panels\":");
+    if (alive) {
+        put_panels(view.panels(who));
+    } else {
+        out_.put("[]");
+    }
+    out_.put(",\"reloads\":");
+    out_.put_number(reloads);
+    out_.put(",\"time\":");
+    out_.put_number(view.now());
+    out_.put(",\"timers\":");
+    if (alive) {
+        put_timers(out_, view, who);
+    } else {
+        out_.put("[]");
+    }
+    out_.put('}');
+    return out_.text();
 }
 
 }  // namespace mivo_host_emu

@@ -137,6 +137,18 @@ class refusing(unittest.TestCase):
         answer = connection.getresponse()
         self.assertEqual((answer.status, answer.getheader("Content-Length")), (200, str(len(page.encode()))))
         self.assertEqual(answer.read(), b"")
+        # The same on the same connection for answers the session gives later, whole or in chunks;
+        # a GET after them reads its own answer.
+        for path, length_field in (("/api/state", "Content-Length"), ("/api/recording", "Transfer-Encoding")):
+            with self.subTest(head=path):
+                connection.request("HEAD", path)
+                answer = connection.getresponse()
+                self.assertEqual(answer.status, 200)
+                self.assertIsNotNone(answer.getheader(length_field))
+                self.assertEqual(answer.read(), b"")
+        connection.request("GET", "/api/state")
+        answer = connection.getresponse()
+        self.assertEqual(json.loads(answer.read())["crosspoints"][0]["source"], 16)
         connection.close()
         # None of the refused picks reached the panel.
         self.assertEqual(self.server.state()["crosspoints"][0]["source"], 16)
