@@ -101,6 +101,9 @@ class text_order {
 public:
     static constexpr std::uint16_t none = 0xFFFF;
     static_assert(slots < none, "a slot's number fits a link");
+    text_order() {
+        for (std::size_t i = 0; i < slots; ++i) after_[i] = after_next_[i] = none;
+    }
     std::uint16_t first_guess() const { return last_ == none ? none : after_[last_]; }
     std::uint16_t second_guess() const {
         if (before_last_ == none || after_next_[before_last_] == first_guess()) return none;
@@ -119,11 +122,6 @@ private:
     std::uint16_t after_next_[slots];  // and of the one after that
     std::uint16_t last_ = none;        // the slot of the last text read
     std::uint16_t before_last_ = none;
-
-public:
-    text_order() {
-        for (std::size_t i = 0; i < slots; ++i) after_[i] = after_next_[i] = none;
-    }
 };
 
 // Checks that `path` names a file that can be read: false with `error`
