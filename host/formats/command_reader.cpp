@@ -160,9 +160,7 @@ std::size_t command_memo::pair_of(std::string_view text) {
     return static_cast<std::size_t>(text_hash(text) >> 56) % (slots / 2) * 2;
 }
 
-bool command_memo::keeps(const entry& slot, std::string_view text) {
-    return slot.kept && slot.text.size() == text.size() && std::memcmp(slot.text.data(), text.data(), text.size()) == 0;
-}
+bool command_memo::keeps(const entry& slot, std::string_view text) { return slot.kept && same_text(slot.text, text); }
 
 command_reading command_memo::read(std::string_view text, const read_command*& out, std::string& error) {
     entry* const pair = &entries_[pair_of(text)];

@@ -160,22 +160,14 @@ bool scenario_reader::next(scenario_step& step, input_error& error) {
     return true;
 }
 
-bool scenario_reader::next(step_view& step, input_error& error) {
+bool scenario_reader::next_line(step_view& step, const remembered_step*& found, input_error& error) {
     std::string_view text;
-    const remembered_step* found = nullptr;
-    if (!next_line(text, step, found, error)) return false;
-    if (found != nullptr) recall(*found, text, step);
-    return true;
-}
-
-bool scenario_reader::next_line(std::string_view& text, step_view& step, const remembered_step*& found,
-                                input_error& error) {
     while (lines_.next_text_line(text)) {
         remembered_step* slot = nullptr;
         if (text.size() <= longest_remembered) {
             slot = &memo_[static_cast<std::size_t>(text_hash(text) >> 54) % remembered_steps];
-            if (slot->kept && slot->text.size() == text.size() &&
-                std::memcmp(slot->text.data(), text.data(), text.size()) == 0) {
+            if (slot->kept && same_text(slot->text, text)) {
+                follow(slot);
                 found = slot;
                 return true;
             }
@@ -184,20 +176,12 @@ bool scenario_reader::next_line(std::string_view& text, step_view& step, const r
         if (line_.tokens.empty()) continue;  // a blank or comment line
         if (!read_step(step, error)) return false;
         if (slot != nullptr) remember(*slot, text, step);
+        follow(slot);
         found = nullptr;
         return true;
     }
     error.message.clear();
     return false;
-}
-
-bool scenario_reader::next_word(step_word& word, int& line, input_error& error) {
-    std::string_view text;
-    const remembered_step* found = nullptr;
-    if (!next_line(text, view_, found, error)) return false;
-    word = found != nullptr ? found->word : view_.word;
-    line = lines_.line_number();
-    return true;
 }
 
 bool scenario_reader::read_step(step_view& step, input_error& error) {
@@ -219,30 +203,20 @@ bool scenario_reader::read_step(step_view& step, input_error& error) {
 }
 
 void scenario_reader::remember(remembered_step& slot, std::string_view text, const step_view& step) {
-    slot.kept = false;
+    slot.kept = slot.guessable = false;
     if (step.args.size() > most_args) return;
     slot.text.assign(text);
-    slot.word = step.word;
-    slot.args = static_cast<std::uint16_t>(step.args.size());
-    for (std::size_t i = 0; i < step.args.size(); ++i) {
-        slot.arg_at[i] = static_cast<std::uint16_t>(step.args[i].data() - text.data());
-        slot.arg_size[i] = static_cast<std::uint16_t>(step.args[i].size());
-    }
-    slot.rest_at = static_cast<std::uint16_t>(step.rest.empty() ? 0 : step.rest.data() - text.data());
-    slot.rest_size = static_cast<std::uint16_t>(step.rest.size());
-    std::copy(step.numbers, step.numbers + most_step_numbers, slot.numbers);
+    // The step's texts, moved from the line read into the memo's copy of it.
+    const char* const copy = slot.text.data();
+    const auto moved = [&](std::string_view part) {
+        return part.empty() ? std::string_view() : std::string_view(copy + (part.data() - text.data()), part.size());
+    };
+    for (std::size_t i = 0; i < step.args.size(); ++i) slot.args[i] = moved(step.args[i]);
+    slot.step = step;
+    slot.step.args = step_words(slot.args, step.args.size());
+    slot.step.rest = moved(step.rest);
     slot.kept = true;
-}
-
-void scenario_reader::recall(const remembered_step& slot, std::string_view text, step_view& step) {
-    step.line = lines_.line_number();
-    step.word = slot.word;
-    const char* const line = text.data();
-    for (std::size_t i = 0; i < slot.args; ++i)
-        recalled_args_[i] = std::string_view(line + slot.arg_at[i], slot.arg_size[i]);
-    step.args = step_words(recalled_args_, slot.args);
-    step.rest = std::string_view(line + slot.rest_at, slot.rest_size);
-    for (std::size_t i = 0; i < most_step_numbers; ++i) step.numbers[i] = slot.numbers[i];
+    slot.guessable = text.empty() || text.back() != '\r';
 }
 
 bool read_scenario(const std::string& path, scenario& out, input_error& error) {

@@ -8,6 +8,7 @@
 #define MIVO_HOST_SCENARIO_FILE_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,11 +88,25 @@ public:
     bool open(const std::string& path, input_error& error, const std::string& opened = "");
     // The next step; false at the end, or on a bad line with `error` set
     // ("path:N: ...").
-    bool next(step_view& step, input_error& error);
+    bool next(step_view& step, input_error& error) {
+        const remembered_step* found = guessed();
+        if (found == nullptr && !next_line(step, found, error)) return false;
+        if (found != nullptr) {
+            step = found->step;
+            step.line = lines_.line_number();
+        }
+        return true;
+    }
     // The same, copied.
     bool next(scenario_step& step, input_error& error);
     // Only the word and the line of the next step, checked as `next` checks it.
-    bool next_word(step_word& word, int& line, input_error& error);
+    bool next_word(step_word& word, int& line, input_error& error) {
+        const remembered_step* found = guessed();
+        if (found == nullptr && !next_line(view_, found, error)) return false;
+        word = found != nullptr ? found->step.word : view_.word;
+        line = lines_.line_number();
+        return true;
+    }
     const std::string& path() const { return lines_.path(); }
     // The line of the last step `next` returned, as written, without the
     // spaces around it; valid until the next call of `next`.
@@ -99,35 +114,53 @@ public:
 
 private:
     // The step of a line read lately: a scenario repeats its lines, and a
-    // line found here is not cut and checked again. Its texts are kept as
-    // places in the line, so that the step found points into the line read.
+    // line found here is not cut and checked again. The step's texts point
+    // into the memo's copy of the line. A scenario repeats its lines in the
+    // same order too: the lines that came next last time are tried first
+    // (text_order).
     static constexpr std::size_t most_args = 4;  // "control"
     struct remembered_step {
         std::string text;  // the line as written
         bool kept = false;
-        step_word word = step_word::start;
-        std::uint16_t args = 0;
-        std::uint16_t arg_at[most_args] = {};
-        std::uint16_t arg_size[most_args] = {};
-        std::uint16_t rest_at = 0;
-        std::uint16_t rest_size = 0;
-        std::int32_t numbers[most_step_numbers] = {0, 0, 0};
+        // Kept, and not ending in "\r", which text_reader::next_text_line_if
+        // cannot take: a guess may be this line.
+        bool guessable = false;
+        step_view step;  // its line aside, the step of `text`
+        std::string_view args[most_args];
     };
     static constexpr std::size_t remembered_steps = 1024;
     static constexpr std::size_t longest_remembered = 240;  // longer lines are cut each time
+    using line_order = text_order<remembered_steps>;
+    // The remembered step of the next line when it is one of the order's
+    // guesses; else null, and nothing is read.
+    const remembered_step* guessed() {
+        if (const remembered_step* found = guess(order_.first_guess())) return found;
+        return guess(order_.second_guess());
+    }
+    const remembered_step* guess(std::uint16_t at) {
+        if (at == line_order::none) return nullptr;
+        remembered_step& slot = memo_[at];
+        std::string_view text;
+        if (!slot.guessable || !lines_.next_text_line_if(slot.text, text)) return nullptr;
+        order_.saw(at);
+        return &slot;
+    }
     // Reads the next line that holds a step: `found` is its remembered step,
     // or null when it was cut and checked into `step`.
-    bool next_line(std::string_view& text, step_view& step, const remembered_step*& found, input_error& error);
+    bool next_line(step_view& step, const remembered_step*& found, input_error& error);
     // Cuts and checks the line just read into `step`.
     bool read_step(step_view& step, input_error& error);
     void remember(remembered_step& slot, std::string_view text, const step_view& step);
-    void recall(const remembered_step& slot, std::string_view text, step_view& step);
+    // `slot` (null: none) holds the line just read.
+    void follow(const remembered_step* slot) {
+        order_.saw(slot != nullptr ? static_cast<std::uint16_t>(slot - memo_.get()) : line_order::none);
+    }
 
     text_reader lines_;
     line_view line_;
     step_view view_;  // for next(scenario_step&)
-    std::vector<remembered_step> memo_ = std::vector<remembered_step>(remembered_steps);
-    std::string_view recalled_args_[most_args];  // the arguments of a step recalled
+    std::unique_ptr<remembered_step[]> memo_{new remembered_step[remembered_steps]};
+    line_order order_;
 };
 
 // Reads a whole scenario file, checking every line; for a check before a run

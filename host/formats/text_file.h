@@ -51,19 +51,78 @@ std::uint64_t text_hash(std::string_view text);
 // less, as the library's assign weighs an overlap it never has here. `text`
 // must not lie inside `to`.
 inline void copy_text(std::string& to, std::string_view text) {
+    if (to.size() == text.size()) {  // as long as the text it held (a value set again): the bytes alone
+        if (!text.empty()) std::memcpy(&to[0], text.data(), text.size());
+        return;
+    }
     to.clear();
     to.append(text.data(), text.size());
 }
 
-// Whether two short texts (words, ids) are the same; compared in place,
-// cheaper than a library compare for a few bytes.
+// Whether two texts (words, ids, lines, command texts) are the same;
+// compared in place a word at a time, cheaper than a library compare for the
+// few dozen bytes such a text has.
 inline bool same_text(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i]) return false;
+    const std::size_t size = a.size();
+    if (size != b.size()) return false;
+    const char* const x = a.data();
+    const char* const y = b.data();
+    const auto eight = [](const char* at) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, at, 8);
+        return word;
+    };
+    const auto four = [](const char* at) {
+        std::uint32_t word = 0;
+        std::memcpy(&word, at, 4);
+        return word;
+    };
+    if (size >= 8) {
+        for (std::size_t at = 0; at + 8 < size; at += 8) {
+            if (eight(x + at) != eight(y + at)) return false;
+        }
+        return eight(x + size - 8) == eight(y + size - 8);  // the last eight, which may overlap
+    }
+    if (size >= 4) return four(x) == four(y) && four(x + size - 4) == four(y + size - 4);
+    for (std::size_t i = 0; i < size; ++i) {
+        if (x[i] != y[i]) return false;
     }
     return true;
 }
+
+// The order in which a memo of texts (slots 0 to `slots` - 1) saw its
+// texts lately, for a series that repeats in order (a scenario's lines):
+// the slot to look at first for the next text is
+// that of the one that came after the last text last time, then that of the
+// one that came two after the text before it. A guess costs a compare of
+// the text with the slot's; a slot found otherwise is told with `saw`.
+template <std::size_t slots>
+class text_order {
+public:
+    static constexpr std::uint16_t none = 0xFFFF;
+    static_assert(slots < none, "a slot's number fits a link");
+    text_order() {
+        for (std::size_t i = 0; i < slots; ++i) after_[i] = after_next_[i] = none;
+    }
+    std::uint16_t first_guess() const { return last_ == none ? none : after_[last_]; }
+    std::uint16_t second_guess() const {
+        if (before_last_ == none || after_next_[before_last_] == first_guess()) return none;
+        return after_next_[before_last_];
+    }
+    // The text just read is in `slot` (none: in no slot).
+    void saw(std::uint16_t slot) {
+        if (last_ != none) after_[last_] = slot;
+        if (before_last_ != none) after_next_[before_last_] = slot;
+        before_last_ = last_;
+        last_ = slot;
+    }
+
+private:
+    std::uint16_t after_[slots];       // of each slot's text, the slot of the text after it last time
+    std::uint16_t after_next_[slots];  // and of the one after that
+    std::uint16_t last_ = none;        // the slot of the last text read
+    std::uint16_t before_last_ = none;
+};
 
 // Checks that `path` names a file that can be read: false with `error`
 // ("path: is a directory, not a file", or "path: cannot open the file").
@@ -90,6 +149,22 @@ public:
     // line end (valid until the next call), counted; false at the end.
     bool next_text_line(std::string_view& text) {
         if (!next_line()) return false;
+        text = text_;
+        return true;
+    }
+    // The same when the next line is `expected` (a line as next_text_line
+    // gives it) and the block holds it whole with its "\n": a reader that
+    // knows which line often comes next takes it with one compare, without
+    // a search for its end. False, taking nothing, otherwise. `expected`
+    // must not end in "\r", which a line read loses before its "\n".
+    bool next_text_line_if(std::string_view expected, std::string_view& text) {
+        const std::size_t size = expected.size();
+        if (end_ - begin_ <= size) return false;
+        const char* const from = block_.data() + begin_;
+        if (from[size] != '\n' || !same_text(std::string_view(from, size), expected)) return false;
+        text_ = std::string_view(from, size);
+        begin_ += size + 1;
+        ++number_;
         text = text_;
         return true;
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "formats/text_file.h"
 #include "formats/text_safety.h"
 #include "process/crash_guard.h"
 
@@ -235,12 +236,8 @@ private:
     // After texts the scenario does not expect, the expected one still matches: the first of
     // those is reported once as unexpected and the lines after go on with the texts after.
     void expect_sent(const step_view& step) {
-        const std::string* first = host_.first_unread(who_);
-        if (first != nullptr && *first == step.rest) {
-            host_.drop_first_unread(who_);
-            return met();
-        }
-        sent_otherwise(step, first);
+        if (host_.take_unread_if(who_, step.rest)) return met();
+        sent_otherwise(step, host_.first_unread(who_));
     }
 
     // A `sent` whose text is not the oldest one waiting (`first`, null when none waits).

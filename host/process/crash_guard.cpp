@@ -39,7 +39,24 @@
 #endif
 
 namespace mivo_host_emu {
+
+namespace guard_marks {
+volatile bool place_is_line = false;
+const char* volatile place_file = "";
+volatile int place_line = 0;
+volatile bool module_running = false;
+volatile bool pending = true;  // until the exit hooks are made, and again once the module forked
+#if !defined(_WIN32)
+__thread bool module_here = false;
+#endif
+}  // namespace guard_marks
+
 namespace {
+
+using guard_marks::module_running;
+#if !defined(_WIN32)
+using guard_marks::module_here;
+#endif
 
 char activity[256] = "";
 char place[256] = "";
@@ -52,12 +69,11 @@ volatile held_as activity_form = held_as::text;
 const char* volatile activity_what = "starting";
 volatile int activity_code = 0;
 volatile int activity_who = 0;
-volatile bool place_is_line = false;
-const char* volatile place_file = "";
-volatile int place_line = 0;
+using guard_marks::place_file;
+using guard_marks::place_is_line;
+using guard_marks::place_line;
 char line_lead[64] = "";
 int crash_exit_code = 2;
-volatile bool module_running = false;
 epilogue_writer epilogue = nullptr;
 const void* epilogue_context = nullptr;
 end_hook ending_hook = nullptr;
@@ -123,7 +139,6 @@ thread_local bool thread_made_ready = false;  // the thread calling into the mod
 #if defined(_WIN32)
 bool module_running_here() { return module_running; }
 #else
-thread_local bool module_here = false;
 bool module_running_here() { return module_running && module_here; }
 #endif
 
@@ -579,13 +594,15 @@ void on_fork_in_copy() {
     if (module_running) _exit(crash_exit_code);
 }
 void on_fork_in_original() {
-    if (module_running) module_forked = true;
+    if (!module_running) return;
+    module_forked = true;
+    guard_marks::pending = true;
 }
 #endif
 
 }  // namespace
 
-void set_in_module(bool running) {
+void guard_marks::set_in_module_rarely(bool running) {
     if (running) {
         make_exit_hooks();
     } else {
@@ -597,8 +614,8 @@ void set_in_module(bool running) {
 #if !defined(_WIN32)
     module_here = running;
 #endif
+    pending = !exit_hooks_made || module_forked;
 }
-bool in_module() { return module_running; }
 
 const char* current_activity() {
     show_activity();
@@ -636,12 +653,6 @@ void set_panel_activity(const char* what, int who) {
 void set_place(const char* text) {
     place_is_line = false;
     keep(place, text);
-}
-
-void set_place_line(const char* file, int line) {
-    place_file = file;
-    place_line = line;
-    place_is_line = true;
 }
 
 void set_line_lead(const char* text) { keep(line_lead, text); }

@@ -74,14 +74,43 @@ void keep_thread_from_end_signals();
 using outside_end_taker = void (*)(int signal_number);
 void take_outside_ends(outside_end_taker taker);
 // Whether the module's code is running now (a call into a panel object).
-void set_in_module(bool running);
-bool in_module();
+// Inline, as it is set at every crossing between the host and the module:
+// only the marks are set here; what else there is to do (the exit hooks made
+// at the first call into the module, the end of a process the module forked)
+// is done out of line while guard_marks::pending says so.
+namespace guard_marks {
+extern volatile bool module_running;
+extern volatile bool pending;
+#if !defined(_WIN32)
+// The module's code runs on this thread. A plain thread variable (no
+// constructor to run first), so that setting it is one store.
+extern __thread bool module_here;
+#endif
+void set_in_module_rarely(bool running);
+}  // namespace guard_marks
+inline void set_in_module(bool running) {
+    if (guard_marks::pending) return guard_marks::set_in_module_rarely(running);
+    guard_marks::module_running = running;
+#if !defined(_WIN32)
+    guard_marks::module_here = running;
+#endif
+}
+inline bool in_module() { return guard_marks::module_running; }
 
 // Where in its input the host is ("demo.scenario:12"), or empty; copied.
 void set_place(const char* text);
 // The same as a file and a line, shown "file:line"; `file` is not copied and
-// stays valid until the place is set again.
-void set_place_line(const char* file, int line);
+// stays valid until the place is set again. Inline: it is set for every step.
+namespace guard_marks {
+extern volatile bool place_is_line;
+extern const char* volatile place_file;
+extern volatile int place_line;
+}  // namespace guard_marks
+inline void set_place_line(const char* file, int line) {
+    guard_marks::place_file = file;
+    guard_marks::place_line = line;
+    guard_marks::place_is_line = true;
+}
 // The place last set.
 const char* current_place();
 // Writes the front end's summary so far into `buffer` (at most `size`

@@ -50,10 +50,19 @@ private:
     bool was_;
 };
 
-// A text the module handed the host (a command text, an answer), copied to
-// its NUL into `text`, whose storage is reused: the reads count as the
-// module's, so that a pointer that cannot be read is the module's fault; the
-// copy's memory is the host's. Texts have no length limit.
+// The length of a text the module handed the host (a command text, an
+// answer), to its NUL: the first read of it, which counts as the module's, so
+// that a pointer that cannot be read is the module's fault (under the
+// module's mark already while the panel calls the host). Texts have no
+// length limit.
+std::size_t module_text_length(const void* data) {
+    if (in_module()) return std::strlen(static_cast<const char*>(data));
+    const code_scope module_side(true);
+    return std::strlen(static_cast<const char*>(data));
+}
+
+// The same text copied into `text`, whose storage is reused: the reads
+// count as the module's, the copy's memory is the host's.
 void copy_module_text(const void* data, std::string& text) {
     const code_scope module_side(true);
     const std::size_t length = std::strlen(static_cast<const char*>(data));
@@ -419,15 +428,18 @@ void* session::from_panel(panel_id who, void* data, int code) {
         note_foreign_call(who, code);
         return nullptr;
     }
+    const bool has_text = code == MIVO_COMMAND && data != nullptr;
+    const std::size_t length = has_text ? module_text_length(data) : 0;
     const code_scope host_side(false);
     panel_record* rec = record(who);
     if (rec == nullptr) return nullptr;
     sync_time();
     const std::string* text = nullptr;
-    if (code == MIVO_COMMAND && data != nullptr) {
-        // A text to be kept is copied into its place among the unread at once.
+    if (has_text) {
+        // A text to be kept is copied into its place among the unread at
+        // once, from the bytes its length was read from.
         std::string& copy = keeps_next_text(*rec) ? rec->unread.next_slot() : command_text_;
-        copy_module_text(data, copy);
+        copy_text(copy, std::string_view(static_cast<const char*>(data), length));
         text = &copy;
     }
     if (rec->phase == panel_phase::destroyed || calling_ != who || rec->closed) {

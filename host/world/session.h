@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "host_records.h"
+#include "formats/text_file.h"
 #include "world/contract.h"
 #include "process/debug_output.h"
 #include "process/loader.h"
@@ -164,6 +165,13 @@ public:
     const std::string* first_unread(panel_id who) {
         const panel_record* rec = record(who);
         return rec == nullptr || rec->unread.empty() ? nullptr : &rec->unread.front();
+    }
+    // Takes the oldest one when it is `text`; false, taking nothing, otherwise.
+    bool take_unread_if(panel_id who, std::string_view text) {
+        panel_record* rec = record(who);
+        if (rec == nullptr || rec->unread.empty() || !same_text(rec->unread.front(), text)) return false;
+        rec->unread.pop_front();
+        return true;
     }
     // Takes the oldest one without a copy; false when there is none.
     bool drop_first_unread(panel_id who) {

@@ -286,6 +286,45 @@ TEST(ScenarioFile, ALineReadAgainIsTheSameStep) {
     EXPECT_EQ(error.message, "again.scenario:5: argument 1 must be a number, got 'x'");
 }
 
+// A line is first taken as the one that came after the line before it last
+// time, or two after the line before that: a line that only begins as that
+// one does, ends differently, is longer or shorter, or is bad is still read
+// as itself.
+TEST(ScenarioFile, ALineAfterARepeatedLineIsReadAsItself) {
+    const struct {
+        std::string content;
+        std::vector<std::string> rests;  // of the `sent` steps, in order
+        int last_line;
+    } cases[] = {
+        {"wait 2\nsent AB\nwait 2\nsent ABC\nwait 2\nsent AB\nwait 2\nsent A\n", {"AB", "ABC", "AB", "A"}, 8},
+        {"wait 2\nsent AB\nwait 2\nsent AB\r\nwait 2\n# a comment\nsent AB\nwait 2\nsent AB",
+         {"AB", "AB", "AB", "AB"},
+         9},
+        {"sent X\nsent Y\nsent X\nsent Y Z\nsent X\nsent Y\n", {"X", "Y", "X", "Y Z", "X", "Y"}, 6},
+        // a line ending in a carriage return of its own, then the same line with a CRLF end
+        {"wait 2\nsent X\r\r\nwait 2\nsent X\r\n", {"X\r", "X"}, 4},
+        // two lines after the same line: B, then one that only begins as B does, then B
+        {"sent A\nsent X\nsent B\nsent A\nsent Y\nsent BC\nsent A\nsent Z\nsent B\n",
+         {"A", "X", "B", "A", "Y", "BC", "A", "Z", "B"},
+         9},
+    };
+    for (const auto& each : cases) {
+        scenario script;
+        input_error error;
+        ASSERT_TRUE(read_scenario(fixture("after.scenario", each.content), script, error)) << error.message;
+        std::vector<std::string> rests;
+        for (const scenario_step& step : script.steps) {
+            if (step.word == step_word::sent) rests.push_back(step.rest);
+        }
+        EXPECT_EQ(rests, each.rests) << each.content;
+        EXPECT_EQ(script.steps.back().line, each.last_line) << each.content;
+    }
+    scenario script;
+    input_error error;
+    EXPECT_FALSE(read_scenario(fixture("after.scenario", "wait 2\nwait 5\nwait 2\nwait 5x\n"), script, error));
+    EXPECT_EQ(error.message, "after.scenario:4: argument 1 must be a number, got '5x'");
+}
+
 TEST(ScenarioFile, ReportsTheLineOfEachMistake) {
     const auto read = [](const std::string& path, input_error& error) {
         scenario script;
