@@ -9,10 +9,7 @@
 namespace mivo_host_emu {
 
 panel_layout* panel_space::find_panel(std::string_view id) {
-    for (panel_layout& panel : panels) {
-        if (same_text(panel.id, id)) return &panel;
-    }
-    return nullptr;
+    return const_cast<panel_layout*>(static_cast<const panel_space&>(*this).find_panel(id));
 }
 
 const panel_layout* panel_space::find_panel(std::string_view id) const {
