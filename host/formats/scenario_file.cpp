@@ -242,6 +242,15 @@ bool ends_stretch(step_word word) {
            word == step_word::nothing;
 }
 
+// Counts the step of `word` at `line` into `stretch`; true when it ends it.
+bool add_to_stretch(text_stretch& stretch, step_word word, int line) {
+    if (word == step_word::sent) ++stretch.sents;
+    if (!ends_stretch(word)) return false;
+    stretch.end_line = line;
+    stretch.ends_with_nothing = word == step_word::nothing;
+    return true;
+}
+
 }  // namespace
 
 bool check_scenario(const std::string& path, input_error& error, scenario_outline* outline) {
@@ -253,10 +262,7 @@ bool check_scenario(const std::string& path, input_error& error, scenario_outlin
     text_stretch stretch;
     while (reader.next_word(word, line, error)) {
         if (reads_texts(word)) learnt.last_text_check = line;
-        if (word == step_word::sent) ++stretch.sents;
-        if (!ends_stretch(word)) continue;
-        stretch.end_line = line;
-        stretch.ends_with_nothing = word == step_word::nothing;
+        if (!add_to_stretch(stretch, word, line)) continue;
         if (!learnt.read_ahead) learnt.stretches.push_back(stretch);
         stretch = text_stretch{};
         if (learnt.stretches.size() == scenario_outline::most_stretches) {
@@ -280,11 +286,7 @@ text_stretch stretch_reader::next() {
     while (lines_.next_word(word)) {
         const step_form* form = find_form(word);
         if (form == nullptr) continue;  // a bad line: the check has told of it
-        if (form->word == step_word::sent) ++stretch.sents;
-        if (!ends_stretch(form->word)) continue;
-        stretch.end_line = lines_.line_number();
-        stretch.ends_with_nothing = form->word == step_word::nothing;
-        return stretch;
+        if (add_to_stretch(stretch, form->word, lines_.line_number())) return stretch;
     }
     stretch.end_line = INT_MAX;
     return stretch;

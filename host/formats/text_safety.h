@@ -77,13 +77,6 @@ public:
     std::string_view text() const { return std::string_view(bytes_.data(), size_); }
     // Empties the buffer, which keeps its storage for the next text.
     void clear() { size_ = 0; }
-    // A copy of the text written, the size it has; the buffer is empty after
-    // and keeps its storage for the next text.
-    std::string take_copy() {
-        std::string text(bytes_.data(), size_);
-        size_ = 0;
-        return text;
-    }
 
 private:
     void grow(std::size_t more) { bytes_.resize(std::max(2 * bytes_.size(), size_ + more)); }
