@@ -14,6 +14,8 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include "process/whole_write.h"
 #endif
 
 namespace mivo_host_emu {
@@ -58,15 +60,7 @@ shared_log::~shared_log() {
 bool shared_log::write_spill(const char* bytes, std::size_t size) const {
     const int file = open(spill_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (file < 0) return false;
-    bool written = true;
-    while (size > 0 && written) {
-        const ssize_t wrote = write(file, bytes, size);
-        written = wrote > 0;
-        if (written) {
-            bytes += wrote;
-            size -= static_cast<std::size_t>(wrote);
-        }
-    }
+    const bool written = write_whole(file, bytes, size);
     return close(file) == 0 && written;
 }
 

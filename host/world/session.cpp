@@ -61,21 +61,17 @@ std::size_t module_text_length(const void* data) {
     return std::strlen(static_cast<const char*>(data));
 }
 
-// The same text copied into `text`, whose storage is reused: the reads
-// count as the module's, the copy's memory is the host's.
-void copy_module_text(const void* data, std::string& text) {
-    const code_scope module_side(true);
-    const std::size_t length = std::strlen(static_cast<const char*>(data));
-    if (length > text.capacity()) {  // only then can the copy allocate
+// The same text as the host's copy: the reads count as the module's, the
+// copy's memory is the host's.
+std::string module_text(const void* data) {
+    const std::size_t length = module_text_length(data);
+    std::string text;
+    {
         const code_scope host_side(false);
         text.reserve(length);
     }
+    const code_scope module_side(true);
     copy_text(text, std::string_view(static_cast<const char*>(data), length));
-}
-
-std::string module_text(const void* data) {
-    std::string text;
-    copy_module_text(data, text);
     return text;
 }
 

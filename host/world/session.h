@@ -205,7 +205,7 @@ private:
     friend class session_view;
 
     // The record of a panel object, or null; of one that is alive, or null.
-    panel_record* record(panel_id who) {
+    panel_record* record(panel_id who) const {
         if (who < 1 || who > panel_count()) return nullptr;
         return records_[static_cast<std::size_t>(who - 1)].get();
     }

@@ -7,10 +7,7 @@
 
 namespace mivo_host_emu {
 
-const panel_record* session_view::record(panel_id who) const {
-    if (who < 1 || who > static_cast<int>(host_.records_.size())) return nullptr;
-    return host_.records_[static_cast<std::size_t>(who - 1)].get();
-}
+const panel_record* session_view::record(panel_id who) const { return host_.record(who); }
 
 const panel_space& session_view::space(panel_id who) const {
     static const panel_space none;
