@@ -39,6 +39,14 @@ const char* const explore_case_description = "runs that keep and mutate the even
 
 namespace {
 
+// The ranges a panel object watched, then those it polled: a copy, which
+// the calls made over it cannot change.
+std::vector<watch_range> asked_ranges(const panel_asked& asked) {
+    std::vector<watch_range> ranges = asked.watched;
+    ranges.insert(ranges.end(), asked.polled.begin(), asked.polled.end());
+    return ranges;
+}
+
 // Drives one session for a case: draws its events from a panel_world and
 // performs them through an event_performer (check/child/event_performer.h), which
 // tells each to the parent first when the case tells its steps.
@@ -74,10 +82,7 @@ public:
     // interval) for its timers to tick.
     void every_code(panel_id who) {
         const session_view view = host_.view();
-        const panel_asked asked = view.asked(who);
-        std::vector<watch_range> ranges = asked.watched;
-        ranges.insert(ranges.end(), asked.polled.begin(), asked.polled.end());
-        for (const watch_range& range : ranges) {
+        for (const watch_range& range : asked_ranges(view.asked(who))) {
             const router_setup* router = view.find_router(range.device);
             if (router == nullptr) continue;
             const std::int32_t index = std::max(range.first, 1);
@@ -113,11 +118,9 @@ public:
         for (const int code : {0, 8, -1, 100}) host_.raw_code(who, code, 0);
         host_.raw_code(who, 5, 0);
         const session_view view = host_.view();
-        const panel_asked asked = view.asked(who);
+        const std::vector<watch_range> ranges = asked_ranges(view.asked(who));
         const std::string past = long_text(5 * longest_real_text);
         host_.router_status(who, 0, 0, past);
-        std::vector<watch_range> ranges = asked.watched;
-        ranges.insert(ranges.end(), asked.polled.begin(), asked.polled.end());
         for (const watch_range& range : ranges) {
             for (const std::int32_t index : {range.first, range.last, range.first - 1, range.last + 1}) {
                 if (!host_.alive(who)) return;
