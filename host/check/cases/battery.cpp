@@ -637,8 +637,8 @@ bool read_lead(const std::string& path, std::vector<panel_event>& events, int& p
 // told to the parent.
 void explore_in_child(const case_request& request, const battery_options& options, const host_setup& setup,
                       const command_dictionary& words, session& host, trace& out, int& problems) {
-    const case_context c{host, words, 0, 0, problems, options.paths.router_path};
     choice_tape tape;
+    const case_context c{host, words, 0, 0, problems, options.paths.router_path, &tape};
     if (!read_tape_file(request.tape, tape)) return fail(c, request.tape + ": cannot read the tape");
     std::vector<panel_event> lead;
     if (!request.lead.empty() && !read_lead(request.lead, lead, problems)) return;
@@ -649,8 +649,7 @@ void explore_in_child(const case_request& request, const battery_options& option
     if (setup.module.compares != nullptr) tell_parent("compares", "traced");
     out.add_sink(signature);
     host.contract().set_where(request.name);
-    explore_run(case_context{host, words, 0, 0, problems, options.paths.router_path, &tape}, setup, lead, signature,
-                learned);
+    explore_run(c, setup, lead, signature, learned);
     out.remove_sink(signature);
     tell_parent("branches", std::to_string(signature.branches()));
     tell_parent("behaviours", behaviours_text(signature.behaviours(), signature.events()));
