@@ -529,6 +529,9 @@ std::string failure_line(const battery_case& which, const std::string& detail) {
 
 namespace {
 
+// How long a child that asked its parent to stop it waits for that before it ends itself.
+constexpr int parent_wait_ms = 10000;
+
 // Asks the parent to stop a child whose case runs past its time, telling it
 // what the host was doing (only the parent ends a case as hung); then holds
 // the case's end back until the parent has. It owns the thread that waits.
@@ -551,8 +554,6 @@ public:
     watchdog& operator=(const watchdog&) = delete;
 
 private:
-    static constexpr int parent_wait_ms = 10000;
-
     void watch(int timeout_ms) {
         std::unique_lock<std::mutex> lock(mutex_);
         if (woken_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return done_; })) return;
@@ -575,7 +576,7 @@ private:
 void ask_stop_for_call(const run_ending& ending, const void*) {
     write_module_counts();  // before the parent stops this process: the lines up to the hang count
     tell_call_hung(ending.cause, ending.during);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(parent_wait_ms));
     end_at_once(exit_failure);
 }
 
