@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -153,14 +154,9 @@ int run_cli(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return usage_error(app, echoed(e.what(), cli11_message_limit));
     }
-    const front_end* given = nullptr;
-    for (const front_end& each : front_ends) {
-        if (*each.command) {
-            given = &each;
-            break;
-        }
-    }
-    if (given == nullptr) return usage_error(app, "no command given");
+    const front_end* given = std::find_if(std::begin(front_ends), std::end(front_ends),
+                                          [](const front_end& each) { return static_cast<bool>(*each.command); });
+    if (given == std::end(front_ends)) return usage_error(app, "no command given");
     // A sanitized module needs its runtime loaded first: the program starts again with it.
     std::string error;
     if (given->module != nullptr && !start_with_sanitizer_runtime(*given->module, error)) {

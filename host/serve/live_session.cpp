@@ -161,30 +161,26 @@ struct live_session::impl {
         done(std::move(result));
     }
 
+    // Every waiter is handed `result` now, each once.
+    void answer_waiting(const action_result& result) {
+        std::map<std::uint64_t, std::function<void(action_result)>> left;
+        {
+            std::lock_guard<std::mutex> lock(waiting_mutex);
+            left.swap(waiting);
+        }
+        for (auto& each : left) each.second(result);
+    }
+
     // The module crashed (or ended the process): every waiter is answered
     // with the reason before the process ends.
     void answer_crash(const char* words) {
-        std::map<std::uint64_t, std::function<void(action_result)>> left;
-        {
-            std::lock_guard<std::mutex> lock(waiting_mutex);
-            left.swap(waiting);
-        }
-        for (auto& each : left) {
-            action_result result = refused(std::string(words) + "; serve ends");
-            result.status = 500;
-            each.second(std::move(result));
-        }
+        action_result result = refused(std::string(words) + "; serve ends");
+        result.status = 500;
+        answer_waiting(result);
     }
 
     // The panel was abandoned: every waiter is refused now.
-    void refuse_waiting() {
-        std::map<std::uint64_t, std::function<void(action_result)>> left;
-        {
-            std::lock_guard<std::mutex> lock(waiting_mutex);
-            left.swap(waiting);
-        }
-        for (auto& each : left) each.second(abandoned_refusal());
-    }
+    void refuse_waiting() { answer_waiting(abandoned_refusal()); }
 
     void post(const action& a, std::function<void(action_result)> done) {
         if (ending.abandoned()) return done(abandoned_refusal());

@@ -272,12 +272,18 @@ bool read_action(const std::string& name, const std::vector<body_field>& body, a
     return ok;
 }
 
+// A refused action's answer: its status, or the route's own (`route_status`)
+// when it set none.
+http_response refusal(const action_result& done, int route_status) {
+    return http_line(done.status != 0 ? done.status : route_status, done.error);
+}
+
 // Answers `reply` with what the session made of `what`: its body as
 // `content_type`, or its refusal with `refused_status`.
 void answer_from_session(live_session& live, const action& what, http_reply reply, const char* content_type,
                          int refused_status) {
     live.perform(what, [reply, content_type, refused_status](action_result done) {
-        if (!done.ok) return reply(http_line(done.status != 0 ? done.status : refused_status, done.error));
+        if (!done.ok) return reply(refusal(done, refused_status));
         http_response response;
         response.content_type = content_type;
         response.headers.emplace_back("Cache-Control", "no-store");
@@ -337,7 +343,7 @@ private:
 // much of it is written and what closes it now.
 void answer_recording(live_session& live, const recording_file& file, http_reply reply) {
     live.perform(recording_query{}, [&file, reply](action_result done) {
-        if (!done.ok) return reply(http_line(done.status != 0 ? done.status : 503, done.error));
+        if (!done.ok) return reply(refusal(done, 503));
         http_response response;
         response.headers = {{"Content-Disposition", "attachment; filename=\"session.scenario\""},
                             {"Cache-Control", "no-store"}};

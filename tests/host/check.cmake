@@ -50,10 +50,9 @@ mivo_host_run(host_check_unknown_case CODE 2 ARGS check --case=random-0 $<TARGET
   MATCH "^mivo_host: no case 'random-0' \\((wine )?[^ ]*mivo_host(\\.exe)? check --list shows the cases\\)\n$")
 # Started by its bare name from PATH, it names itself so (from the root otherwise, as above).
 if(NOT WIN32)
-  add_test(NAME host_check_unknown_case_on_path COMMAND ${CMAKE_COMMAND} "-DCODE=2"
-    "-DRUN=/usr/bin/env@@PATH=$<TARGET_FILE_DIR:mivo_host>:/usr/bin:/bin@@mivo_host@@check@@--case=random-0@@$<TARGET_FILE:probe_good>"
-    "-DMATCH=^mivo_host: no case 'random-0' \\(mivo_host check --list shows the cases\\)\n$"
-    -P ${CMAKE_CURRENT_SOURCE_DIR}/expect_run.cmake)
+  mivo_command_run(host_check_unknown_case_on_path CODE 2
+    RUN /usr/bin/env PATH=$<TARGET_FILE_DIR:mivo_host>:/usr/bin:/bin mivo_host check --case=random-0 $<TARGET_FILE:probe_good>
+    MATCH "^mivo_host: no case 'random-0' \\(mivo_host check --list shows the cases\\)\n$")
 endif()
 mivo_host_run(host_check_distinct CODE 2 ARGS check --case=many-panels $<TARGET_FILE:probe_malformed>
   MATCH "FAILED   many-panels: [0-9]+ kinds of contract breach, [0-9]+ in all"
@@ -66,10 +65,9 @@ mivo_host_run(host_check_no_panel CODE 2 ARGS check $<TARGET_FILE:probe_no_panel
 # the case running; piped output has none.
 find_program(SCRIPT_PROGRAM script)
 if(NOT WIN32 AND SCRIPT_PROGRAM)
-  add_test(NAME host_check_live_line COMMAND ${CMAKE_COMMAND} "-DCODE=0"
-    "-DRUN=${SCRIPT_PROGRAM}@@-qec@@$<TARGET_FILE:mivo_host> check --case=load --case=random-1 --events=5 ${good_module}@@/dev/null"
-    "-DMATCH=  [.][.][.]      load \\(1 of 2\\)@@  [.][.][.]      random-1 \\(2 of 2\\)@@ok       random-1@@2 cases: 2 passed"
-    -P ${CMAKE_CURRENT_SOURCE_DIR}/expect_run.cmake)
+  mivo_command_run(host_check_live_line CODE 0
+    RUN ${SCRIPT_PROGRAM} -qec "$<TARGET_FILE:mivo_host> check --case=load --case=random-1 --events=5 ${good_module}" /dev/null
+    MATCH "  [.][.][.]      load \\(1 of 2\\)" "  [.][.][.]      random-1 \\(2 of 2\\)" "ok       random-1" "2 cases: 2 passed")
 endif()
 
 # The JSON report read back field by field, the per-case traces, and the

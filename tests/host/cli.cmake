@@ -32,10 +32,8 @@ set(usage_errors
 # --jobs by default: the CPUs the process may use, not the machine's.
 find_program(TASKSET_PROGRAM taskset)
 if(NOT WIN32 AND TASKSET_PROGRAM)
-  add_test(NAME host_cli_jobs_affinity COMMAND ${CMAKE_COMMAND} "-DCODE=0"
-    "-DRUN=${TASKSET_PROGRAM}@@-c@@0@@$<TARGET_FILE:mivo_host>@@check@@--help"
-    "-DMATCH=--jobs N [^\n]*CPUs this process may use [^\n]*\\(default 1\\)"
-    -P ${CMAKE_CURRENT_SOURCE_DIR}/expect_run.cmake)
+  mivo_command_run(host_cli_jobs_affinity CODE 0 RUN ${TASKSET_PROGRAM} -c 0 $<TARGET_FILE:mivo_host> check --help
+    MATCH "--jobs N [^\n]*CPUs this process may use [^\n]*\\(default 1\\)")
 endif()
 # "--" ends the options: a scenario whose name starts with "-" is an operand;
 # "--opt value" is "--opt=value".
@@ -101,8 +99,7 @@ mivo_host_run(host_input_trace_dir CODE 2 ARGS play --trace-file=${host_fixtures
 # limit) is told from a fault of the module. Natively, without the sanitizers,
 # which need the address space the limit takes away.
 if(NOT WIN32 AND NOT MIVO_SANITIZE)
-  add_test(NAME host_out_of_memory COMMAND ${CMAKE_COMMAND} "-DCODE=2"
-    "-DRUN=/bin/sh@@-c@@ulimit -v 400000 && exec \"$0\" \"$@\"@@$<TARGET_FILE:mivo_host>@@play@@${good_module}@@/dev/zero"
-    "-DMATCH=mivo_host: the host ran out of memory during the check of the scenario files" "-DREJECT=module crashed"
-    -P ${CMAKE_CURRENT_SOURCE_DIR}/expect_run.cmake)
+  mivo_command_run(host_out_of_memory CODE 2
+    RUN /bin/sh -c "ulimit -v 400000 && exec \"$0\" \"$@\"" $<TARGET_FILE:mivo_host> play ${good_module} /dev/zero
+    MATCH "mivo_host: the host ran out of memory during the check of the scenario files" REJECT "module crashed")
 endif()

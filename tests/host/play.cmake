@@ -125,8 +125,9 @@ endif()
 # with each step beside the traffic it caused. Only in the native build the
 # script itself uses.
 if(CMAKE_BINARY_DIR STREQUAL "${PROJECT_SOURCE_DIR}/build/native")
-  add_test(NAME make_demo_quiet COMMAND ${CMAKE_COMMAND} "-DCODE=0" "-DRUN=sh@@${PROJECT_SOURCE_DIR}/cmake/demo.sh"
-    "-DMATCH=^building mivo_host and Tavrin natively \\(log: build/demo-build.log\\) \\.\\.\\. done\n==== scenario host/scenarios/demo.scenario\n@@step        host/scenarios/demo.scenario:11 pick 1 Sources 3\n[^\n]*state       1/Sources select=\"3\"\n@@demo.scenario: 16 of 16 expectations met, 0 contract breaches"
-    -P ${CMAKE_CURRENT_SOURCE_DIR}/expect_run.cmake)
+  mivo_command_run(make_demo_quiet CODE 0 RUN sh ${PROJECT_SOURCE_DIR}/cmake/demo.sh
+    MATCH "^building mivo_host and Tavrin natively \\(log: build/demo-build.log\\) \\.\\.\\. done\n==== scenario host/scenarios/demo.scenario\n"
+          "step        host/scenarios/demo.scenario:11 pick 1 Sources 3\n[^\n]*state       1/Sources select=\"3\"\n"
+          "demo.scenario: 16 of 16 expectations met, 0 contract breaches")
   set_tests_properties(make_demo_quiet PROPERTIES RUN_SERIAL TRUE TIMEOUT 600)
 endif()

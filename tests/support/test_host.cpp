@@ -12,8 +12,10 @@ mivo_reply_rule replyRule(const std::string& word) {
     return form != nullptr && form->reply == mivo_reply_handed_back ? mivo_reply_handed_back : mivo_reply_kept;
 }
 
+// A word the host's table knows whose reply is kept.
 bool isOneWay(const std::string& word) {
-    return mivo_host_emu::find_host_command(word) != nullptr && replyRule(word) != mivo_reply_handed_back;
+    const mivo_host_command* form = mivo_host_emu::find_host_command(word);
+    return form != nullptr && form->reply != mivo_reply_handed_back;
 }
 
 }  // namespace

@@ -62,9 +62,9 @@ if(NOT WIN32 AND NOT MIVO_SANITIZE)
   string(REPEAT "t" 200 tick_text)
   file(WRITE ${blame_dir}/long_wait.scenario
     "start\nforget\nwait 2000000\nsent TP 'text=${tick_text}' '1' 'Mon_TALLY'\nwait 1000000\n")
-  add_test(NAME hostile_blame_ticker_play COMMAND ${CMAKE_COMMAND} "-DCODE=0"
-    "-DRUN=/bin/sh@@-c@@ulimit -v 200000 && exec \"$0\" \"$@\"@@$<TARGET_FILE:mivo_host>@@play@@--trace=none@@$<TARGET_FILE:hostile_blame_ticker>@@${blame_dir}/long_wait.scenario"
-    "-DMATCH=long_wait.scenario: 1 of 1 expectation met, 0 contract breaches"
-    -P ${CMAKE_CURRENT_SOURCE_DIR}/../expect_run.cmake)
+  mivo_command_run(hostile_blame_ticker_play CODE 0
+    RUN /bin/sh -c "ulimit -v 200000 && exec \"$0\" \"$@\"" $<TARGET_FILE:mivo_host> play --trace=none
+        $<TARGET_FILE:hostile_blame_ticker> ${blame_dir}/long_wait.scenario
+    MATCH "long_wait.scenario: 1 of 1 expectation met, 0 contract breaches")
   set_tests_properties(hostile_blame_ticker_play PROPERTIES TIMEOUT 300)
 endif()
