@@ -39,6 +39,14 @@ const char* const explore_case_description = "runs that keep and mutate the even
 
 namespace {
 
+// The ranges a panel object watched, then those it polled: a copy, which
+// the calls made over it cannot change.
+std::vector<watch_range> asked_ranges(const panel_asked& asked) {
+    std::vector<watch_range> ranges = asked.watched;
+    ranges.insert(ranges.end(), asked.polled.begin(), asked.polled.end());
+    return ranges;
+}
+
 // Drives one session for a case: draws its events from a panel_world and
 // performs them through an event_performer (check/child/event_performer.h), which
 // tells each to the parent first when the case tells its steps.
@@ -74,10 +82,7 @@ public:
     // interval) for its timers to tick.
     void every_code(panel_id who) {
         const session_view view = host_.view();
-        const panel_asked asked = view.asked(who);
-        std::vector<watch_range> ranges = asked.watched;
-        ranges.insert(ranges.end(), asked.polled.begin(), asked.polled.end());
-        for (const watch_range& range : ranges) {
+        for (const watch_range& range : asked_ranges(view.asked(who))) {
             const router_setup* router = view.find_router(range.device);
             if (router == nullptr) continue;
             const std::int32_t index = std::max(range.first, 1);
@@ -113,11 +118,9 @@ public:
         for (const int code : {0, 8, -1, 100}) host_.raw_code(who, code, 0);
         host_.raw_code(who, 5, 0);
         const session_view view = host_.view();
-        const panel_asked asked = view.asked(who);
+        const std::vector<watch_range> ranges = asked_ranges(view.asked(who));
         const std::string past = long_text(5 * longest_real_text);
         host_.router_status(who, 0, 0, past);
-        std::vector<watch_range> ranges = asked.watched;
-        ranges.insert(ranges.end(), asked.polled.begin(), asked.polled.end());
         for (const watch_range& range : ranges) {
             for (const std::int32_t index : {range.first, range.last, range.first - 1, range.last + 1}) {
                 if (!host_.alive(who)) return;
@@ -526,6 +529,9 @@ std::string failure_line(const battery_case& which, const std::string& detail) {
 
 namespace {
 
+// How long a child that asked its parent to stop it waits for that before it ends itself.
+constexpr int parent_wait_ms = 10000;
+
 // Asks the parent to stop a child whose case runs past its time, telling it
 // what the host was doing (only the parent ends a case as hung); then holds
 // the case's end back until the parent has. It owns the thread that waits.
@@ -548,8 +554,6 @@ public:
     watchdog& operator=(const watchdog&) = delete;
 
 private:
-    static constexpr int parent_wait_ms = 10000;
-
     void watch(int timeout_ms) {
         std::unique_lock<std::mutex> lock(mutex_);
         if (woken_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return done_; })) return;
@@ -572,7 +576,7 @@ private:
 void ask_stop_for_call(const run_ending& ending, const void*) {
     write_module_counts();  // before the parent stops this process: the lines up to the hang count
     tell_call_hung(ending.cause, ending.during);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(parent_wait_ms));
     end_at_once(exit_failure);
 }
 
@@ -634,8 +638,8 @@ bool read_lead(const std::string& path, std::vector<panel_event>& events, int& p
 // told to the parent.
 void explore_in_child(const case_request& request, const battery_options& options, const host_setup& setup,
                       const command_dictionary& words, session& host, trace& out, int& problems) {
-    const case_context c{host, words, 0, 0, problems, options.paths.router_path};
     choice_tape tape;
+    const case_context c{host, words, 0, 0, problems, options.paths.router_path, &tape};
     if (!read_tape_file(request.tape, tape)) return fail(c, request.tape + ": cannot read the tape");
     std::vector<panel_event> lead;
     if (!request.lead.empty() && !read_lead(request.lead, lead, problems)) return;
@@ -646,8 +650,7 @@ void explore_in_child(const case_request& request, const battery_options& option
     if (setup.module.compares != nullptr) tell_parent("compares", "traced");
     out.add_sink(signature);
     host.contract().set_where(request.name);
-    explore_run(case_context{host, words, 0, 0, problems, options.paths.router_path, &tape}, setup, lead, signature,
-                learned);
+    explore_run(c, setup, lead, signature, learned);
     out.remove_sink(signature);
     tell_parent("branches", std::to_string(signature.branches()));
     tell_parent("behaviours", behaviours_text(signature.behaviours(), signature.events()));

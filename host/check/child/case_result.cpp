@@ -129,6 +129,11 @@ std::string at_step(const case_result& result) {
     return " (step " + std::to_string(result.steps.size()) + ": " + echoed(result.steps.last()) + ")";
 }
 
+// Where a hung case was: what the host was doing, and the step.
+std::string hang_place(const case_result& result) {
+    return (result.doing.empty() ? std::string() : " during " + result.doing) + at_step(result);
+}
+
 // Why a case whose child told its end did not pass.
 std::string end_detail(const told& markers, const case_result& result) {
     if (!markers.problem.empty()) return markers.problem;
@@ -589,12 +594,10 @@ case_result read_case_output(const case_outcome& outcome, int timeout_ms, bool s
     if (result.warnings.empty()) result.steps_before_warning = result.steps.size();
     if (outcome.how == case_outcome::ending::hung && !result.call_hang.empty()) {  // one call ran past its limit
         result.status = case_status::hung;
-        result.detail =
-            result.call_hang + (result.doing.empty() ? std::string() : " during " + result.doing) + at_step(result);
+        result.detail = result.call_hang + hang_place(result);
     } else if (outcome.how == case_outcome::ending::hung) {  // the parent stopped it
         result.status = case_status::hung;
-        result.detail = "no end within " + std::to_string(timeout_ms) + " ms; stopped" +
-                        (result.doing.empty() ? std::string() : " during " + result.doing) + at_step(result);
+        result.detail = "no end within " + std::to_string(timeout_ms) + " ms; stopped" + hang_place(result);
     } else if (!markers.crash.empty()) {
         result.status = case_status::crashed;
         result.detail = markers.crash + at_step(result);
